@@ -1,0 +1,89 @@
+# Shared by test.sh and run.sh: packages, build, and a private PostgreSQL cluster.
+# Sourced, not run.
+
+KELVORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+PG_BIN="/usr/lib/postgresql/15/bin"
+
+KELVORA_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpq5 libpq-dev
+postgresql-15 postgresql-contrib-15 libpcre2-dev libcurl4-openssl-dev libcups2-dev
+libgtest-dev libgmock-dev googletest libbenchmark-dev
+xvfb xauth xdotool imagemagick fonts-liberation2 fonts-dejavu-core"
+
+as_root() {
+    if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+    local missing=""
+    for p in $KELVORA_PACKAGES; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $p"
+        fi
+    done
+    if [ -n "$missing" ]; then
+        echo "Installing:$missing"
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+    fi
+}
+
+build_tree() {
+    local dir="$1"
+    cmake -S "$KELVORA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # KELVORA_BUILD_TARGETS limits the build to some targets (for work on one module).
+    if [ -n "${KELVORA_BUILD_TARGETS:-}" ]; then
+        cmake --build "$dir" -j "$(nproc)" --target $KELVORA_BUILD_TARGETS
+    else
+        cmake --build "$dir" -j "$(nproc)"
+    fi
+}
+
+# Commands of the cluster run as the user "postgres" when we are root.
+pg_as_owner() {
+    if [ "$(id -u)" = 0 ]; then
+        runuser -u postgres -- "$@"
+    else
+        "$@"
+    fi
+}
+
+free_port() {
+    local p
+    for p in $(shuf -i 20000-60000 -n 50); do
+        if ! (exec 3<>/dev/tcp/127.0.0.1/"$p") 2>/dev/null; then
+            echo "$p"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# cluster_init <data dir> <socket dir>
+cluster_init() {
+    local data="$1" sock="$2"
+    mkdir -p "$data" "$sock"
+    if [ "$(id -u)" = 0 ]; then
+        chown postgres: "$data" "$sock"
+    fi
+    chmod 700 "$data"
+    pg_as_owner "$PG_BIN/initdb" -D "$data" -U postgres --auth=trust -E UTF8 --locale=C >/dev/null
+}
+
+# cluster_start <data dir> <socket dir> <port> <log file>
+cluster_start() {
+    local data="$1" sock="$2" port="$3" log="$4"
+    touch "$log"
+    if [ "$(id -u)" = 0 ]; then chown postgres: "$log"; fi
+    pg_as_owner "$PG_BIN/pg_ctl" -D "$data" -l "$log" -w -t 60 \
+        -o "-k $sock -p $port -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null
+}
+
+cluster_stop() {
+    local data="$1"
+    pg_as_owner "$PG_BIN/pg_ctl" -D "$data" -m fast -w stop >/dev/null 2>&1 || true
+}
+
+# db_create <name> [demo] — runs db/create.sh with the connection in PG* variables.
+db_create() {
+    "$KELVORA_ROOT/db/create.sh" "$@"
+}
