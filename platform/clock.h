@@ -1,0 +1,90 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+
+namespace kelvora::platform {
+
+// Time as the program sees it. Everything that waits or measures a time limit goes
+// through the installed clock, so that tests can swap in a FakeClock and run
+// limits of 100 seconds in milliseconds.
+class Clock
+{
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    using WallTime = std::chrono::system_clock::time_point;
+
+    virtual ~Clock();
+
+    // Monotonic time, for measuring elapsed time and time limits.
+    virtual TimePoint now() = 0;
+    // Date and time of day, for what is shown or compared with a device's clock.
+    virtual WallTime wallNow() = 0;
+    // Waits for the given number of milliseconds (nothing when ms <= 0).
+    virtual void sleep(int ms) = 0;
+    // Waits until fd has input (or a hang-up) or ms milliseconds have passed;
+    // true when fd is ready. This is the one place where readers of a device wait.
+    virtual bool waitReadable(int fd, int ms) = 0;
+
+    // Milliseconds from since to now().
+    long long elapsedMs(TimePoint since);
+};
+
+// The computer's clocks.
+class SystemClock : public Clock
+{
+public:
+    TimePoint now() override;
+    WallTime wallNow() override;
+    void sleep(int ms) override;
+    bool waitReadable(int fd, int ms) override;
+};
+
+// A clock for tests: time moves only when sleep() or advance() is called, or when
+// waitReadable() finds nothing. It waits for real only for a short slice in
+// waitReadable (1 ms unless set), so that a peer on another thread or process
+// still gets its bytes through, and then counts the whole wait as passed.
+class FakeClock : public Clock
+{
+public:
+    FakeClock();
+
+    TimePoint now() override;
+    WallTime wallNow() override;
+    void sleep(int ms) override;
+    bool waitReadable(int fd, int ms) override;
+
+    void advance(int ms);
+    void setWallTime(WallTime time);
+    void setRealWaitSlice(int ms);
+    // Total milliseconds this clock has moved since it was made.
+    long long advancedMs() const;
+
+private:
+    mutable std::mutex m_mutex;
+    TimePoint m_now;
+    WallTime m_wall;
+    long long m_advancedMs = 0;
+    int m_realSliceMs = 1;
+};
+
+// The clock in use: the installed one, or the computer's.
+Clock &currentClock();
+// Installs a clock for the whole program; nullptr puts the computer's back.
+// The caller keeps ownership and must uninstall it before it goes away.
+void setClock(Clock *clock);
+
+// Installs a clock for the life of the object and puts the previous one back.
+class ScopedClock
+{
+public:
+    explicit ScopedClock(Clock &clock);
+    ~ScopedClock();
+    ScopedClock(const ScopedClock &) = delete;
+    ScopedClock &operator=(const ScopedClock &) = delete;
+
+private:
+    Clock *m_previous;
+};
+
+} // namespace kelvora::platform
