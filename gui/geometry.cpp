@@ -1,0 +1,81 @@
+#include "gui/geometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace kelvora::gui {
+
+namespace {
+
+int screenHeight(const QWidget *widget)
+{
+    const QScreen *screen = widget ? widget->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 0;
+}
+
+} // namespace
+
+int referenceHeight(const QWidget *widget)
+{
+    if (widget && !widget->isWindow() && widget->parentWidget())
+        return widget->parentWidget()->height();
+    return screenHeight(widget);
+}
+
+QRect qtRect(QPoint pos, QSize size, int areaHeight)
+{
+    return QRect(pos.x(), areaHeight - pos.y() - size.height(), size.width(), size.height());
+}
+
+QPoint bottomLeftPos(const QRect &qtBox, int areaHeight)
+{
+    return QPoint(qtBox.x(), areaHeight - qtBox.y() - qtBox.height());
+}
+
+QRect cornersRect(QPoint lowerLeft, QPoint upperRight, int areaHeight)
+{
+    return QRect(lowerLeft.x(), areaHeight - upperRight.y(),
+                 upperRight.x() - lowerLeft.x(), upperRight.y() - lowerLeft.y());
+}
+
+QPoint qtPixel(QPoint bottomLeftPixel, int areaHeight)
+{
+    return QPoint(bottomLeftPixel.x(), areaHeight - 1 - bottomLeftPixel.y());
+}
+
+QPoint bottomLeftPixel(QPoint qtPixelPos, int areaHeight)
+{
+    return QPoint(qtPixelPos.x(), areaHeight - 1 - qtPixelPos.y());
+}
+
+void setBottomLeftGeometry(QWidget *widget, QPoint pos, QSize size)
+{
+    if (!widget->isWindow()) {
+        widget->setGeometry(qtRect(pos, size, referenceHeight(widget)));
+        return;
+    }
+    // The frame's extra width and height are known only once the window
+    // system has decorated the window; before that they are 0.
+    const QRect frame = widget->frameGeometry();
+    const QRect client = widget->geometry();
+    const QSize extra(frame.width() - client.width(), frame.height() - client.height());
+    widget->resize(size - extra);
+    widget->move(qtRect(pos, size, referenceHeight(widget)).topLeft());
+}
+
+void moveBottomLeft(QWidget *widget, QPoint pos)
+{
+    const QSize size = widget->isWindow() ? widget->frameGeometry().size() : widget->size();
+    widget->move(qtRect(pos, size, referenceHeight(widget)).topLeft());
+}
+
+QPoint bottomLeftPos(const QWidget *widget)
+{
+    const QRect box = widget->isWindow() ? widget->frameGeometry() : widget->geometry();
+    return bottomLeftPos(box, referenceHeight(widget));
+}
+
+} // namespace kelvora::gui

@@ -1,0 +1,43 @@
+#pragma once
+
+// Window positions as the screens give them: the lower-left corner, measured
+// from the lower-left corner of the parent's client area, y growing upwards.
+// Top-level windows count from the lower-left corner of the screen. Qt counts
+// from the upper-left corner with y growing downwards; these helpers convert.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace kelvora::gui {
+
+// Height of the area a widget's position counts from: its parent's client
+// area, or the screen for a top-level window.
+int referenceHeight(const QWidget *widget);
+
+// A box at bottom-left position pos with the given size, in Qt coordinates
+// of an area areaHeight pixels high.
+QRect qtRect(QPoint pos, QSize size, int areaHeight);
+
+// The bottom-left position of a box given in Qt coordinates.
+QPoint bottomLeftPos(const QRect &qtBox, int areaHeight);
+
+// A drawn rectangle given by its lower-left and upper-right corners.
+QRect cornersRect(QPoint lowerLeft, QPoint upperRight, int areaHeight);
+
+// A pixel (a mouse position, say) between the two systems. Pixel row 0 is the
+// bottom row in bottom-left coordinates and the top row in Qt's.
+QPoint qtPixel(QPoint bottomLeftPixel, int areaHeight);
+QPoint bottomLeftPixel(QPoint qtPixelPos, int areaHeight);
+
+// Places a widget by bottom-left position and size. A top-level window is
+// placed by its frame, as the size of a window includes its frame.
+void setBottomLeftGeometry(QWidget *widget, QPoint pos, QSize size);
+void moveBottomLeft(QWidget *widget, QPoint pos);
+
+// A widget's bottom-left position in its parent (or on the screen).
+QPoint bottomLeftPos(const QWidget *widget);
+
+} // namespace kelvora::gui

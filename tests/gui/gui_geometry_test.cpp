@@ -1,0 +1,70 @@
+#include "gui/geometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace kelvora::gui;
+
+TEST(GuiGeometry, BottomLeftBoxesInQtCoordinates)
+{
+    struct Case
+    {
+        QPoint pos;
+        QSize size;
+        int areaHeight;
+        QRect qt;
+    };
+    const Case cases[] = {
+        {{0, 0}, {100, 20}, 600, {0, 580, 100, 20}},   // lower-left corner
+        {{4, 520}, {212, 20}, 600, {4, 60, 212, 20}},  // near the top
+        {{0, 580}, {800, 20}, 600, {0, 0, 800, 20}},   // touching the top
+        {{10, 95}, {30, 30}, 140, {10, 15, 30, 30}},
+        {{5, -10}, {10, 10}, 100, {5, 100, 10, 10}},   // below the area
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(qtRect(c.pos, c.size, c.areaHeight), c.qt) << c.pos.x() << "," << c.pos.y();
+        EXPECT_EQ(bottomLeftPos(c.qt, c.areaHeight), c.pos);
+    }
+}
+
+TEST(GuiGeometry, RectanglesByCornersAndPixels)
+{
+    // The busy box's frame square, {12, 34} to {82, 104} in a 140 high area.
+    EXPECT_EQ(cornersRect({12, 34}, {82, 104}, 140), QRect(12, 36, 70, 70));
+    EXPECT_EQ(cornersRect({0, 0}, {50, 20}, 20), QRect(0, 0, 50, 20));
+
+    EXPECT_EQ(qtPixel({3, 0}, 100), QPoint(3, 99)); // the bottom row
+    EXPECT_EQ(qtPixel({3, 99}, 100), QPoint(3, 0)); // the top row
+    EXPECT_EQ(bottomLeftPixel(qtPixel({7, 42}, 100), 100), QPoint(7, 42));
+}
+
+TEST(GuiGeometry, ChildWidgetsArePlacedInTheirParentsClientArea)
+{
+    QWidget parent;
+    parent.resize(800, 600);
+    auto *child = new QWidget(&parent);
+
+    setBottomLeftGeometry(child, {528, 152}, {100, 24});
+    EXPECT_EQ(child->geometry(), QRect(528, 424, 100, 24));
+    EXPECT_EQ(bottomLeftPos(child), QPoint(528, 152));
+    EXPECT_EQ(referenceHeight(child), 600);
+
+    moveBottomLeft(child, {4, 4});
+    EXPECT_EQ(child->geometry(), QRect(4, 572, 100, 24));
+}
+
+TEST(GuiGeometry, TopLevelWindowsCountFromTheScreensLowerLeftCorner)
+{
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    ASSERT_GT(screenHeight, 200);
+
+    QWidget window;
+    EXPECT_EQ(referenceHeight(&window), screenHeight);
+    setBottomLeftGeometry(&window, {100, 50}, {340, 140});
+    EXPECT_EQ(window.frameGeometry().size(), QSize(340, 140));
+    EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(100, screenHeight - 50 - 140));
+    EXPECT_EQ(bottomLeftPos(&window), QPoint(100, 50));
+}

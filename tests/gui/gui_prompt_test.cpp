@@ -1,0 +1,169 @@
+#include "gui_harness.h"
+
+#include "core/codepage.h"
+#include "gui/prompt.h"
+#include "gui/scripted_prompt.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace kelvora;
+using namespace kelvora::gui;
+using kelvora::test::ModalWatchdog;
+using kelvora::test::whenModal;
+
+namespace {
+
+const std::vector<std::string> kNeDa = {"Ne", "Da"};
+
+} // namespace
+
+TEST(GuiPrompt, ScriptedAnswersAreGivenInOrderAndEveryBoxIsRecorded)
+{
+    ScriptedPrompt answers;
+    ScopedPrompt use(answers);
+    QWidget owner;
+
+    answers.answer(2);
+    answers.answer(cp852("Nefiskalni"));
+    answers.answer(std::string("Ok")); // the caption "~Ok" without its mark
+
+    prompt().message(&owner, "Greska", cp852("Nema veze sa bazom !"));
+    EXPECT_EQ(prompt().question(&owner, cp852("Pažnja"), "Obrisati artikal ?", kNeDa, 12), 2);
+    EXPECT_EQ(prompt().question(nullptr, "Paznja", "Dnevni izvestaj ?", {"Ne", "Nefiskalni", "Fiskalni"}, 12), 2);
+    EXPECT_EQ(prompt().question(nullptr, " ", "", {"~Ok"}, 12), 1);
+
+    ASSERT_EQ(answers.calls().size(), 4u);
+    const ScriptedPrompt::Call &notice = answers.calls()[0];
+    EXPECT_EQ(notice.kind, ScriptedPrompt::Kind::Message);
+    EXPECT_EQ(notice.owner, &owner);
+    EXPECT_EQ(notice.title, "Greska");
+    EXPECT_EQ(notice.text, cp852("Nema veze sa bazom !"));
+
+    const ScriptedPrompt::Call &question = answers.calls()[1];
+    EXPECT_EQ(question.kind, ScriptedPrompt::Kind::Question);
+    EXPECT_EQ(question.title, "Pa\xA7nja");
+    EXPECT_EQ(question.text, "Obrisati artikal ?");
+    EXPECT_EQ(question.buttons, kNeDa);
+    EXPECT_EQ(question.sysIcon, 12);
+    EXPECT_EQ(question.answer, 2);
+
+    EXPECT_EQ(answers.unanswered(), 0);
+    EXPECT_EQ(answers.mismatches(), 0);
+    EXPECT_EQ(answers.pendingAnswers(), 0u);
+}
+
+TEST(GuiPrompt, QuestionsWithoutAScriptedAnswerCountAsClosed)
+{
+    ScriptedPrompt answers;
+    ScopedPrompt use(answers);
+
+    EXPECT_EQ(prompt().question(nullptr, "Paznja", "Obrisati stavku ?", kNeDa, 12), 0);
+    answers.answer(std::string("Mozda"));
+    EXPECT_EQ(prompt().question(nullptr, "Paznja", "Obrisati stavku ?", kNeDa, 12), 0);
+    EXPECT_EQ(answers.unanswered(), 1);
+    EXPECT_EQ(answers.mismatches(), 1);
+}
+
+TEST(GuiPrompt, FileChoosersAndObservers)
+{
+    ScriptedPrompt answers;
+    ScopedPrompt use(answers);
+    int seen = 0;
+    answers.onCall([&seen](const ScriptedPrompt::Call &call) {
+        ++seen;
+        EXPECT_EQ(call.title, "Ucitaj sliku");
+    });
+
+    answers.chooseFile(std::string("/tmp/logo.png"));
+    answers.chooseFile(std::nullopt);
+    const std::vector<FileFilter> filters = {{"BMP - Bitmap image", "*.bmp"},
+                                             {"PNG - Portable Network Graphics", "*.png"}};
+    EXPECT_EQ(prompt().openFileName(nullptr, "Ucitaj sliku", filters), std::optional<std::string>("/tmp/logo.png"));
+    EXPECT_EQ(prompt().openFileName(nullptr, "Ucitaj sliku", filters), std::nullopt);
+    EXPECT_EQ(prompt().openFileName(nullptr, "Ucitaj sliku", filters), std::nullopt);
+    EXPECT_EQ(answers.unanswered(), 1);
+    EXPECT_EQ(seen, 3);
+    ASSERT_EQ(answers.last().filters.size(), 2u);
+    EXPECT_EQ(answers.last().filters[1].pattern, "*.png");
+}
+
+TEST(GuiPrompt, ScopesRestoreThePreviousService)
+{
+    Prompt *qtBoxes = &prompt();
+    EXPECT_NE(dynamic_cast<QtPrompt *>(qtBoxes), nullptr);
+    {
+        ScriptedPrompt outer;
+        ScopedPrompt useOuter(outer);
+        {
+            ScriptedPrompt inner;
+            ScopedPrompt useInner(inner);
+            EXPECT_EQ(&prompt(), &inner);
+        }
+        EXPECT_EQ(&prompt(), &outer);
+    }
+    EXPECT_EQ(&prompt(), qtBoxes);
+}
+
+TEST(GuiPrompt, CaptionsAndQuestionText)
+{
+    EXPECT_EQ(captionMnemonic("~Ok"), "&Ok");
+    EXPECT_EQ(captionMnemonic("Ne"), "Ne");
+    EXPECT_EQ(captionMnemonic("Izvoz & uvoz"), "Izvoz && uvoz");
+
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(splitQuestionText("a;b;c"), (Lines{"a", "b", "c"}));
+    EXPECT_EQ(splitQuestionText("a;;b"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(splitQuestionText("a;"), (Lines{"a"}));
+    EXPECT_EQ(splitQuestionText(";a"), (Lines{"", "a"}));
+    EXPECT_EQ(splitQuestionText(""), Lines{});
+}
+
+// The Qt boxes, answered through the keyboard and the mouse.
+TEST(GuiPrompt, QtQuestionBoxAnswers)
+{
+    QtPrompt boxes;
+    ModalWatchdog watchdog(5);
+
+    // Enter answers with the first button, which has the focus.
+    whenModal([](QWidget *box) { kelvora::test::pressKey(box->focusWidget(), 13); });
+    EXPECT_EQ(boxes.question(nullptr, "Paznja", "Obrisati artikal ?", kNeDa, 12), 1);
+
+    whenModal([](QWidget *box) { kelvora::test::clickButton(box, QStringLiteral("Da")); });
+    EXPECT_EQ(boxes.question(nullptr, "Paznja", "Obrisati artikal ?", kNeDa, 12), 2);
+
+    // Esc closes without a button, also when there is only one.
+    whenModal([](QWidget *box) { kelvora::test::pressKey(box->focusWidget(), 27); });
+    EXPECT_EQ(boxes.question(nullptr, " ", "", {"~Ok"}, 12), 0);
+
+    whenModal([](QWidget *box) {
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Pažnja"));
+        bool found = false;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            found = found || label->text() == QStringLiteral("Prva linija\n\nTreća");
+        EXPECT_TRUE(found);
+        kelvora::test::clickButton(box, QStringLiteral("Fiskalni"));
+    });
+    EXPECT_EQ(boxes.question(nullptr, cp852("Pažnja"), cp852("Prva linija;;Treća;"),
+                             {"Ne", "Nefiskalni", "Fiskalni"}, 12),
+              3);
+    EXPECT_FALSE(watchdog.fired());
+}
+
+TEST(GuiPrompt, QtMessageBoxShowsTitleAndLines)
+{
+    QtPrompt boxes;
+    ModalWatchdog watchdog(5);
+    whenModal([](QWidget *box) {
+        auto *messageBox = qobject_cast<QMessageBox *>(box);
+        ASSERT_NE(messageBox, nullptr);
+        EXPECT_EQ(messageBox->windowTitle(), QStringLiteral("Exec"));
+        EXPECT_EQ(messageBox->text(), QStringLiteral("greška\nQUERY: select 1"));
+        kelvora::test::pressKey(box->focusWidget() ? box->focusWidget() : box, 13);
+    });
+    boxes.message(nullptr, "Exec", cp852("greška\r\nQUERY: select 1"));
+    EXPECT_FALSE(watchdog.fired());
+}
