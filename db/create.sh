@@ -17,11 +17,17 @@ end \$\$;
 create database "$DB" owner tovik encoding 'WIN1250' lc_collate 'C' lc_ctype 'C' template template0;
 SQL
 
+# The SQL files are UTF-8; the database holds texts as CP852 bytes, and with the client
+# encoding WIN1250 the converted bytes reach it unchanged.
 run_dir() {
     local f
     for f in "$1"/*.sql; do
         [ -e "$f" ] || continue
-        PGCLIENTENCODING=WIN1250 psql -v ON_ERROR_STOP=1 -Atq -d "$DB" -f "$f" >/dev/null
+        if ! iconv -f UTF-8 -t CP852 "$f" \
+            | PGCLIENTENCODING=WIN1250 psql -X -v ON_ERROR_STOP=1 -Atq -d "$DB" -f - >/dev/null; then
+            echo "create.sh: $f failed" >&2
+            exit 1
+        fi
     done
 }
 run_dir "$HERE/schema"

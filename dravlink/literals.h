@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dravlink/host.h"
+#include "dravlink/value.h"
+
+#include <string>
+#include <vector>
+
+namespace dravlink {
+
+// Text that starts with this marker carries bytea text already escaped by the client
+// library (PGENCODE); SqlLiteral puts it between quotes as it is.
+inline constexpr const char *BlobMarker = "*BLOB_DATA*";
+
+// The SQL literal of a value: NIL -> `nullText`; text -> quoted with quotes doubled (blob
+// text as it is); number -> its digits with its own scale; date -> 'yyyy-mm-dd' (the empty
+// date -> `nullText`); logical -> true/false; array -> array[...] of its elements' literals;
+// anything else -> "". TQuery writes NULL as "null", hence the parameter.
+std::string SqlLiteral(const Value &v, const char *nullText = "NULL");
+// SqlLiteral with NULL written "NULL".
+std::string PGDATA(const Value &v);
+
+// "*BLOB_DATA*" followed by `bytes` escaped as bytea text by the connection (nullptr: oPg).
+std::string PGENCODE(const TDravlinkPtr &db, const std::string &bytes);
+std::string PGENCODE(const std::string &bytes);
+// The bytes of hexadecimal text (as encode(column,'hex') gives it); the first argument
+// is not used. Pairs of digits become bytes; a lone last digit is a byte by itself.
+std::string PGDECODE(const Value &unused, const std::string &hex);
+std::string PGDECODE(const std::string &hex);
+// The value of hexadecimal text; a character that is not a hexadecimal digit counts 0.
+Decimal PGHEXTODEC(const std::string &hex);
+
+// Replaces the placeholders Var1 .. Var9 (Var01 .. with ten values or more, Var001 .. with
+// a hundred or more) in `sql` by the literals of `values`: text trimmed and quoted, numbers,
+// dates ('yyyy-mm-dd', empty -> null), logicals; any other value, NIL included, by nothing.
+// A literal put in is never searched for further placeholders.
+void _TOPGSET(std::string &sql, const std::vector<Value> &values);
+// Replaces Var1, Var2 ... one after the other by the values as raw SQL fragments.
+void _TOPGVAR(std::string &sql, const std::vector<Value> &values);
+// Replaces Trans1, Trans2 ... one after the other by the texts.
+void _TOPGTRA(std::string &sql, const std::vector<std::string> &texts);
+
+} // namespace dravlink

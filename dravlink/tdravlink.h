@@ -1,0 +1,144 @@
+#pragma once
+
+#include "dravlink/host.h"
+#include "dravlink/pq.h"
+#include "dravlink/tresult.h"
+#include "dravlink/typegroup.h"
+#include "dravlink/value.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dravlink {
+
+// One table that data sets and row writers may write (PGSCHEMAADD).
+struct TableEntry
+{
+    std::string schema;
+    std::string table;
+};
+
+// One database session. connect() loads the client library and disconnect() unloads it;
+// every client call goes through the entry points of pq.h with the loaded library.
+// Make it with New() (it must be owned by a shared pointer: its result sets refer back to it).
+class TDravlink : public Object
+{
+public:
+    static TDravlinkPtr New();
+    ~TDravlink() override;
+
+    std::string className() const override { return "TDravlink"; }
+    Value get(std::string_view name) override;
+    bool set(std::string_view name, const Value &v) override;
+    Value call(std::string_view method, const std::vector<Value> &args) override;
+
+    // Members written only by the class.
+    PqLibrary *Handle() const { return m_handle.get(); }
+    pg_conn *ConnId() const { return m_conn; }
+    bool Connected() const { return m_connected; }
+    Value Pid() const { return m_pid; }
+    Value Ip() const { return m_ip; }
+    // Members anyone may read and write.
+    TypeTable Types;
+    std::vector<TableEntry> Tables;
+    TResultPtr Result;
+
+    TDravlink &init();
+    // Loads the client library and opens the session; true when it is open. A refused
+    // connection is finished and forgotten; no message is shown.
+    bool connect(const std::string &connInfo);
+    bool setdbLogin(const std::string &host, const std::string &port, const std::string &options,
+                    const std::string &tty, const std::string &dbName, const std::string &login,
+                    const std::string &password);
+    TDravlink &disconnect();
+    bool reset();
+
+    // Runs one statement. A failure is shown at once: "Exec" with the client library's
+    // error when no result came back, "Result:<status>" with the server's message otherwise.
+    // Result holds the result (also a failed one) or nothing.
+    bool exec(const std::string &sql);
+    // Parameters as the client library takes them; an empty vector passes null, an absent
+    // value passes a SQL NULL. Shows nothing; true when a result came back.
+    bool execParams(const std::string &command, int nParams, const std::vector<unsigned int> &paramTypes,
+                    const std::vector<std::optional<std::string>> &paramValues,
+                    const std::vector<int> &paramLengths, const std::vector<int> &paramFormats,
+                    int resultFormat);
+    std::string escapeString(const std::string &text);
+    std::string escapeByteaConn(const std::string &bytes);
+    std::string escapeBytea(const std::string &bytes);
+    std::string unescapeBytea(const std::string &text);
+    TResultPtr makeEmptyPGResult(int status);
+
+    std::string db();
+    std::string user();
+    std::string pass();
+    std::string host();
+    std::string port();
+    std::string options();
+    int status();
+    std::string errorMessage();
+    int backendPID();
+
+    // Asynchronous calls, notifications and tracing, handed to the client library.
+    bool connectStart(const std::string &connInfo);
+    int connectPoll();
+    int resetStart();
+    int resetPoll();
+    bool setnonblocking(bool on);
+    bool isnonblocking();
+    bool sendQuery(const std::string &sql);
+    // A result set also when no result is pending (then made from none).
+    TResultPtr getResult();
+    int consumeInput();
+    bool isBusy();
+    bool flush();
+    int socket();
+    bool requestCancel();
+    TDravlink &trace(FILE *stream);
+    TDravlink &untrace();
+    // The channel name of the next waiting notification; Nil when none is waiting.
+    Value notify();
+
+    // Large objects: each returns the client library's number; a failure is shown as
+    // "<Method>: Greska (<number>) !" titled "Paznja" (LoTell's box has no title).
+    static constexpr int LoMode = 393216; // read and write
+    int LoOpen(unsigned int oid);
+    int LoClose(int fd);
+    // Reads up to `length` bytes into `data` (which gets as many bytes as were read).
+    int LoRead(int fd, std::string &data, size_t length);
+    int LoWrite(int fd, const std::string &data);
+    int LoSeek(int fd, int offset, int whence);
+    unsigned int LoCreat();
+    unsigned int LoCreate(unsigned int oid);
+    int LoTell(int fd);
+    int LoUnLink(unsigned int oid);
+    unsigned int LoImport(const std::string &file);
+    int LoExport(unsigned int oid, const std::string &file);
+
+    TDravlink();
+
+private:
+    TResultPtr wrap(pg_result *result);
+    std::shared_ptr<TDravlink> self();
+    // Finishes the client connection, if any, and forgets it.
+    void finish();
+
+    PqHandle m_handle;
+    pg_conn *m_conn = nullptr;
+    bool m_connected = false;
+    Value m_pid;
+    Value m_ip;
+};
+
+// The statement that asks for the client's own address: "procpid" for servers of major
+// version 8, "pid" for the others.
+std::string clientAddressStatement(int majorVersion);
+
+// `text` with the value of every password=... (and password '...') replaced by "*****",
+// so that a connection string inside a statement is never shown in clear.
+std::string maskPasswords(const std::string &text);
+
+} // namespace dravlink

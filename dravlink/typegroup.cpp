@@ -1,0 +1,77 @@
+#include "dravlink/typegroup.h"
+
+#include "dravlink/host.h"
+
+namespace dravlink {
+
+TypeGroup typeGroup(std::string_view typeName)
+{
+    if (typeName.empty())
+        return TypeGroup::None;
+    struct Group { std::string_view names; TypeGroup group; };
+    static constexpr Group groups[] = {
+        {"_numeric _int2 _int4 _int8 _float4 _float8 _oid", TypeGroup::Numeric},
+        {"_date", TypeGroup::Date},
+        {"_bool", TypeGroup::Logical},
+        {"_bpchar _char _name _text _time", TypeGroup::Text},
+    };
+    for (const Group &g : groups)
+        if (g.names.find(typeName) != std::string_view::npos)
+            return g.group;
+    return TypeGroup::None;
+}
+
+std::string typeNameOf(const TypeTable &types, unsigned int oid)
+{
+    for (const TypeEntry &t : types)
+        if (t.oid == oid)
+            return t.name;
+    return std::string();
+}
+
+Value typedValue(std::string_view typeName, std::string_view text)
+{
+    switch (typeGroup(typeName)) {
+    case TypeGroup::Numeric:
+        return Value(Decimal::parse(text));
+    case TypeGroup::Date:
+        return Value(Date::parse(text, host::dateOrder()));
+    case TypeGroup::Logical:
+        if (text == "t")
+            return Value(true);
+        if (text == "f")
+            return Value(false);
+        return Value();
+    case TypeGroup::Text:
+        return Value(text);
+    case TypeGroup::None:
+        break;
+    }
+    if (typeName == "_timestamp") {
+        std::string s(text.substr(0, 19));
+        for (char &c : s)
+            if (c == '/')
+                c = '.';
+        return Value(std::move(s));
+    }
+    return Value();
+}
+
+Value emptyValueOfType(std::string_view typeName)
+{
+    switch (typeGroup(typeName)) {
+    case TypeGroup::Numeric:
+        return Value(0);
+    case TypeGroup::Date:
+        return Value(Date());
+    case TypeGroup::Logical:
+        return Value(false);
+    case TypeGroup::Text:
+        return Value("");
+    case TypeGroup::None:
+        break;
+    }
+    return typeName == "_timestamp" ? Value("") : Value();
+}
+
+} // namespace dravlink
