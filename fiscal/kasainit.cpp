@@ -1,0 +1,160 @@
+#include "fiscal/kasainit.h"
+
+#include "core/codepage.h"
+#include "core/number_utils.h"
+#include "gui/prompt.h"
+#include "shell/appsys.h"
+
+#include <exception>
+#include <memory>
+
+namespace kelvora::fiscal {
+
+using dravlink::Decimal;
+using dravlink::Value;
+
+namespace {
+
+const char *const CrLf = "\r\n";
+const char *const Paznja = "Paznja !";
+
+// Question box icon: the question mark.
+constexpr int QuestionIcon = 12;
+
+void warn(const std::string &text)
+{
+    gui::prompt().message(nullptr, Paznja, text);
+}
+
+std::string trimBlanks(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    const size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// Makes the driver (New, then Create). A failure is shown with its description
+// and the operation that failed; nullptr then, and nothing more is sent to it.
+std::unique_ptr<TFpDriver> makeDriver()
+{
+    TTypePtr pos = SysPos();
+    const std::string className = fpDriverClassName(pos->get("Pos_Driver"));
+    FpArgs args;
+    args.cFile = pos->get("Pos_File");
+    args.cIp = pos->get("Pos_Ip");
+    args.nPort = pos->get("Pos_Port");
+    args.nSpeed = pos->get("Pos_Speed");
+    args.lCyrillic = !pos->get("Pos_Cp_Latin").toBool();
+
+    std::string description = "Nepostojeca klasa fiskalnog uredjaja";
+    std::string operation = className;
+    if (fpDriverRegistry().contains(className)) {
+        try {
+            operation = className + ":New";
+            std::unique_ptr<TFpDriver> driver = fpDriverRegistry().make(className);
+            if (driver) {
+                driver->Init(args);
+                operation = className + ":Create";
+                driver->Create();
+                return driver;
+            }
+            description = "Objekat fiskalnog uredjaja nije napravljen";
+        } catch (const std::exception &e) {
+            description = e.what();
+        } catch (...) {
+            description = "Nepoznata greska";
+        }
+    }
+    gui::prompt().message(nullptr, "", description + CrLf + operation);
+    return nullptr;
+}
+
+std::string dateMessage(const FpClock &device, const ComputerTime &pc)
+{
+    return std::string("Sistemski datum Vaseg fiskalnog uredjaja i racunara se ne uklapaju !") + CrLf + CrLf
+           + "Datum u Vasem FP-u " + device.date.toString() + " " + device.time + CrLf
+           + "Datum u Vasem PC-u " + pc.date.toString() + " " + pc.time + CrLf + CrLf
+           + "Program obustavlja dalji rad dok se ne u usaglase vremena.";
+}
+
+std::string timeMessage(const FpClock &device, const ComputerTime &pc)
+{
+    return std::string("Sistemsko vreme Vaseg fiskalnog uredjaja i racunara se ne uklapaju !") + CrLf
+           + "Vreme u Vasem FP-u " + device.time + CrLf
+           + "Vreme u Vasem PC-u " + pc.time + CrLf + CrLf
+           + "Program nastalja rad na Vasu odgovornost.";
+}
+
+// The clock check: false when the device is on another day (or gave no clock);
+// a time more than MaxClockDifference seconds away only warns.
+bool clockAgrees(TFpDriver &fp)
+{
+    // One reading serves the question and the comparison, so that a device that
+    // answers with the computer's own date and time always passes.
+    const ComputerTime pc = computerTime();
+    const std::optional<FpClock> device = fp.Vreme(pc.date, pc.time);
+    if (!device) {
+        warn("Komunikacija sa uredjajem nije moguca !");
+        return false;
+    }
+    if (device->date != pc.date) {
+        warn(dateMessage(*device, pc));
+        return false;
+    }
+    const Decimal difference = (Decimal(pc.seconds) - STRTOSEC(device->time)).abs();
+    if (difference > MaxClockDifference)
+        warn(timeMessage(*device, pc));
+    return true;
+}
+
+// A receipt left open on the device is paid in cash on request; false when the
+// user declines (the receipt stays open) or the device cannot tell.
+bool noReceiptLeftOpen(TFpDriver &fp)
+{
+    const std::optional<FpReceiptState> receipt = fp.RacunInfo();
+    if (!receipt) {
+        warn("Komunikacija sa uredjajem nije moguca !");
+        return false;
+    }
+    if (!receipt->lOpen)
+        return true;
+
+    const std::string question = cp852("Postoji otvoren fiskalni isečak !;NEZATVOREN IZNOS ")
+                                 + NTRIM(receipt->nAmount) + cp852(";IZVRŠITI ZATVARANJE ?");
+    if (gui::prompt().question(nullptr, Paznja, question, {"Ne", "Da"}, QuestionIcon) == 2) {
+        fp.RacunPlati(receipt->nAmount);
+        return true;
+    }
+    warn("Zbog nezatvorenog fiskalnog isecka, dalji rad sa programom se obustavlja !");
+    return false;
+}
+
+} // namespace
+
+std::string fpDriverClassName(const Value &posDriver)
+{
+    return "T" + trimBlanks(posDriver.toText());
+}
+
+void KASAINIT(QWidget *oParent, const FpWork &bAction)
+{
+    std::unique_ptr<TFpDriver> fp = makeDriver();
+    if (!fp)
+        return;
+
+    if (!fp->Open()) {
+        warn("Komunikacija sa uredjajem nije moguca !");
+        fp->Destroy();
+        return;
+    }
+
+    if (clockAgrees(*fp) && noReceiptLeftOpen(*fp) && bAction)
+        bAction(oParent, *fp);
+
+    fp->Close();
+    fp->Destroy();
+}
+
+} // namespace kelvora::fiscal
