@@ -1,17 +1,12 @@
 #include "gui/prompt.h"
 
-#include "gui/resources.h"
+#include "gui/alert_box.h"
 #include "gui/text.h"
 
-#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStringList>
-#include <QVBoxLayout>
 
 namespace kelvora::gui {
 
@@ -86,56 +81,7 @@ void QtPrompt::message(QWidget *owner, const std::string &title, const std::stri
 int QtPrompt::question(QWidget *owner, const std::string &title, const std::string &text,
                        const std::vector<std::string> &buttons, int sysIcon)
 {
-    QDialog box(owner);
-    box.setWindowTitle(cp852ToQString(title));
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
-
-    auto *icon = new QLabel(&box);
-    icon->setPixmap(systemIcon(sysIcon, 32));
-    icon->setAlignment(Qt::AlignTop);
-
-    QStringList lines;
-    for (const std::string &line : splitQuestionText(text))
-        lines << cp852ToQString(line);
-    auto *label = new QLabel(lines.join(QLatin1Char('\n')), &box);
-    label->setTextFormat(Qt::PlainText);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-
-    auto *textRow = new QHBoxLayout;
-    textRow->addWidget(icon);
-    textRow->addWidget(label, 1);
-
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addStretch();
-    int pressed = 0;
-    QPushButton *first = nullptr;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        auto *button = new QPushButton(cp852ToQString(captionMnemonic(buttons[i])), &box);
-        // Enter presses the button that has the focus.
-        button->setAutoDefault(true);
-        const int number = static_cast<int>(i) + 1;
-        QObject::connect(button, &QPushButton::clicked, &box, [&box, &pressed, number] {
-            pressed = number;
-            box.accept();
-        });
-        buttonRow->addWidget(button);
-        if (!first)
-            first = button;
-    }
-    buttonRow->addStretch();
-
-    auto *layout = new QVBoxLayout(&box);
-    layout->addLayout(textRow);
-    layout->addLayout(buttonRow);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    if (first)
-        first->setFocus();
-    box.exec();
-    return pressed;
+    return showAlertBox(owner, title, text, buttons, sysIcon);
 }
 
 std::optional<std::string> QtPrompt::openFileName(QWidget *owner, const std::string &title,

@@ -1,6 +1,7 @@
 #include "gui_harness.h"
 
 #include "core/codepage.h"
+#include "gui/alert_box.h"
 #include "gui/prompt.h"
 #include "gui/scripted_prompt.h"
 
@@ -141,10 +142,12 @@ TEST(GuiPrompt, QtQuestionBoxAnswers)
 
     whenModal([](QWidget *box) {
         EXPECT_EQ(box->windowTitle(), QStringLiteral("Pažnja"));
-        bool found = false;
-        for (QLabel *label : box->findChildren<QLabel *>())
-            found = found || label->text() == QStringLiteral("Prva linija\n\nTreća");
-        EXPECT_TRUE(found);
+        auto *alert = qobject_cast<TAlert *>(box);
+        ASSERT_NE(alert, nullptr);
+        std::vector<std::string> lines;
+        for (const TAlert::Line &line : alert->lines())
+            lines.push_back(line.text);
+        EXPECT_EQ(lines, (std::vector<std::string>{"Prva linija", " ", cp852("Treća")}));
         kelvora::test::clickButton(box, QStringLiteral("Fiskalni"));
     });
     EXPECT_EQ(boxes.question(nullptr, cp852("Pažnja"), cp852("Prva linija;;Treća;"),

@@ -1,0 +1,83 @@
+#pragma once
+
+// The please-wait box: a turning ball and a text, shown over a window while
+// the GUI thread does a long piece of work. A thread of its own turns the
+// ball, so it keeps turning while the GUI thread handles no events; the owner
+// window is disabled while the box is shown.
+//
+//     TBusyBox box(this);
+//     box.Create();
+//     box.Show("Ucitavanje postavki ...");
+//     ... long work on the GUI thread ...
+//     box.Destroy();
+
+#include <QFrame>
+#include <QImage>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QLabel;
+
+namespace kelvora::gui {
+
+class BusyBall;
+class BusyFrameSurface;
+
+class TBusyBox : public QFrame
+{
+public:
+    static constexpr QSize BoxSize{340, 140};
+    static constexpr int FrameCount = 10;
+
+    // New: a top-level box (parent the desktop) kept above `owner`. Without an
+    // owner the box stands for itself over the screen and disables nothing.
+    explicit TBusyBox(QWidget *owner = nullptr);
+    ~TBusyBox() override;
+
+    // Decodes the ten frames of the ball.
+    void Create();
+
+    // Shows the text (kept when none is given). When hidden: disables the
+    // owner, centres the box over it, shows and focuses it, and starts the
+    // animation thread. Returns at once; a second Show only changes the text.
+    TBusyBox &Show(const std::optional<std::string> &text = std::nullopt);
+    // Stops the animation, waits for its thread, enables the owner and hides
+    // the box. Nothing when hidden.
+    void Hide();
+    // Hides the box when shown, then frees the frames.
+    void Destroy();
+
+    bool Busy() const { return m_busy.load(); }
+    QWidget *owner() const { return m_owner; }
+
+    // Frames drawn by the animation thread since the box was made.
+    int framesDrawn() const { return m_framesDrawn.load(); }
+    // True when the thread draws into the window itself (an X11 display);
+    // elsewhere it asks the GUI thread to repaint the ball.
+    bool drawsDirectly() const;
+
+    QLabel *Info = nullptr;
+    // The animation frames, composed on the box's background.
+    std::vector<QImage> Bmp;
+
+private:
+    // The animation loop, on the box's own thread.
+    void Execute();
+    void centreOverOwner();
+    void setOwnerEnabled(bool enabled);
+
+    QPointer<QWidget> m_owner;
+    BusyBall *m_ball = nullptr;
+    std::unique_ptr<BusyFrameSurface> m_surface;
+    std::atomic<bool> m_busy{false};
+    std::atomic<int> m_framesDrawn{0};
+    std::thread m_thread;
+};
+
+} // namespace kelvora::gui

@@ -1,0 +1,262 @@
+// Screenshots under a real X server: the message box and an image button
+// with Serbian letters, grabbed from the screen and compared with the same
+// text drawn by QPainter.
+//
+// The test program runs on the offscreen platform like every GUI test, so
+// the test starts itself again as a child process on the xcb platform: on
+// the display in DISPLAY, or on an Xvfb of its own when there is none. The
+// child writes the screenshots to e2e-screenshots/ next to the test program.
+
+#include "gui_harness.h"
+
+#include "core/codepage.h"
+#include "gui/alert_box.h"
+#include "gui/colors.h"
+#include "gui/fonts.h"
+#include "gui/img_button.h"
+#include "gui/text.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace kelvora;
+using namespace kelvora::gui;
+using kelvora::test::ModalWatchdog;
+using kelvora::test::whenModal;
+
+namespace {
+
+constexpr const char *kChildVariable = "KELVORA_E2E_CHILD";
+constexpr const char *kOutVariable = "KELVORA_E2E_OUT";
+
+// The letters that must come out right.
+const char *const kLetters = "Čćđšž ČĆĐŠŽ";
+// The same without their marks: what a lost conversion would show.
+const char *const kBareLetters = "Ccdsz CCDSZ";
+
+// An Xvfb server started for the test, stopped with it.
+class VirtualDisplay
+{
+public:
+    bool start(QString *error)
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) {
+            *error = QStringLiteral("Xvfb is not installed");
+            return false;
+        }
+        // Xvfb takes the first free display number and writes it to its output.
+        m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        if (!m_process.waitForStarted(5000)) {
+            *error = QStringLiteral("Xvfb did not start");
+            return false;
+        }
+        QByteArray out;
+        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
+            out += m_process.readAllStandardOutput();
+        bool ok = false;
+        const int number = out.trimmed().toInt(&ok);
+        if (!ok) {
+            *error = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(out)
+                     + QString::fromLocal8Bit(m_process.readAllStandardError());
+            return false;
+        }
+        m_display = QStringLiteral(":%1").arg(number);
+        return true;
+    }
+
+    QString display() const { return m_display; }
+
+    ~VirtualDisplay()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+// Pixels of the box that differ clearly between two images.
+int differingPixels(const QImage &a, const QImage &b, const QRect &box)
+{
+    int n = 0;
+    const QRect inside = box.intersected(a.rect()).intersected(b.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 96)
+                ++n;
+        }
+    }
+    return n;
+}
+
+// The grab with one text drawn over a clean box, as the control draws it.
+QImage reference(const QImage &grab, const QRect &box, const QColor &background,
+                 const std::function<void(QPainter &)> &draw)
+{
+    QImage image = grab.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(box, background);
+    painter.setClipRect(box);
+    draw(painter);
+    return image;
+}
+
+// Checks that the letters in the box are those of kLetters: the grab
+// matches the text drawn right, and clearly not the text without marks.
+void expectLetters(const QImage &grab, const QRect &box, const QColor &background,
+                   const std::function<void(QPainter &, const QString &)> &draw)
+{
+    const QImage right = reference(grab, box, background,
+                                   [&](QPainter &p) { draw(p, QString::fromUtf8(kLetters)); });
+    const QImage bare = reference(grab, box, background,
+                                  [&](QPainter &p) { draw(p, QString::fromUtf8(kBareLetters)); });
+    const QImage empty = reference(grab, box, background, [](QPainter &) {});
+    const int ink = differingPixels(right, empty, box);
+    const int offRight = differingPixels(grab, right, box);
+    const int offBare = differingPixels(grab, bare, box);
+    EXPECT_GT(ink, 40) << "no letters drawn in the box";
+    EXPECT_LE(offRight, ink / 10) << "the letters on the screen differ from the text drawn right";
+    EXPECT_GT(offBare, offRight + 15) << "the marks of the letters are missing";
+}
+
+QString outputPath(const QString &name)
+{
+    QDir dir(qEnvironmentVariable(kOutVariable));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(name);
+}
+
+} // namespace
+
+TEST(E2eScreenshot, SerbianLettersUnderX)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "this is the child";
+
+    VirtualDisplay xvfb;
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) {
+        QString error;
+        if (!xvfb.start(&error))
+            GTEST_SKIP() << "no X display: " << error.toStdString();
+        display = xvfb.display();
+    }
+
+    const QString out = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("e2e-screenshots"));
+    QDir(out).removeRecursively();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(kOutVariable), out);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=E2eScreenshotChild.*")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool finished = child.waitForFinished(120000);
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (!finished)
+        child.kill();
+    ASSERT_TRUE(finished) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+
+    for (const char *name : {"alertbox.png", "imgbutton.png"}) {
+        const QString path = QDir(out).filePath(QString::fromLatin1(name));
+        EXPECT_FALSE(QImage(path).isNull()) << "no screenshot " << path.toStdString();
+    }
+    std::printf("screenshots in %s\n", qPrintable(out));
+}
+
+// Run by the test above, on the xcb platform.
+TEST(E2eScreenshotChild, AlertBoxAndImageButton)
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "run by E2eScreenshot.SerbianLettersUnderX on an X display";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ModalWatchdog watchdog(30);
+
+    // The message box, grabbed from the screen while it runs.
+    QImage alertShot;
+    QRect lineBox;
+    QPointF baseline;
+    QColor alertBackground;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<TAlert *>(modal);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        QTest::qWait(300);
+        alertShot = box->screen()->grabWindow(box->winId()).toImage();
+        const TAlert::Line &first = box->lines().front();
+        const QFontMetricsF metrics(fontFromName("10.MS Sans Serif Bold"));
+        baseline = QPointF(first.pos.x(), box->height() - first.pos.y());
+        lineBox = QRectF(baseline.x() - 2, baseline.y() - metrics.ascent() - 2, first.width + 4,
+                         metrics.height() + 4)
+                      .toAlignedRect();
+        alertBackground = box->palette().color(QPalette::Window);
+        kelvora::test::clickButton(box, QStringLiteral("Ne"));
+    });
+    EXPECT_EQ(showAlertBox(nullptr, cp852("Pažnja"), cp852(std::string(kLetters) + ";Obrisati artikal ?"),
+                           {"Ne", "Da"}, sysicon::Question),
+              1);
+    ASSERT_FALSE(alertShot.isNull());
+    EXPECT_TRUE(alertShot.save(outputPath(QStringLiteral("alertbox.png"))));
+    expectLetters(alertShot, lineBox, alertBackground, [&](QPainter &p, const QString &text) {
+        p.setFont(fontFromName("10.MS Sans Serif Bold"));
+        p.setPen(toQColor(color::Red));
+        p.drawText(baseline, text);
+    });
+
+    // An image button of the order screen, with its caption wrapped.
+    QWidget window;
+    window.resize(220, 100);
+    window.setPalette(QPalette(Qt::lightGray));
+    auto *button = new TImgButton(&window, QPoint(20, 20), QSize(180, 60));
+    button->setFont(fontFromName("10.Times New Roman Bold CE"));
+    button->Caption = cp852(std::string(kLetters) + ";Ćevapčići");
+    button->CaptionHAlign = 17;
+    button->CaptionColor = color::Blue;
+    button->Create();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(300);
+    const QImage buttonShot =
+        window.screen()->grabWindow(window.winId()).toImage().copy(button->geometry());
+    EXPECT_TRUE(buttonShot.save(outputPath(QStringLiteral("imgbutton.png"))));
+    ASSERT_EQ(button->caption().lines.size(), 2u);
+    EXPECT_EQ(button->caption().lines[0], cp852(kLetters));
+
+    const CaptionLayout &caption = button->caption();
+    const QRectF firstLine(4, caption.vertOffset, button->width() - 8, caption.lineHeight);
+    expectLetters(buttonShot, firstLine.toAlignedRect(), toQColor(button->BorderFillColor),
+                  [&](QPainter &p, const QString &text) {
+                      p.setFont(button->font());
+                      p.setPen(toQColor(color::Blue));
+                      p.drawText(firstLine, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine,
+                                 text);
+                  });
+    EXPECT_FALSE(watchdog.fired());
+}

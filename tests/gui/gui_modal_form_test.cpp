@@ -1,0 +1,262 @@
+#include "gui_harness.h"
+
+#include "gui/edit_string.h"
+#include "gui/modal_form.h"
+#include "platform/clock.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace kelvora;
+using namespace kelvora::gui;
+using kelvora::test::ModalWatchdog;
+using kelvora::test::whenModal;
+
+namespace {
+
+// A screen with an Ok button that accepts and a Cancel button that cancels.
+class SampleForm : public ModalForm
+{
+public:
+    explicit SampleForm(QWidget *owner = nullptr) : ModalForm(owner)
+    {
+        resize(300, 200);
+        field = new TEditString(this, QPoint(10, 150), QSize(120, 22));
+        ok = new QPushButton(QStringLiteral("Ok"), this);
+        ok->setAutoDefault(false);
+        ok->setGeometry(10, 150, 80, 30);
+        connect(ok, &QPushButton::clicked, this, [this] { setModalResult(1); });
+    }
+
+    void OnFormLoad() override
+    {
+        fieldCreatedBeforeLoad = field->IsCreated();
+        ++loads;
+    }
+
+    TEditString *field;
+    QPushButton *ok;
+    bool fieldCreatedBeforeLoad = false;
+    int loads = 0;
+};
+
+void waitForFocus(QWidget *widget)
+{
+    (void)QTest::qWaitFor([widget] { return widget->hasFocus(); }, 2000);
+}
+
+} // namespace
+
+TEST(GuiModalForm, CreateMakesTheControlsThenLoads)
+{
+    SampleForm form;
+    EXPECT_FALSE(form.field->IsCreated());
+    form.Create();
+    EXPECT_TRUE(form.fieldCreatedBeforeLoad);
+    EXPECT_EQ(form.loads, 1);
+    // Placed by its lower-left corner: 150 up from the bottom of a 200 high area.
+    EXPECT_EQ(form.field->geometry(), QRect(10, 28, 120, 22));
+    EXPECT_EQ(form.ModalResult(), 0);
+    EXPECT_FALSE(form.IsModal());
+    ASSERT_TRUE(form.InpParam && form.OutParam);
+}
+
+// How a run ends, and what ShowModal returns.
+TEST(GuiModalForm, ResultTable)
+{
+    ModalWatchdog watchdog(10);
+    struct Case
+    {
+        const char *what;
+        std::function<void(SampleForm &)> action;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"Ok button", [](SampleForm &f) { kelvora::test::clickButton(&f, QStringLiteral("Ok")); }, 1},
+        {"Esc", [](SampleForm &f) { kelvora::test::pressKey(&f, 27); }, 2},
+        {"close button", [](SampleForm &f) { f.close(); }, 2},
+        {"hidden", [](SampleForm &f) { f.hide(); }, 2},
+        {"reject()", [](SampleForm &f) { f.reject(); }, 2},
+        {"accept()", [](SampleForm &f) { f.accept(); }, 1},
+        {"other value", [](SampleForm &f) { f.setModalResult(7); }, 7},
+    };
+    for (const Case &c : cases) {
+        SampleForm form;
+        form.Create();
+        whenModal([&form, &c](QWidget *) {
+            EXPECT_TRUE(form.IsModal()) << c.what;
+            EXPECT_EQ(form.ModalResult(), 0) << c.what;
+            c.action(form);
+        });
+        EXPECT_EQ(form.ShowModal(), c.expected) << c.what;
+        EXPECT_EQ(form.ModalResult(), c.expected) << c.what;
+        EXPECT_FALSE(form.IsModal()) << c.what;
+        EXPECT_FALSE(form.isVisible()) << c.what;
+        form.Destroy();
+    }
+    EXPECT_FALSE(watchdog.fired());
+}
+
+// A result set by a handler of the close event wins over the 2 of the close.
+TEST(GuiModalForm, ACloseHandlerResultWins)
+{
+    class SavingForm : public SampleForm
+    {
+    protected:
+        void closeEvent(QCloseEvent *event) override
+        {
+            setModalResult(1);
+            event->accept();
+        }
+    };
+    ModalWatchdog watchdog(5);
+    SavingForm form;
+    form.Create();
+    whenModal([&form](QWidget *) { form.close(); });
+    EXPECT_EQ(form.ShowModal(), 1);
+    EXPECT_FALSE(watchdog.fired());
+}
+
+// Set back to 0 within the same event, the screen keeps running.
+TEST(GuiModalForm, AResultTakenBackKeepsTheScreenRunning)
+{
+    ModalWatchdog watchdog(5);
+    SampleForm form;
+    form.Create();
+    bool stillRunning = false;
+    whenModal([&form, &stillRunning](QWidget *) {
+        form.setModalResult(1);
+        form.setModalResult(0);
+        QTimer::singleShot(50, &form, [&form, &stillRunning] {
+            stillRunning = form.IsModal() && form.isVisible();
+            form.setModalResult(2);
+        });
+    });
+    EXPECT_EQ(form.ShowModal(), 2);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_FALSE(watchdog.fired());
+}
+
+TEST(GuiModalForm, ASecondRunStartsAtZero)
+{
+    ModalWatchdog watchdog(5);
+    SampleForm form;
+    form.Create();
+    whenModal([](QWidget *box) { kelvora::test::pressKey(box, 27); });
+    EXPECT_EQ(form.ShowModal(), 2);
+
+    int seen = -1;
+    whenModal([&form, &seen](QWidget *) {
+        seen = form.ModalResult();
+        kelvora::test::clickButton(&form, QStringLiteral("Ok"));
+    });
+    EXPECT_EQ(form.ShowModal(), 1);
+    EXPECT_EQ(seen, 0);
+    EXPECT_FALSE(watchdog.fired());
+}
+
+TEST(GuiModalForm, TheFocusControlGetsTheFocusAndTheOldFocusComesBack)
+{
+    ModalWatchdog watchdog(5);
+    QWidget owner;
+    auto *ownerField = new QLineEdit(&owner);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    ownerField->setFocus();
+    waitForFocus(ownerField);
+    ASSERT_TRUE(ownerField->hasFocus());
+
+    SampleForm form(&owner);
+    form.Create();
+    bool fieldHadFocus = false;
+    whenModal([&form, &fieldHadFocus](QWidget *) {
+        waitForFocus(form.field);
+        fieldHadFocus = form.field->hasFocus();
+        form.setModalResult(1);
+    });
+    EXPECT_EQ(form.ShowModal(form.field), 1);
+    EXPECT_TRUE(fieldHadFocus);
+    waitForFocus(ownerField);
+    EXPECT_TRUE(ownerField->hasFocus());
+    EXPECT_EQ(form.windowModality(), Qt::NonModal);
+    EXPECT_FALSE(watchdog.fired());
+}
+
+// Enter on a control that does not use it never presses a button, even one
+// the screen forgot to take out of Qt's default-button handling.
+TEST(GuiModalForm, EnterPressesNoButton)
+{
+    ModalWatchdog watchdog(5);
+    ModalForm form;
+    form.resize(200, 100);
+    auto *check = new QCheckBox(QStringLiteral("Fiskalni"), &form);
+    auto *ok = new QPushButton(QStringLiteral("Ok"), &form);
+    ok->move(0, 50);
+    QObject::connect(ok, &QPushButton::clicked, &form, [&form] { form.setModalResult(1); });
+    form.Create();
+    int afterEnter = -1;
+    whenModal([&](QWidget *) {
+        (void)QTest::qWaitFor([check] { return check->hasFocus(); }, 2000);
+        kelvora::test::pressKey(check, 13);
+        QTest::qWait(30);
+        afterEnter = form.ModalResult();
+        form.setModalResult(2);
+    });
+    EXPECT_EQ(form.ShowModal(check), 2);
+    EXPECT_EQ(afterEnter, 0);
+    EXPECT_FALSE(ok->autoDefault());
+    EXPECT_FALSE(watchdog.fired());
+}
+
+namespace {
+
+class RecordingDialog : public TDialog
+{
+public:
+    std::vector<int> alphas;
+
+protected:
+    void setFadeAlpha(int alpha) override
+    {
+        alphas.push_back(alpha);
+        TDialog::setFadeAlpha(alpha);
+    }
+};
+
+} // namespace
+
+TEST(GuiModalForm, TDialogFadesInStepByStep)
+{
+    EXPECT_EQ(TDialog::fadeAlphas(5), (std::vector<int>{51, 102, 153, 204, 255, 255}));
+    EXPECT_EQ(TDialog::fadeAlphas(4), (std::vector<int>{64, 128, 191, 255, 255}));
+    EXPECT_TRUE(TDialog::fadeAlphas(0).empty());
+    EXPECT_TRUE(TDialog::fadeAlphas(-3).empty());
+
+    ModalWatchdog watchdog(5);
+    platform::FakeClock clock;
+    platform::ScopedClock useClock(clock);
+    RecordingDialog dialog;
+    dialog.resize(200, 100);
+    dialog.Create();
+    whenModal([&dialog](QWidget *) { dialog.setModalResult(1); });
+    EXPECT_EQ(dialog.ShowModal(nullptr, 5), 1);
+    EXPECT_EQ(dialog.alphas, (std::vector<int>{0, 51, 102, 153, 204, 255, 255}));
+    EXPECT_EQ(clock.advancedMs(), 250);
+    EXPECT_DOUBLE_EQ(dialog.windowOpacity(), 1.0);
+
+    // No fade without steps, nor for a window already shown.
+    dialog.alphas.clear();
+    whenModal([&dialog](QWidget *) { dialog.setModalResult(2); });
+    EXPECT_EQ(dialog.ShowModal(), 2);
+    dialog.show();
+    whenModal([&dialog](QWidget *) { dialog.setModalResult(1); });
+    EXPECT_EQ(dialog.ShowModal(nullptr, 5), 1);
+    EXPECT_TRUE(dialog.alphas.empty());
+    EXPECT_EQ(clock.advancedMs(), 250);
+    EXPECT_FALSE(watchdog.fired());
+}

@@ -1,0 +1,53 @@
+// Taking the key of a new order: the till's highest order number plus one, and no
+// key at all when the number cannot be read.
+
+#include "waiter/till_documents.h"
+
+#include "order_test_session.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelvora;
+
+using TillDocumentsTest = OrderSession;
+
+TEST_F(TillDocumentsTest, OrderNumbersCountPerClientTillAndKind)
+{
+    NewOrderKey first = nextOrderKey();
+    ASSERT_TRUE(first.ok()) << first.message;
+    EXPECT_EQ(first.key, "001258000001");
+
+    // Other tills, other clients and other kinds do not count; settled orders do.
+    ASSERT_TRUE(exec("insert into kasa_dok (kid,objekat,vd,broj,magacin,tip,kasir,reon,sto,stt) values"
+                     " ('001','001','258','000007','001','S','01',1,1,true),"
+                     " ('001','002','258','000050','001','S','01',1,1,false),"
+                     " ('002','001','258','000060','001','S','01',1,1,false),"
+                     " ('001','001','255','000070','001','S','01',1,1,false);"));
+    EXPECT_EQ(nextOrderKey().key, "001258000008");
+    EXPECT_EQ(nextDocumentKey("001", "001", VdRacun).key, "001255000071");
+
+    // Lines left under a key whose header was never written do not take the number.
+    ASSERT_TRUE(exec("insert into kasa_stav (kid,dokid,sifra,kol,cena,iznos) values"
+                     " ('001','001258000008','000001',1,150,150);"));
+    EXPECT_EQ(nextOrderKey().key, "001258000008");
+    EXPECT_EQ(boxes->count(), 0u);
+}
+
+TEST_F(TillDocumentsTest, ANumberThatCannotBeReadGivesNoKey)
+{
+    ASSERT_TRUE(db->exec("revoke select on kasa_dok from tovik;"));
+    const NewOrderKey key = nextOrderKey();
+    EXPECT_FALSE(key.ok());
+    EXPECT_EQ(key.key, "");
+    EXPECT_EQ(key.message, "Broj porudzbine nije procitan !\r\nPorudzbina nije otvorena.");
+    ASSERT_EQ(boxes->count(), 1u); // the library's own box with the server's message
+}
+
+TEST_F(TillDocumentsTest, TheLastNumberEndsTheKind)
+{
+    ASSERT_TRUE(exec("insert into kasa_dok (kid,objekat,vd,broj,magacin,tip,kasir,reon,sto,stt) values"
+                     " ('001','001','258','999999','001','S','01',1,1,true);"));
+    const NewOrderKey key = nextOrderKey();
+    EXPECT_FALSE(key.ok());
+    EXPECT_EQ(key.message, "Brojevi porudzbina su potroseni !\r\nPorudzbina nije otvorena.");
+}

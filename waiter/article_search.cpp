@@ -1,0 +1,165 @@
+#include "waiter/article_search.h"
+
+#include "core/codepage.h"
+#include "core/number_utils.h"
+#include "dravlink/statements.h"
+#include "gui/text_picture.h"
+
+#include <QChar>
+
+#include <vector>
+
+namespace kelvora {
+
+using dravlink::Decimal;
+using dravlink::Value;
+
+namespace {
+
+const char *const CrLf = "\r\n";
+
+std::string trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The parts between "@" separators, each trimmed; a separator at the end adds no part.
+std::vector<std::string> splitAtSeparators(const std::string &text)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find('@', start);
+        if (at == std::string::npos) {
+            if (start < text.size())
+                parts.push_back(trimmed(std::string_view(text).substr(start)));
+            return parts;
+        }
+        parts.push_back(trimmed(std::string_view(text).substr(start, at - start)));
+        start = at + 1;
+    }
+}
+
+bool beginsWithLetter(const std::string &text)
+{
+    return !text.empty() && QChar::isLetter(cp852ToUnicode(static_cast<unsigned char>(text.front())));
+}
+
+std::string condition(SearchKind kind)
+{
+    switch (kind) {
+    case SearchKind::Name:
+        return "a.naziv ilike $NAZIV";
+    case SearchKind::Code:
+        return "a.orgsifra=$ORGSIFRA";
+    case SearchKind::ScaleBarcode:
+        return "a.sifra in (select b.sifra from artikli_barkod b where b.status and b.barkod=$VAGA)";
+    case SearchKind::Barcode:
+        return "a.sifra in (select b.sifra from artikli_barkod b where b.status and b.barkod=$BARKOD)";
+    case SearchKind::None:
+        break;
+    }
+    return "false";
+}
+
+} // namespace
+
+SearchText parseSearchText(std::string_view typed)
+{
+    std::string text = gui::cp852Upper(trimmed(typed));
+    const std::size_t star = text.find('*');
+    if (star != std::string::npos)
+        text[star] = '@';
+    if (text.find('@') == std::string::npos)
+        text.insert(0, 1, '@');
+    const std::vector<std::string> parts = splitAtSeparators(text);
+
+    SearchText search;
+    search.quantity = parts.empty() || parts[0].empty() ? Decimal(1) : STRTONUM(parts[0]);
+    if (parts.size() < 2 || parts[1].empty())
+        return search;
+
+    const std::string &part = parts[1];
+    search.part = part;
+    if (beginsWithLetter(part)) {
+        search.kind = SearchKind::Name;
+        search.value = part + "%";
+    } else if (part.size() <= 6) {
+        search.kind = SearchKind::Code;
+        search.value = std::string(6 - part.size(), '0') + part;
+    } else if (part.front() == '2') {
+        search.kind = SearchKind::ScaleBarcode;
+        search.value = part.substr(0, 7);
+        const std::string grams = part.size() > 7 ? part.substr(7, 5) : std::string();
+        search.quantity = STRTONUM(grams) / Decimal(1000);
+    } else {
+        search.kind = SearchKind::Barcode;
+        search.value = part;
+    }
+    return search;
+}
+
+std::string articleButtonText(std::string_view fieldText, std::string_view tillCode)
+{
+    return trimmed(fieldText) + "@" + std::string(tillCode);
+}
+
+TQueryPtr articleSearchQuery(const SearchText &search)
+{
+    TQueryPtr query = TQuery::New();
+    query->Query = std::string("select a.orgsifra as sifra, a.naziv, a.jm, a.cena, a.sifra as id, a.tarifa,"
+                               " coalesce(t.stopa,0) as stopa")
+                   + CrLf + "from artikli a" + CrLf + "left outer join tarife t on t.sifra=a.tarifa" + CrLf
+                   + "where a.cena>0 and a.status and " + condition(search.kind) + CrLf
+                   + "order by oem2ansi(a.naziv);" + CrLf;
+    const auto used = [&search](SearchKind kind) { return search.kind == kind ? search.value : std::string(); };
+    query->set("OrgSifra", used(SearchKind::Code));
+    query->set("Naziv", used(SearchKind::Name));
+    query->set("Barkod", used(SearchKind::Barcode));
+    query->set("Vaga", used(SearchKind::ScaleBarcode));
+    return query;
+}
+
+Article articleFromRow(dravlink::Object &row)
+{
+    Article article;
+    article.sifra = row.get("sifra").toText();
+    article.naziv = row.get("naziv").toText();
+    article.jm = row.get("jm").toText();
+    article.cena = row.get("cena").toNumber();
+    article.id = row.get("id").toText();
+    article.tarifa = row.get("tarifa");
+    article.stopa = row.get("stopa").toNumber();
+    return article;
+}
+
+ArticleLookup lookupArticle(const SearchText &search, const ArticleChooser &choose)
+{
+    ArticleLookup lookup;
+    if (search.kind == SearchKind::None)
+        return lookup;
+
+    const dravlink::TResultPtr rows = dravlink::PGUSE(Value(articleSearchQuery(search)));
+    if (!rows || !rows->exist()) {
+        lookup.outcome = LookupOutcome::NotFound;
+    } else if (rows->rows() == 1) {
+        lookup.outcome = LookupOutcome::Taken;
+        lookup.article = articleFromRow(*rows);
+    } else {
+        const TTypePtr chosen = choose ? choose(rows) : nullptr;
+        if (chosen && chosen->get("Ok").toBool()) {
+            lookup.outcome = LookupOutcome::Taken;
+            lookup.article = articleFromRow(*chosen);
+        } else {
+            lookup.outcome = LookupOutcome::Cancelled;
+        }
+    }
+    dravlink::PGCLOSE(rows);
+    return lookup;
+}
+
+} // namespace kelvora

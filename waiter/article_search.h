@@ -1,0 +1,91 @@
+#pragma once
+
+// The article search of the order screen: reading a search line into a quantity
+// and what to look for, and finding the article in the database.
+
+#include "core/tquery.h"
+#include "core/ttype.h"
+#include "dravlink/tresult.h"
+#include "dravlink/value.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kelvora {
+
+// What a search part is looked up as.
+enum class SearchKind {
+    None,         // nothing after the quantity ("3*", "*"): nothing is searched
+    Name,         // begins with a letter: a prefix of artikli.naziv, any case
+    Code,         // at most six characters: artikli.orgsifra, padded with "0" to six
+    ScaleBarcode, // begins with "2": its first seven characters are the barcode, 8 to 12 the grams
+    Barcode,      // anything else: the whole text is the barcode
+};
+
+// A search line read.
+struct SearchText
+{
+    dravlink::Decimal quantity; // as typed, or the weight of a scale barcode
+    SearchKind kind = SearchKind::None;
+    std::string part;  // the search part: trimmed, in capitals
+    std::string value; // what the kind looks for: part + "%", the code padded, the first 7 characters, part
+};
+
+// Reads a search line: trimmed and in capitals, the first "*" is the quantity
+// separator, also written "@" (an article button writes it so); without one the
+// whole line is the search part and the quantity is 1. The quantity is the
+// number the text before the separator begins with (0 when it begins with
+// none, 1 when there is no text). A scale barcode takes its weight from its
+// characters 8 to 12 in grams, whatever quantity was typed.
+SearchText parseSearchText(std::string_view typed);
+
+// The line an article button makes from the search field and its article's till
+// code: the field's text trimmed, "@" and the code; a number typed before the
+// button is pressed becomes the quantity.
+std::string articleButtonText(std::string_view fieldText, std::string_view tillCode);
+
+// The lookup statement: active articles priced above 0 matching the search,
+// ordered by oem2ansi(naziv), with the columns sifra (the till code), naziv, jm,
+// cena, id (artikli.sifra), tarifa and stopa (0 without a tax rate row). Its
+// parameters OrgSifra, Naziv, Barkod and Vaga are all set; the kind uses one.
+TQueryPtr articleSearchQuery(const SearchText &search);
+
+// An article as the lookup gives it.
+struct Article
+{
+    std::string sifra; // till code (artikli.orgsifra)
+    std::string naziv;
+    std::string jm;
+    dravlink::Decimal cena;
+    std::string id; // artikli.sifra, the key kasa_stav refers to
+    dravlink::Value tarifa;
+    dravlink::Decimal stopa;
+};
+
+// The article of a lookup row: the current row of the lookup's result, or the
+// record the pick list returns (anything answering the column names).
+Article articleFromRow(dravlink::Object &row);
+
+enum class LookupOutcome {
+    NoSearch,  // the line names nothing to look for
+    NotFound,  // no article (also when the statement failed): the screen raises the alarm
+    Cancelled, // several articles and the pick list was cancelled
+    Taken,     // `article` holds the article
+};
+
+struct ArticleLookup
+{
+    LookupOutcome outcome = LookupOutcome::NoSearch;
+    Article article;
+};
+
+// Shows the rows of the lookup for one to be chosen (PSELECT) and returns its
+// record, whose member Ok tells whether a row was chosen.
+using ArticleChooser = std::function<TTypePtr(const dravlink::TResultPtr &rows)>;
+
+// Runs the lookup on the program-wide connection: one row is taken, several go
+// to `choose`. The result set is released before returning.
+ArticleLookup lookupArticle(const SearchText &search, const ArticleChooser &choose);
+
+} // namespace kelvora

@@ -1,0 +1,445 @@
+#include "waiter/reports.h"
+
+#include "core/tquery.h"
+#include "dravlink/statements.h"
+#include "fiscal/fp_driver.h"
+#include "fiscal/nfprint.h"
+#include "gui/number_picture.h"
+#include "shell/appsys.h"
+
+#include <string_view>
+
+using dravlink::Decimal;
+using dravlink::Value;
+
+namespace kelvora {
+
+namespace {
+
+constexpr size_t TicketWidth = 30;
+constexpr const char *Eol = "\r\n";
+
+// Which receipts a statement covers.
+enum class Receipts {
+    Waiter, // the logged-in waiter's, of every till of the client
+    All,    // every waiter's, of every till of the client
+    Fiscal, // the fiscal ones of this till
+};
+
+std::string trimmed(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string rtrimmed(std::string_view text)
+{
+    const size_t last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+// Centred in the ticket's width; the odd blank goes to the right, a longer text is cut.
+std::string centred(std::string_view text)
+{
+    if (text.size() >= TicketWidth)
+        return std::string(text.substr(0, TicketWidth));
+    const size_t left = (TicketWidth - text.size()) / 2;
+    std::string line(left, ' ');
+    line += text;
+    line.append(TicketWidth - line.size(), ' ');
+    return line;
+}
+
+std::string rule(char c)
+{
+    return std::string(TicketWidth, c);
+}
+
+std::string fitted(std::string_view text, size_t width)
+{
+    std::string out(text.substr(0, width));
+    out.append(width - out.size(), ' ');
+    return out;
+}
+
+std::string nowLine()
+{
+    const ComputerTime now = computerTime();
+    return centred(now.date.toString() + " " + now.time) + Eol;
+}
+
+bool succeeded(const dravlink::TResultPtr &res)
+{
+    if (!res)
+        return false;
+    const int status = res->resultStatus();
+    return status == 1 || status == 2; // command or rows
+}
+
+// The period of a report of `kind`: from the newest earlier row of the kind (of this
+// waiter for 'NP') to this moment, whole seconds like the stored times. Inside the
+// report's transaction every statement sees the same period.
+std::string periodClause(std::string_view kind)
+{
+    const std::string korisnik = kind == "NP" ? "$KORISNIK" : "'000000'";
+    return "with period as (select coalesce((select max(vreme) from fp_report where tip='" + std::string(kind)
+           + "' and korisnik=" + korisnik + "), timestamp '1970-01-01 00:00:00') as pstart,\r\n"
+             "date_trunc('second', localtimestamp) as pend)\r\n";
+}
+
+std::string receiptFilter(Receipts receipts)
+{
+    switch (receipts) {
+    case Receipts::Waiter:
+        return "k.kid=$KLIJENT and k.vd='255' and k.kasir=$KONOBAR and k.datum>p.pstart and k.datum<=p.pend";
+    case Receipts::All:
+        return "k.kid=$KLIJENT and k.vd='255' and k.datum>p.pstart and k.datum<=p.pend";
+    case Receipts::Fiscal:
+        break;
+    }
+    return "k.kid=$KLIJENT and k.objekat=$OBJEKAT and k.vd='255' and k.stt_fp=true"
+           " and k.datum>p.pstart and k.datum<=p.pend";
+}
+
+TQueryPtr reportQuery(const std::string &text)
+{
+    TQueryPtr query = TQuery::New();
+    query->Query = text;
+    query->SetNoIVar("KLIJENT", SysPos()->get("Kli_Sifra"));
+    query->SetNoIVar("OBJEKAT", SysPos()->get("Pos_Sifra"));
+    query->SetNoIVar("KONOBAR", SysUsr()->get("Sifra"));
+    query->SetNoIVar("KORISNIK", SysUsr()->get("Sifra"));
+    return query;
+}
+
+// The report's statements as one transaction. Repeatable read: they all see the same
+// receipts and rows, and the same moment.
+class ReportTransaction
+{
+public:
+    ReportTransaction() : m_open(dravlink::PGEXEC(Value("begin transaction isolation level repeatable read;"))) {}
+    ~ReportTransaction()
+    {
+        if (m_open)
+            dravlink::PGEXEC(Value("rollback;"));
+    }
+    ReportTransaction(const ReportTransaction &) = delete;
+    ReportTransaction &operator=(const ReportTransaction &) = delete;
+
+    bool begun() const { return m_open; }
+
+    // Commits when every statement succeeded, otherwise rolls back; true when committed.
+    bool finish(bool ok)
+    {
+        if (!m_open)
+            return false;
+        m_open = false;
+        if (!ok) {
+            dravlink::PGEXEC(Value("rollback;"));
+            return false;
+        }
+        return dravlink::PGEXEC(Value("commit;"));
+    }
+
+private:
+    bool m_open;
+};
+
+struct ArticleList
+{
+    bool ok = false;
+    std::string lines;
+    TaxGroupTotals totals;
+};
+
+// One line per article and tax group, by name; the totals by tax group.
+ArticleList readArticleList(std::string_view kind, Receipts receipts)
+{
+    TQueryPtr query = reportQuery(
+        periodClause(kind)
+        + "select a.orgsifra as sifra, a.naziv, t.fp_tarifa, sum(s.kol) as kol, sum(s.kol*s.cena) as iznos\r\n"
+          "from (select k.kid, k.dokid\r\n"
+          "from kasa_dok k, period p\r\n"
+          "where " + receiptFilter(receipts) + ") d\r\n"
+          "left outer join kasa_stav s on s.kid=d.kid and s.dokid=d.dokid\r\n"
+          "left outer join artikli a on a.sifra=s.sifra\r\n"
+          "left outer join tarife  t on t.sifra=s.tarifa\r\n"
+          "group by a.orgsifra, a.naziv, t.fp_tarifa\r\n"
+          "order by a.naziv, a.orgsifra, t.fp_tarifa;\r\n");
+    ArticleList list;
+    list.totals.fill(Decimal());
+    dravlink::TResultPtr res = dravlink::PGUSE(Value(query));
+    list.ok = succeeded(res);
+    if (!list.ok) {
+        dravlink::PGCLOSE(res);
+        return list;
+    }
+    for (res->GoTop(); !res->Eof(); res->Skip()) {
+        list.lines += res->Get(Value("sifra")).toText() + " "
+                      + rtrimmed(res->Get(Value("naziv")).toText()).substr(0, 18) + " "
+                      + gui::formatNumber(res->Get(Value("kol")).toNumber(), "9999") + Eol;
+        // No tax rate row reads as group 0; the device has no group outside 0 .. 9.
+        const int64_t group = res->Get(Value("fp_tarifa")).toInt();
+        if (group >= 0 && group <= 9)
+            list.totals[static_cast<size_t>(group)] += res->Get(Value("iznos")).toNumber();
+    }
+    dravlink::PGCLOSE(res);
+    return list;
+}
+
+// Inserts the report's row with the sums of its receipts and gives back what was stored.
+bool insertReportRow(std::string_view kind, Receipts receipts, const TaxGroupTotals *totals,
+                     WaiterReport &report)
+{
+    const bool fiscal = receipts == Receipts::Fiscal;
+    std::string columns = "tip,korisnik,got,cek,kre,iznos";
+    std::string values = "'" + std::string(kind) + "'," + (kind == "NP" ? "$KORISNIK" : "'000000'")
+                         + ",s.got,s.cek,s.kre,s.izn";
+    if (totals) {
+        for (int i = 0; i < 10; ++i) {
+            columns += ",t" + std::to_string(i);
+            values += ",$T" + std::to_string(i);
+        }
+    }
+    TQueryPtr query = reportQuery(
+        periodClause(kind)
+        + ", sums as (select coalesce(sum(k.iznos),0) as izn, coalesce(sum(k.pl_got),0) as got, "
+        + (fiscal ? "coalesce(sum(k.pl_cek+k.pl_ost),0) as cek" : "coalesce(sum(k.pl_cek),0) as cek")
+        + ", coalesce(sum(k.pl_kre),0) as kre\r\n"
+          "from kasa_dok k, period p\r\n"
+          "where " + receiptFilter(receipts) + ")\r\n"
+          "insert into fp_report(" + columns + ",vreme)\r\n"
+          "select " + values + ",p.pend from sums s, period p\r\n"
+          "returning got, cek, kre, iznos, t0, t1, t2, t3, t4, t5, t6, t7, t8, t9;\r\n");
+    if (totals) {
+        for (int i = 0; i < 10; ++i)
+            query->SetNoIVar("T" + std::to_string(i), (*totals)[static_cast<size_t>(i)]);
+    }
+    dravlink::TResultPtr res = dravlink::PGUSE(Value(query));
+    const bool ok = succeeded(res) && res->exist();
+    if (ok) {
+        res->GoTop();
+        report.got = res->Get(Value("got")).toNumber();
+        report.cek = res->Get(Value("cek")).toNumber();
+        report.kre = res->Get(Value("kre")).toNumber();
+        report.iznos = res->Get(Value("iznos")).toNumber();
+        for (int i = 0; i < 10; ++i)
+            report.totals[static_cast<size_t>(i)] = res->Get(Value("t" + std::to_string(i))).toNumber();
+    }
+    dravlink::PGCLOSE(res);
+    return ok;
+}
+
+// The waiters' section of the daily report: three lines per waiter with receipts.
+bool readWaiterSection(std::string &lines)
+{
+    TQueryPtr query = reportQuery(
+        periodClause("ND")
+        + "select k.sifra, k.ime, k.prezime, d.izn, d.got, d.cek, d.kre\r\n"
+          "from (select kasir, sum(iznos) as izn, sum(pl_got) as got, sum(pl_cek) as cek, sum(pl_kre) as kre\r\n"
+          "from kasa_dok k, period p\r\n"
+          "where " + receiptFilter(Receipts::All) + "\r\n"
+          "group by kasir) d\r\n"
+          "left outer join korisnik k on k.sifra=d.kasir\r\n"
+          "order by k.sifra, d.kasir;\r\n");
+    dravlink::TResultPtr res = dravlink::PGUSE(Value(query));
+    const bool ok = succeeded(res);
+    if (ok) {
+        for (res->GoTop(); !res->Eof(); res->Skip()) {
+            const std::string name = trimmed(res->Get(Value("ime")).toText()) + " "
+                                     + trimmed(res->Get(Value("prezime")).toText());
+            lines += rule('-') + Eol;
+            lines += fitted(name, 20) + " " + gui::formatNumber(res->Get(Value("izn")).toNumber(), "999999.99") + Eol;
+            lines += " " + gui::formatNumber(res->Get(Value("got")).toNumber(), "999999.99") + " "
+                     + gui::formatNumber(res->Get(Value("cek")).toNumber(), "999999.99") + " "
+                     + gui::formatNumber(res->Get(Value("kre")).toNumber(), "999999.99") + Eol;
+        }
+    }
+    dravlink::PGCLOSE(res);
+    return ok;
+}
+
+std::string sumsSection(const WaiterReport &report)
+{
+    const char *const picture = "999,999,999.99";
+    std::string lines;
+    lines += "GOTOVINA        " + gui::formatNumber(report.got, picture) + Eol;
+    lines += "CEK             " + gui::formatNumber(report.cek, picture) + Eol;
+    lines += "KARTICA         " + gui::formatNumber(report.kre, picture) + Eol;
+    lines += rule('-') + Eol;
+    lines += "UKUPNO          " + gui::formatNumber(report.iznos, picture) + Eol;
+    return lines;
+}
+
+WaiterReport emptyReport()
+{
+    WaiterReport report;
+    report.totals.fill(Decimal());
+    return report;
+}
+
+} // namespace
+
+WaiterReport makeInterimCut()
+{
+    WaiterReport report = emptyReport();
+    ReportTransaction transaction;
+    if (!transaction.begun())
+        return report;
+    const ArticleList articles = readArticleList("NP", Receipts::Waiter);
+    const bool stored = articles.ok && insertReportRow("NP", Receipts::Waiter, &articles.totals, report);
+    if (!transaction.finish(stored))
+        return emptyReport();
+    report.written = true;
+
+    const std::string waiter = trimmed(SysUsr()->get("Ime").toText()) + " "
+                               + trimmed(SysUsr()->get("Prezime").toText());
+    std::string &text = report.text;
+    text += centred("PRESEK STANJA KONOBARA") + Eol;
+    text += centred(waiter) + Eol;
+    text += rule('=') + Eol;
+    text += nowLine();
+    text += Eol;
+    text += centred("IZVESTAJ ARTIKALA") + Eol;
+    text += rule('=') + Eol;
+    text += articles.lines;
+    text += Eol;
+    text += centred("IZVESTAJ IZNOSA") + Eol;
+    text += rule('=') + Eol;
+    text += sumsSection(report);
+    return report;
+}
+
+WaiterReport makeDailyReport()
+{
+    WaiterReport report = emptyReport();
+    ReportTransaction transaction;
+    if (!transaction.begun())
+        return report;
+    const ArticleList articles = readArticleList("ND", Receipts::All);
+    std::string waiters;
+    const bool stored = articles.ok && readWaiterSection(waiters)
+                        && insertReportRow("ND", Receipts::All, &articles.totals, report);
+    if (!transaction.finish(stored))
+        return emptyReport();
+    report.written = true;
+
+    std::string &text = report.text;
+    text += centred("DNEVNI IZVESTAJ") + Eol;
+    text += rule('=') + Eol;
+    text += nowLine();
+    text += Eol;
+    text += centred("IZVESTAJ ARTIKALA") + Eol;
+    text += rule('=') + Eol;
+    text += articles.lines;
+    text += Eol;
+    text += centred("IZVESTAJ KONOBARA") + Eol;
+    text += rule('=') + Eol;
+    text += std::string("  GOTOVINA       CEK   KARTICA") + Eol;
+    text += waiters;
+    text += Eol;
+    text += centred("IZVESTAJ IZNOSA") + Eol;
+    text += rule('=') + Eol;
+    text += sumsSection(report);
+    return report;
+}
+
+WaiterReport makeFiscalInterimRow(bool withArticleTicket)
+{
+    WaiterReport report = emptyReport();
+    if (!withArticleTicket) {
+        const TaxGroupTotals zero = report.totals;
+        report.written = insertReportRow("FP", Receipts::Fiscal, &zero, report);
+        return report.written ? report : emptyReport();
+    }
+    ReportTransaction transaction;
+    if (!transaction.begun())
+        return report;
+    const ArticleList articles = readArticleList("FP", Receipts::Fiscal);
+    const bool stored = articles.ok && insertReportRow("FP", Receipts::Fiscal, &articles.totals, report);
+    if (!transaction.finish(stored))
+        return emptyReport();
+    report.written = true;
+
+    std::string &text = report.text;
+    text += centred("IZVESTAJ ARTIKALA FP") + Eol;
+    text += rule('-') + Eol;
+    text += nowLine();
+    text += rule('=') + Eol;
+    text += articles.lines;
+    text += rule('=') + Eol;
+    return report;
+}
+
+WaiterReport makeFiscalDailyRow()
+{
+    WaiterReport report = emptyReport();
+    report.written = insertReportRow("FD", Receipts::Fiscal, nullptr, report);
+    return report.written ? report : emptyReport();
+}
+
+ReportDates fiscalDailyArticlePeriod()
+{
+    ReportDates dates;
+    dates.from = dravlink::PGGET(Value("select vreme::date as vreme from fp_report where tip='FD' and korisnik='000000' "
+                                       "order by vreme desc offset 1 limit 1;"))
+                     .toDate();
+    dates.to = dravlink::PGGET(Value("select vreme::date as vreme from fp_report where tip='FD' and korisnik='000000' "
+                                     "order by vreme desc offset 0 limit 1;"))
+                   .toDate();
+    if (dates.to.isEmpty()) {
+        // No daily report at all: the period start of a first report.
+        dates.from = dravlink::Date::fromYmd(1970, 1, 1);
+        dates.to = dates.from;
+    }
+    return dates;
+}
+
+void printReportTicket(QWidget *parent, const std::string &text)
+{
+    const TTypePtr pos = SysPos();
+    NFPRINT(parent, text, pos->get("Nfp_Driver").toText(), pos->get("Nfp_Type").toText(),
+            static_cast<int>(pos->get("Nfp_Port").toInt()), static_cast<long>(pos->get("Nfp_Speed").toInt()));
+}
+
+bool nonFiscalInterimCut(QWidget *parent)
+{
+    const WaiterReport report = makeInterimCut();
+    if (report.written)
+        printReportTicket(parent, report.text);
+    return report.written;
+}
+
+bool nonFiscalDailyReport(QWidget *parent)
+{
+    const WaiterReport report = makeDailyReport();
+    if (report.written)
+        printReportTicket(parent, report.text);
+    return report.written;
+}
+
+bool fiscalInterimCut(QWidget *owner, fiscal::TFpDriver &fp, bool withArticleTicket)
+{
+    const WaiterReport report = makeFiscalInterimRow(withArticleTicket);
+    if (report.written && withArticleTicket)
+        printReportTicket(owner, report.text);
+    fp.Izvestaj(owner, "P");
+    return report.written;
+}
+
+bool fiscalDailyReport(QWidget *owner, fiscal::TFpDriver &fp,
+                       const std::function<bool()> &askDeviceArticles)
+{
+    const WaiterReport report = makeFiscalDailyRow();
+    if (askDeviceArticles && askDeviceArticles()) {
+        const ReportDates dates = fiscalDailyArticlePeriod();
+        fp.Izvestaj(owner, "A", dates.from, dates.to);
+    }
+    fp.Izvestaj(owner, "D");
+    return report.written;
+}
+
+} // namespace kelvora
