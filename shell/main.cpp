@@ -1,9 +1,52 @@
-#include "dravlink/version.h"
+// kelvora: the point-of-sale program.
 
-#include <cstdio>
+#include "dravlink/host.h"
+#include "fiscal/fp_drivers_registry.h"
+#include "fiscal/kasainit.h"
+#include "gui/prompt.h"
+#include "shell/appsys.h"
+#include "shell/main_procedure.h"
+#include "shell/session.h"
+#include "shell/tmain.h"
 
-int main()
+#include <QApplication>
+
+namespace {
+
+// APPEXIT runs when the program ends, however MAIN returns.
+class ExitStep
 {
-    std::printf("Kelvora (Dravlink %s)\n", dravlink::version());
-    return 0;
+public:
+    ExitStep() = default;
+    ~ExitStep() { kelvora::APPEXIT(); }
+    ExitStep(const ExitStep &) = delete;
+    ExitStep &operator=(const ExitStep &) = delete;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kelvora"));
+    // The screens run modal loops of their own; closing a box is never the end of the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The database library shows its failures through the program's message boxes.
+    dravlink::host::setMessageBoxHook([](const std::string &title, const std::string &text) {
+        kelvora::gui::prompt().message(nullptr, title, text);
+    });
+    kelvora::fiscal::registerFiscalDrivers();
+
+    kelvora::MainWindowActions actions;
+    // The waiter station is not part of the program yet: the session opens and closes the device.
+    actions.konobar = [](QWidget *mainWindow) {
+        kelvora::fiscal::KASAINIT(mainWindow, [](QWidget *, kelvora::fiscal::TFpDriver &) {});
+    };
+    kelvora::setMainWindowActions(std::move(actions));
+
+    kelvora::APPSYS();
+    kelvora::DBESYS();
+    ExitStep exitStep;
+    return kelvora::MAIN();
 }

@@ -1,0 +1,174 @@
+#include "shell/session.h"
+
+#include "core/ttype.h"
+#include "dravlink/host.h"
+#include "dravlink/statements.h"
+#include "dravlink/tdravlink.h"
+#include "gui/prompt.h"
+#include "shell/appsys.h"
+#include "shell/connection_settings.h"
+
+#include <optional>
+#include <vector>
+
+namespace kelvora {
+
+using dravlink::Value;
+
+namespace {
+
+struct SessionState
+{
+    bool masterLinkOpen = false;
+    Value updateStaged = Value(0);
+    ScriptHostStarter scriptHost;
+};
+
+SessionState &state()
+{
+    static SessionState s;
+    return s;
+}
+
+std::string year()
+{
+    return SysApp()->get("Godina").toText();
+}
+
+std::string trimmed(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string trimmedSetting(const char *name)
+{
+    return trimmed(SysPos()->get(name).toText());
+}
+
+bool masterLinkWanted()
+{
+    // Master_Persist is read only when Master_Present is true.
+    return SysPos()->get("Master_Present").toBool() && SysPos()->get("Master_Persist").toBool();
+}
+
+// Runs a statement with one bound text parameter on oPg, showing a failure as the
+// library shows those of its own statements. True when it succeeded.
+bool execWithParameter(const std::string &sql, const std::string &parameter)
+{
+    const dravlink::TDravlinkPtr db = oPg();
+    if (!db || !db->Connected())
+        return false;
+    dravlink::host::setPgReady(false);
+    bool ok = db->execParams(sql, 1, {}, {std::optional<std::string>(parameter)}, {}, {}, 0);
+    if (!ok) {
+        dravlink::host::messageBox("Exec", db->errorMessage() + "\r\nQUERY: " + sql);
+    } else {
+        const std::string message = db->Result->resultErrorMessage();
+        if (message.find_first_not_of(" \t\r\n") != std::string::npos) {
+            ok = false;
+            dravlink::host::messageBox("Result:" + std::to_string(db->Result->resultStatus()),
+                                       message + "\r\nQUERY:" + sql);
+        }
+    }
+    dravlink::PGCLOSE(db->Result);
+    db->Result.reset();
+    dravlink::host::setPgReady(true);
+    return ok;
+}
+
+} // namespace
+
+void DBESYS()
+{
+    setOPg(dravlink::TDravlink::New());
+}
+
+bool SessionSetUp()
+{
+    return SessionSetUp(connectionText());
+}
+
+bool SessionSetUp(const std::string &connInfo)
+{
+    const dravlink::TDravlinkPtr db = oPg();
+    if (!db || !db->connect(connInfo)) {
+        gui::prompt().message(nullptr, "Paznja", "Inicijalizacija baze nije moguca !");
+        return false;
+    }
+    const std::string y = year();
+    dravlink::PGEXEC(Value("set search_path to public, root, funkcije;"));
+    dravlink::PGEXEC(Value("set datestyle to sql, dmy;"));
+    dravlink::PGTYPES();
+    const Value row = dravlink::PGGET(Value("select sifra from godina where sifra='" + y + "';"));
+    if (trimmed(row.toText()).empty())
+        dravlink::PGEXEC(Value("insert into godina (sifra) values ('" + y + "');"));
+    dravlink::PGEXEC(Value("set search_path to public, root, funkcije, posl" + y + ";"));
+    dravlink::PGSCHEMAADD(nullptr, "public");
+    dravlink::PGSCHEMAADD(nullptr, "root");
+    dravlink::PGSCHEMAADD(nullptr, "posl" + y);
+    return true;
+}
+
+void MasterLinkOpen()
+{
+    if (!masterLinkWanted())
+        return;
+    const std::string connection = "host=" + conninfoValue(trimmedSetting("Master_Host"))
+                                   + " dbname=" + conninfoValue(trimmedSetting("Master_Db"))
+                                   + " user=" + conninfoValue(trimmedSetting("Master_User"))
+                                   + " password=" + conninfoValue(trimmedSetting("Master_Pass"));
+    state().masterLinkOpen = execWithParameter("select dblink_connect('mpersist',$1);", connection);
+    dravlink::PGEXEC(Value("select dblink_exec('mpersist','set search_path to public, root, funkcije, posl"
+                           + year() + ";');"));
+    dravlink::PGEXEC(Value("select dblink_exec('mpersist','set datestyle to sql, dmy;');"));
+}
+
+void MasterLinkClose()
+{
+    if (!state().masterLinkOpen)
+        return;
+    state().masterLinkOpen = false;
+    dravlink::PGEXEC(Value("select dblink_disconnect('mpersist');"));
+}
+
+bool masterLinkIsOpen()
+{
+    return state().masterLinkOpen;
+}
+
+void SessionTearDown()
+{
+    const std::string y = year();
+    dravlink::PGSCHEMAREMOVE(nullptr, "posl" + y);
+    dravlink::PGSCHEMAREMOVE(nullptr, "root");
+    dravlink::PGSCHEMAREMOVE(nullptr, "public");
+}
+
+void APPEXIT()
+{
+    const dravlink::TDravlinkPtr db = oPg();
+    if (db && db->Connected())
+        db->disconnect();
+    if (state().updateStaged.toNumber() == dravlink::Decimal(-1) && state().scriptHost)
+        state().scriptHost(SysApp()->get("Path").toText() + "/Update/Update.vbs");
+}
+
+Value updateStagedFlag()
+{
+    return state().updateStaged;
+}
+
+void setUpdateStagedFlag(const Value &flag)
+{
+    state().updateStaged = flag;
+}
+
+void setScriptHostStarter(ScriptHostStarter starter)
+{
+    state().scriptHost = std::move(starter);
+}
+
+} // namespace kelvora

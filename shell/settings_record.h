@@ -1,0 +1,37 @@
+#pragma once
+
+// The settings row of table postavka: the device lists the settings editor offers, the
+// statement that saves the row, and the test that tells a complete row.
+
+#include "dravlink/value.h"
+#include "gui/arlistbox.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelvora {
+
+// The device lists' queries: column 1 is shown, column 2 is the value stored.
+inline constexpr const char *FpDriverListQuery = "select naziv, klasa from moduli where tip='FP' order by sifra;";
+inline constexpr const char *NfDriverListQuery = "select naziv, klasa from moduli where tip='NF' order by sifra;";
+inline constexpr const char *CommTypeListQuery = "select naziv, naziv as sifra from comm_type order by sifra;";
+inline constexpr const char *CommSpeedListQuery =
+    "select brzina::bpchar, brzina as sifra from comm_speed order by sifra;";
+
+// The four schema versions of a master database; each value is ten characters.
+std::vector<gui::ListEntry> masterVersionEntries();
+
+// The text a placeholder code holds until the installation is configured.
+inline constexpr const char *PlaceholderCode = "***";
+
+// The template of the statement that writes the settings row: eight lines, each ended by
+// CR LF, with the parameters KLISIFRA ... VERZIJA.
+std::string settingsSaveTemplate();
+
+// The completeness test of a settings row, given a reader of its columns by name: the
+// three codes are not "***" and pos_driver, pos_type and pos_ibfm are not empty (no value
+// or blanks only).
+bool isCompleteSettingsRow(const std::function<dravlink::Value(const char *column)> &column);
+
+} // namespace kelvora
