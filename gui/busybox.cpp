@@ -14,9 +14,12 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#if __has_include(<xcb/xcb.h>) && QT_CONFIG(xcb)
+#define KELVORA_BUSY_X11 1
 #include <xcb/xcb.h>
 
 #include <dlfcn.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -115,15 +118,16 @@ public:
     void draw(int index) override
     {
         m_ball->showFrame(index);
-        QPointer<BusyBall> ball(m_ball);
-        QMetaObject::invokeMethod(
-            m_ball, [ball] { if (ball) ball->update(); }, Qt::QueuedConnection);
+        // A posted call is dropped should the ball be gone before it runs.
+        BusyBall *ball = m_ball;
+        QMetaObject::invokeMethod(ball, [ball] { ball->update(); }, Qt::QueuedConnection);
     }
 
 private:
     BusyBall *m_ball;
 };
 
+#ifdef KELVORA_BUSY_X11
 // The X11 calls the thread needs, taken from the client library that Qt's
 // platform plugin has loaded (the program itself does not link it).
 struct XcbCalls
@@ -214,9 +218,15 @@ private:
     uint8_t m_depth = 0;
 };
 
+#endif
+
 bool canDrawDirectly()
 {
+#ifdef KELVORA_BUSY_X11
     return x11Connection() && XcbCalls::get();
+#else
+    return false;
+#endif
 }
 
 } // namespace
@@ -247,7 +257,11 @@ TBusyBox::~TBusyBox()
 
 bool TBusyBox::drawsDirectly() const
 {
+#ifdef KELVORA_BUSY_X11
     return dynamic_cast<X11Surface *>(m_surface.get()) != nullptr;
+#else
+    return false;
+#endif
 }
 
 void TBusyBox::Create()
@@ -266,12 +280,15 @@ void TBusyBox::Create()
         if (QWindow *ownerHandle = m_owner->window()->windowHandle())
             windowHandle()->setTransientParent(ownerHandle);
     }
+#ifdef KELVORA_BUSY_X11
     xcb_connection_t *connection = x11Connection();
     const XcbCalls *xcb = XcbCalls::get();
-    if (connection && xcb)
+    if (connection && xcb) {
         m_surface = std::make_unique<X11Surface>(connection, xcb, m_ball, &Bmp);
-    else
-        m_surface = std::make_unique<PostedSurface>(m_ball);
+        return;
+    }
+#endif
+    m_surface = std::make_unique<PostedSurface>(m_ball);
 }
 
 TBusyBox &TBusyBox::Show(const std::optional<std::string> &text)

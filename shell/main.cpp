@@ -3,6 +3,7 @@
 #include "dravlink/host.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/kasainit.h"
+#include "grid/pselect.h"
 #include "gui/prompt.h"
 #include "shell/appsys.h"
 #include "shell/main_procedure.h"
@@ -46,6 +47,9 @@ int main(int argc, char **argv)
     kelvora::setMainWindowActions(std::move(actions));
 
     kelvora::APPSYS();
+    // The pick list keeps its size under the program's maker and product in the registry.
+    const dravlink::Value ident = kelvora::SysApp()->get("Ident");
+    kelvora::grid::setPselectIdentity(ident.at(0).toText(), ident.at(1).toText());
     kelvora::DBESYS();
     ExitStep exitStep;
     return kelvora::MAIN();

@@ -1,0 +1,158 @@
+// The data grid over 1,000 and over 100,000 rows: the time to the first paint
+// of a new grid and the time to move its cursor to the last row (Ctrl+End)
+// and paint again. The grid reads only the rows it shows, so both should
+// hardly depend on the number of rows; "cells" counts the cells read.
+
+#include "dravlink/dataset.h"
+#include "grid/dsbrowse.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+using dravlink::Value;
+using kelvora::grid::TDsBrowse;
+
+namespace {
+
+// Rows made when a cell is read, and counted: no row exists before.
+class GeneratedSet : public dravlink::DataSet
+{
+public:
+    explicit GeneratedSet(int rows)
+    {
+        setColumns(std::make_shared<dravlink::Array>(dravlink::Array{
+                       Value::array({"sifra", "C", 6, 0}), Value::array({"naziv", "C", 30, 0}),
+                       Value::array({"cena", "N", 12, 2}), Value::array({"RecId", "N", 10, 0})}),
+                   std::make_shared<dravlink::Array>(dravlink::Array{Value(""), Value(""), Value(0), Value(0)}));
+        std::vector<Row> all(static_cast<size_t>(rows));
+        for (int i = 0; i < rows; ++i)
+            all[static_cast<size_t>(i)].source = static_cast<uint32_t>(i + 1);
+        setRows(std::move(all));
+        setCreated(true);
+    }
+
+    std::string className() const override { return "GeneratedSet"; }
+    bool Append(const std::vector<std::string> &, const std::vector<Value> &) override { return false; }
+    bool Update(const std::vector<std::string> &, const std::vector<Value> &) override { return false; }
+    bool Delete() override { return false; }
+    void ReFresh() override {}
+    bool RefreshCurrent() override { return false; }
+    bool Zap() override { return false; }
+
+    mutable long long cellsRead = 0;
+
+protected:
+    Value sourceCell(uint32_t source, int column) const override
+    {
+        ++cellsRead;
+        switch (column) {
+        case 1: {
+            std::string code = std::to_string(source);
+            return Value(std::string(6 - std::min<size_t>(6, code.size()), '0') + code);
+        }
+        case 2:
+            return Value("Artikal " + std::to_string(source));
+        case 3:
+            return Value(dravlink::Decimal::fromMantissa(static_cast<long long>(source) * 125, 2));
+        default:
+            return Value(static_cast<long long>(source));
+        }
+    }
+};
+
+// Waits until the grid's rows have been painted once more.
+void waitForPaint(QWidget *viewport)
+{
+    struct Counter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    viewport->installEventFilter(&counter);
+    viewport->update();
+    while (counter.paints == 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    viewport->removeEventFilter(&counter);
+}
+
+struct Grid
+{
+    explicit Grid(const std::shared_ptr<GeneratedSet> &rows)
+    {
+        form.resize(640, 480);
+        grid = new TDsBrowse(&form, {10, 10}, {600, 440});
+        grid->DataSet = rows;
+        grid->ColPictures = {6, 30, "999,999.99"};
+        grid->Create();
+        form.show();
+        waitForPaint(grid->view()->viewport());
+    }
+
+    QWidget form;
+    TDsBrowse *grid = nullptr;
+};
+
+void BM_GridFirstPaint(benchmark::State &state)
+{
+    auto rows = std::make_shared<GeneratedSet>(static_cast<int>(state.range(0)));
+    long long cells = 0;
+    for (auto _ : state) {
+        rows->cellsRead = 0;
+        Grid g(rows);
+        cells = rows->cellsRead;
+        state.PauseTiming();
+        g.grid->DataSet.reset(); // the set outlives the grid here
+        state.ResumeTiming();
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_GridFirstPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_GridScrollToEnd(benchmark::State &state)
+{
+    auto rows = std::make_shared<GeneratedSet>(static_cast<int>(state.range(0)));
+    long long cells = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = std::make_unique<Grid>(rows);
+        rows->cellsRead = 0;
+        state.ResumeTiming();
+
+        QTest::keyClick(g->grid->view(), Qt::Key_End, Qt::ControlModifier);
+        waitForPaint(g->grid->view()->viewport());
+
+        state.PauseTiming();
+        cells = rows->cellsRead;
+        if (rows->RecNo() != rows->RowCount())
+            state.SkipWithError("the cursor did not reach the last row");
+        g->grid->DataSet.reset();
+        g.reset();
+        state.ResumeTiming();
+    }
+    state.counters["cells"] = static_cast<double>(cells);
+}
+BENCHMARK(BM_GridScrollToEnd)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
