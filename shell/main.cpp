@@ -3,6 +3,7 @@
 #include "dravlink/host.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/kasainit.h"
+#include "grid/entselect.h"
 #include "grid/pselect.h"
 #include "gui/prompt.h"
 #include "shell/appsys.h"
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
     // The pick list keeps its size under the program's maker and product in the registry.
     const dravlink::Value ident = kelvora::SysApp()->get("Ident");
     kelvora::grid::setPselectIdentity(ident.at(0).toText(), ident.at(1).toText());
+    // Lookups of the client's registers read the client code of the settings row as it is then.
+    kelvora::grid::setEntityClient([] { return kelvora::SysPos()->get("Kli_Sifra"); });
     kelvora::DBESYS();
     ExitStep exitStep;
     return kelvora::MAIN();

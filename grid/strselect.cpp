@@ -1,0 +1,183 @@
+#include "grid/strselect.h"
+
+#include "gui/colors.h"
+#include "gui/keys.h"
+#include "gui/text.h"
+#include "gui/text_picture.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
+
+namespace kelvora::grid {
+
+namespace {
+
+constexpr int ValidForeground = 12;
+
+std::string trimRight(const std::string &text)
+{
+    const std::size_t last = text.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+bool isDigitKey(int key)
+{
+    return key >= '0' && key <= '9';
+}
+
+} // namespace
+
+int strSelectKey(std::string_view picture, int key)
+{
+    if (picture.find('@') == std::string_view::npos)
+        return key;
+    const bool character = key >= 31 && key <= 255;
+    if (picture.find('N') != std::string_view::npos)
+        return character && !isDigitKey(key) ? 0 : key;
+    if (picture.find('A') != std::string_view::npos)
+        return character && isDigitKey(key) ? 0 : key;
+    if (picture.find('!') != std::string_view::npos)
+        return gui::cp852Upper(key);
+    return key;
+}
+
+TStrSelect::TStrSelect(QWidget *parent, QPoint pos, QSize size)
+    : QLineEdit(parent), gui::Control(this, pos, size), m_focus(this)
+{
+}
+
+void TStrSelect::Create()
+{
+    paint(this, ValidForeground, gui::color::EntryBackground);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setMaxLength(std::max(Length, 1));
+    gui::Control::Create();
+    SetData();
+    findParent();
+}
+
+void TStrSelect::SetPicture(const std::string &picture)
+{
+    Picture = picture;
+}
+
+void TStrSelect::SetData(const dravlink::Value &value)
+{
+    SetData(value, Length);
+}
+
+void TStrSelect::SetData(const dravlink::Value &value, int length)
+{
+    if (length != Length) {
+        Length = length;
+        setMaxLength(std::max(Length, 1));
+    }
+    Buffer = value.isNil() ? std::string() : valueText(value);
+    setText(gui::cp852ToQString(Buffer));
+}
+
+dravlink::Value TStrSelect::GetData()
+{
+    std::string value = trimBlanks(gui::qStringToCp852(text()));
+    value.resize(Length > 0 ? static_cast<std::size_t>(Length) : 0, ' ');
+    Buffer = value;
+    return Buffer;
+}
+
+void TStrSelect::SetInputFocus()
+{
+    paint(this, gui::color::Blue, gui::color::Focused);
+    setText(gui::cp852ToQString(trimRight(Buffer)));
+    selectAll();
+    evalFocusIn();
+}
+
+void TStrSelect::KillInputFocus()
+{
+    QPointer<TStrSelect> self(this);
+    GetData();
+    if (IsValid())
+        paint(this, ValidForeground, gui::color::EntryBackground);
+    else
+        paint(this, gui::color::Background, gui::color::Pink);
+    if (!self)
+        return;
+    setText(gui::cp852ToQString(gui::formatTextPicture(Buffer, Picture)));
+    evalFocusOut();
+}
+
+void TStrSelect::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (m_focus.entering(*event))
+        SetInputFocus();
+}
+
+void TStrSelect::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    switch (m_focus.leaving(*event)) {
+    case gui::EntryFocus::Leaving::Leave:
+        KillInputFocus();
+        break;
+    case gui::EntryFocus::Leaving::Reset:
+        // The form was closed: back to the unfocused look, nothing evaluated.
+        GetData();
+        paint(this, ValidForeground, gui::color::EntryBackground);
+        setText(gui::cp852ToQString(gui::formatTextPicture(Buffer, Picture)));
+        break;
+    case gui::EntryFocus::Leaving::Ignore:
+        break;
+    }
+}
+
+bool TStrSelect::Keyboard(int key)
+{
+    int code = strSelectKey(Picture, key);
+    if (code == 0)
+        return false;
+    if (code == gui::key::Enter)
+        code = gui::key::Tab;
+    if (code == gui::key::Tab || code == gui::key::ShiftTab) {
+        focusNextPrevChild(code == gui::key::Tab);
+        return true;
+    }
+    if (m_keyEvent && code == gui::keyCode(*m_keyEvent)) {
+        QLineEdit::event(m_keyEvent);
+        return true;
+    }
+    std::unique_ptr<QKeyEvent> converted = gui::makeKeyEvent(QEvent::KeyPress, code);
+    if (!converted)
+        return false;
+    QLineEdit::event(converted.get());
+    return true;
+}
+
+bool TStrSelect::event(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QLineEdit::event(event);
+    auto *keyEvent = static_cast<QKeyEvent *>(event);
+    const int code = gui::keyCode(*keyEvent);
+    if (code == 0) {
+        // A modifier alone goes to the edit; a character program text cannot
+        // hold is dropped.
+        if (keyEvent->text().isEmpty() || !keyEvent->text().at(0).isPrint())
+            return QLineEdit::event(event);
+        keyEvent->accept();
+        return true;
+    }
+    if (code == gui::key::Esc)
+        return QLineEdit::event(event); // on to the dialog, which cancels
+    m_keyEvent = keyEvent;
+    Keyboard(code);
+    m_keyEvent = nullptr;
+    keyEvent->accept();
+    return true;
+}
+
+} // namespace kelvora::grid
