@@ -1,5 +1,6 @@
 #include "core/tquery.h"
 
+#include "core/named_members.h"
 #include "core/number_utils.h"
 #include "core/ttype.h"
 #include "dravlink/literals.h"
@@ -13,22 +14,13 @@ namespace {
 
 bool isOwnName(std::string_view name)
 {
-    static constexpr std::string_view own[] = {"Data", "Init", "SetData", "GetData",
-                                               "ConvertData", "GetNoIVar", "SetNoIVar"};
-    for (std::string_view n : own)
-        if (dravlink::sameName(name, n))
-            return true;
-    return false;
+    return isNameAmong(name, {"Data", "Init", "SetData", "GetData", "ConvertData", "GetNoIVar",
+                              "SetNoIVar"});
 }
 
 bool readsResult(std::string_view upperName)
 {
     return upperName.substr(0, 6) == "RESULT";
-}
-
-Value argument(const std::vector<Value> &args, size_t i)
-{
-    return i < args.size() ? args[i] : Value();
 }
 
 void replaceAll(std::string &text, std::string_view marker, std::string_view with)
@@ -155,9 +147,10 @@ void TQuery::SetData()
 
 void TQuery::SetData(const NamedValues &pairs)
 {
-    SetData();
-    for (const auto &[name, value] : pairs)
-        m_data.emplace_back(dravlink::toUpper(name), value);
+    // Built aside: the pairs may be this query's own, as GetData gives them.
+    NamedValues data{{"OID", Value(0)}};
+    appendMembers(data, pairs);
+    m_data = std::move(data);
 }
 
 void TQuery::SetData(const Value &pairs)
@@ -177,25 +170,14 @@ std::string TQuery::ConvertData(const Value &value)
 
 Value TQuery::GetNoIVar(std::string_view name) const
 {
-    const std::string key = dravlink::toUpper(name);
-    if (readsResult(key))
+    if (readsResult(dravlink::toUpper(name)))
         return Value(Result());
-    for (const auto &[member, value] : m_data)
-        if (member == key)
-            return value;
-    return Value();
+    return memberValue(m_data, name);
 }
 
 void TQuery::SetNoIVar(std::string_view name, const Value &value)
 {
-    std::string key = dravlink::toUpper(name);
-    for (auto &[member, stored] : m_data) {
-        if (member == key) {
-            stored = value;
-            return;
-        }
-    }
-    m_data.emplace_back(std::move(key), value);
+    setMember(m_data, name, value);
 }
 
 std::string TQuery::Result() const
@@ -229,33 +211,12 @@ bool TQuery::set(std::string_view name, const Value &value)
 
 Value TQuery::call(std::string_view method, const std::vector<Value> &args)
 {
-    using dravlink::sameName;
-    if (sameName(method, "GetNoIVar")) {
-        Value name = argument(args, 0);
-        return name.isText() ? GetNoIVar(name.toText()) : Value();
-    }
-    if (sameName(method, "SetNoIVar")) {
-        Value name = argument(args, 0);
-        if (name.isText())
-            SetNoIVar(name.toText(), argument(args, 1));
-        return Value();
-    }
-    if (sameName(method, "GetData"))
+    if (std::optional<Value> result = callMemberMethod(*this, method, args))
+        return *result;
+    if (dravlink::sameName(method, "GetData"))
         return pairsToArray(m_data);
-    if (sameName(method, "SetData")) {
-        SetData(argument(args, 0));
-        return Value();
-    }
-    if (sameName(method, "ConvertData"))
-        return Value(ConvertData(argument(args, 0)));
-    if (sameName(method, "Init")) {
-        Init();
-        if (auto self = weak_from_this().lock())
-            return Value(self);
-        return Value();
-    }
-    if (sameName(method, "ClassName"))
-        return Value(className());
+    if (dravlink::sameName(method, "ConvertData"))
+        return Value(ConvertData(methodArgument(args, 0)));
     return Object::call(method, args);
 }
 

@@ -1,5 +1,7 @@
 #include "core/ttype.h"
 
+#include "core/named_members.h"
+
 namespace kelvora {
 
 using dravlink::NamedValues;
@@ -10,17 +12,7 @@ namespace {
 // Names member syntax cannot reach: they are the class's own.
 bool isOwnName(std::string_view name)
 {
-    static constexpr std::string_view own[] = {"Data", "Init", "SetData", "GetData",
-                                               "GetNoIVar", "SetNoIVar"};
-    for (std::string_view n : own)
-        if (dravlink::sameName(name, n))
-            return true;
-    return false;
-}
-
-Value argument(const std::vector<Value> &args, size_t i)
-{
-    return i < args.size() ? args[i] : Value();
+    return isNameAmong(name, {"Data", "Init", "SetData", "GetData", "GetNoIVar", "SetNoIVar"});
 }
 
 } // namespace
@@ -72,9 +64,7 @@ void TType::SetData()
 void TType::SetData(const NamedValues &pairs)
 {
     NamedValues data;
-    data.reserve(pairs.size());
-    for (const auto &[name, value] : pairs)
-        data.emplace_back(dravlink::toUpper(name), value);
+    appendMembers(data, pairs);
     m_data = std::move(data);
 }
 
@@ -94,23 +84,12 @@ NamedValues TType::GetData(std::string_view prefix) const
 
 Value TType::GetNoIVar(std::string_view name) const
 {
-    const std::string key = dravlink::toUpper(name);
-    for (const auto &[member, value] : m_data)
-        if (member == key)
-            return value;
-    return Value();
+    return memberValue(m_data, name);
 }
 
 void TType::SetNoIVar(std::string_view name, const Value &value)
 {
-    std::string key = dravlink::toUpper(name);
-    for (auto &[member, stored] : m_data) {
-        if (member == key) {
-            stored = value;
-            return;
-        }
-    }
-    m_data.emplace_back(std::move(key), value);
+    setMember(m_data, name, value);
 }
 
 Value TType::get(std::string_view name)
@@ -130,32 +109,10 @@ bool TType::set(std::string_view name, const Value &value)
 
 Value TType::call(std::string_view method, const std::vector<Value> &args)
 {
-    using dravlink::sameName;
-    if (sameName(method, "GetNoIVar")) {
-        Value name = argument(args, 0);
-        return name.isText() ? GetNoIVar(name.toText()) : Value();
-    }
-    if (sameName(method, "SetNoIVar")) {
-        Value name = argument(args, 0);
-        if (name.isText())
-            SetNoIVar(name.toText(), argument(args, 1));
-        return Value();
-    }
-    if (sameName(method, "GetData"))
-        return pairsToArray(GetData(argument(args, 0).toText()));
-    if (sameName(method, "SetData")) {
-        SetData(argument(args, 0));
-        return Value();
-    }
-    if (sameName(method, "Init")) {
-        Init();
-        // A record not held by a shared pointer cannot hand itself out.
-        if (auto self = weak_from_this().lock())
-            return Value(self);
-        return Value();
-    }
-    if (sameName(method, "ClassName"))
-        return Value(className());
+    if (std::optional<Value> result = callMemberMethod(*this, method, args))
+        return *result;
+    if (dravlink::sameName(method, "GetData"))
+        return pairsToArray(GetData(methodArgument(args, 0).toText()));
     return Object::call(method, args);
 }
 

@@ -5,7 +5,6 @@
 #include "gui/number_picture.h"
 #include "gui/text.h"
 
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -13,13 +12,13 @@ namespace kelvora::gui {
 
 using dravlink::Decimal;
 
-TEditNumber::TEditNumber(QWidget *parent) : QLineEdit(parent), Control(this), m_focus(this)
+TEditNumber::TEditNumber(QWidget *parent) : EntryEdit(parent), Control(this)
 {
     init();
 }
 
 TEditNumber::TEditNumber(QWidget *parent, QPoint pos, QSize size)
-    : QLineEdit(parent), Control(this, pos, size), m_focus(this)
+    : EntryEdit(parent), Control(this, pos, size)
 {
     init();
 }
@@ -92,17 +91,7 @@ Decimal TEditNumber::GetData()
 
 void TEditNumber::FocusIn()
 {
-    QPointer<TEditNumber> self(this);
-    const bool enter = !When || When(GetData(), *this);
-    if (!self)
-        return;
-    if (!enter) {
-        deselect();
-        return;
-    }
-    if (OnFocusIn)
-        OnFocusIn(*this);
-    if (!self)
+    if (!runEntryTest(*this))
         return;
     setBackgroundColor(this, ClrSelected);
     showText(plainNumber(Buffer, numberPicture(Picture).decimals));
@@ -111,65 +100,23 @@ void TEditNumber::FocusIn()
 
 void TEditNumber::FocusOut()
 {
-    QPointer<TEditNumber> self(this);
+    showUnfocused();
+    // Valid reads again from the display: the value as it is shown, rounded.
+    runLeaveTest(*this);
+}
+
+void TEditNumber::showUnfocused()
+{
     GetData();
     setBackgroundColor(this, ClrUnSelected);
     showText(formatNumber(Buffer, Picture));
-    // Read again from the display: the value as it is shown, rounded.
-    const bool valid = !Valid || Valid(GetData(), *this);
-    if (!self)
-        return;
-    if (!valid) {
-        m_focus.refuse();
-        return;
-    }
-    if (OnFocusOut)
-        OnFocusOut(*this);
-}
-
-void TEditNumber::focusInEvent(QFocusEvent *event)
-{
-    QLineEdit::focusInEvent(event);
-    if (m_focus.entering(*event))
-        FocusIn();
-}
-
-void TEditNumber::focusOutEvent(QFocusEvent *event)
-{
-    QLineEdit::focusOutEvent(event);
-    switch (m_focus.leaving(*event)) {
-    case EntryFocus::Leaving::Leave:
-        FocusOut();
-        break;
-    case EntryFocus::Leaving::Reset:
-        GetData();
-        setBackgroundColor(this, ClrUnSelected);
-        showText(formatNumber(Buffer, Picture));
-        break;
-    case EntryFocus::Leaving::Ignore:
-        break;
-    }
-}
-
-bool TEditNumber::event(QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        HandleKey(static_cast<QKeyEvent *>(event));
-        return true;
-    }
-    return QLineEdit::event(event);
 }
 
 void TEditNumber::HandleKey(QKeyEvent *event)
 {
-    const int typed = keyCode(*event);
-    if (typed == 0) {
-        if (!event->text().isEmpty() && event->text().at(0).isPrint())
-            event->accept();
-        else
-            QLineEdit::event(event);
+    const int typed = programKey(event);
+    if (typed == 0)
         return;
-    }
     const std::string shown = qStringToCp852(text());
     int start = cursorPosition();
     int end = start;
@@ -196,21 +143,6 @@ void TEditNumber::HandleKey(QKeyEvent *event)
         return;
     }
     passKey(event, code);
-}
-
-void TEditNumber::passKey(QKeyEvent *event, int code)
-{
-    if (code == keyCode(*event)) {
-        QLineEdit::event(event);
-        return;
-    }
-    std::unique_ptr<QKeyEvent> converted = makeKeyEvent(QEvent::KeyPress, code);
-    if (!converted) {
-        event->accept();
-        return;
-    }
-    QLineEdit::event(converted.get());
-    event->setAccepted(converted->isAccepted());
 }
 
 } // namespace kelvora::gui

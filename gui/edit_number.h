@@ -16,14 +16,12 @@
 #include "gui/control.h"
 #include "gui/entry_control.h"
 
-#include <QLineEdit>
-
 #include <functional>
 #include <string>
 
 namespace kelvora::gui {
 
-class TEditNumber : public QLineEdit, public Control
+class TEditNumber : public EntryEdit, public Control
 {
     Q_OBJECT
 
@@ -55,24 +53,20 @@ public:
     // that begins with none.
     dravlink::Decimal GetData();
 
-    void FocusIn();
-    void FocusOut();
-    void HandleKey(QKeyEvent *event);
+    void FocusIn() override;
+    void FocusOut() override;
+    void HandleKey(QKeyEvent *event) override;
 
 protected:
-    bool event(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
+    void showUnfocused() override;
 
     dravlink::Decimal Buffer;
 
 private:
     void init();
     void showText(const std::string &text);
-    void passKey(QKeyEvent *event, int code);
     int pictureLength() const;
 
-    EntryFocus m_focus;
     std::function<void(int key, TEditNumber &)> m_installedKeyBoard;
 };
 

@@ -4,7 +4,6 @@
 #include "gui/text.h"
 #include "gui/text_picture.h"
 
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -28,13 +27,13 @@ std::string trimRight(const std::string &text)
 
 } // namespace
 
-TEditString::TEditString(QWidget *parent) : QLineEdit(parent), Control(this), m_focus(this)
+TEditString::TEditString(QWidget *parent) : EntryEdit(parent), Control(this)
 {
     init();
 }
 
 TEditString::TEditString(QWidget *parent, QPoint pos, QSize size)
-    : QLineEdit(parent), Control(this, pos, size), m_focus(this)
+    : EntryEdit(parent), Control(this, pos, size)
 {
     init();
 }
@@ -88,17 +87,7 @@ std::string TEditString::GetData()
 
 void TEditString::FocusIn()
 {
-    QPointer<TEditString> self(this);
-    const bool enter = !When || When(GetData(), *this);
-    if (!self)
-        return;
-    if (!enter) {
-        deselect();
-        return;
-    }
-    if (OnFocusIn)
-        OnFocusIn(*this);
-    if (!self)
+    if (!runEntryTest(*this))
         return;
     setBackgroundColor(this, ClrSelected);
     setText(cp852ToQString(trimRight(Buffer)));
@@ -107,67 +96,22 @@ void TEditString::FocusIn()
 
 void TEditString::FocusOut()
 {
-    QPointer<TEditString> self(this);
+    showUnfocused();
+    runLeaveTest(*this);
+}
+
+void TEditString::showUnfocused()
+{
     GetData();
     setBackgroundColor(this, ClrUnSelected);
     setText(cp852ToQString(formatTextPicture(Buffer, Picture)));
-    const bool valid = !Valid || Valid(GetData(), *this);
-    if (!self)
-        return;
-    if (!valid) {
-        m_focus.refuse();
-        return;
-    }
-    if (OnFocusOut)
-        OnFocusOut(*this);
-}
-
-void TEditString::focusInEvent(QFocusEvent *event)
-{
-    QLineEdit::focusInEvent(event);
-    if (m_focus.entering(*event))
-        FocusIn();
-}
-
-void TEditString::focusOutEvent(QFocusEvent *event)
-{
-    QLineEdit::focusOutEvent(event);
-    switch (m_focus.leaving(*event)) {
-    case EntryFocus::Leaving::Leave:
-        FocusOut();
-        break;
-    case EntryFocus::Leaving::Reset:
-        GetData();
-        setBackgroundColor(this, ClrUnSelected);
-        setText(cp852ToQString(formatTextPicture(Buffer, Picture)));
-        break;
-    case EntryFocus::Leaving::Ignore:
-        break;
-    }
-}
-
-bool TEditString::event(QEvent *event)
-{
-    // Before QWidget::event, which would move the focus on Tab unseen.
-    if (event->type() == QEvent::KeyPress) {
-        HandleKey(static_cast<QKeyEvent *>(event));
-        return true;
-    }
-    return QLineEdit::event(event);
 }
 
 void TEditString::HandleKey(QKeyEvent *event)
 {
-    const int typed = keyCode(*event);
-    if (typed == 0) {
-        // A character that program text cannot hold is refused; a modifier
-        // pressed alone goes to the edit.
-        if (!event->text().isEmpty() && event->text().at(0).isPrint())
-            event->accept();
-        else
-            QLineEdit::event(event);
+    const int typed = programKey(event);
+    if (typed == 0)
         return;
-    }
     const int code = filterPictureKey(Picture, typed);
     if (code == 0) {
         event->accept();
@@ -187,21 +131,6 @@ void TEditString::HandleKey(QKeyEvent *event)
         return;
     }
     passKey(event, code);
-}
-
-void TEditString::passKey(QKeyEvent *event, int code)
-{
-    if (code == keyCode(*event)) {
-        QLineEdit::event(event);
-        return;
-    }
-    std::unique_ptr<QKeyEvent> converted = makeKeyEvent(QEvent::KeyPress, code);
-    if (!converted) {
-        event->accept();
-        return;
-    }
-    QLineEdit::event(converted.get());
-    event->setAccepted(converted->isAccepted());
 }
 
 } // namespace kelvora::gui

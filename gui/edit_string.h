@@ -12,14 +12,12 @@
 #include "gui/control.h"
 #include "gui/entry_control.h"
 
-#include <QLineEdit>
-
 #include <functional>
 #include <string>
 
 namespace kelvora::gui {
 
-class TEditString : public QLineEdit, public Control
+class TEditString : public EntryEdit, public Control
 {
     Q_OBJECT
 
@@ -54,25 +52,20 @@ public:
     std::string GetData();
 
     // The focus handlers, run when the user enters and leaves the field.
-    void FocusIn();
-    void FocusOut();
+    void FocusIn() override;
+    void FocusOut() override;
     // The key handler: filters the key by the picture, calls KeyBoard, then
     // lets the edit handle it; Enter first moves the focus on like Tab.
-    void HandleKey(QKeyEvent *event);
+    void HandleKey(QKeyEvent *event) override;
 
 protected:
-    bool event(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
+    void showUnfocused() override;
 
     // The value last set or read.
     std::string Buffer;
 
 private:
     void init();
-    void passKey(QKeyEvent *event, int code);
-
-    EntryFocus m_focus;
 };
 
 } // namespace kelvora::gui

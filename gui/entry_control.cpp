@@ -1,6 +1,9 @@
 #include "gui/entry_control.h"
 
+#include "gui/keys.h"
+
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -64,6 +67,69 @@ void EntryFocus::refuse()
         }
         field->setFocus(Qt::OtherFocusReason);
     });
+}
+
+EntryEdit::EntryEdit(QWidget *parent) : QLineEdit(parent), m_focus(this)
+{
+}
+
+bool EntryEdit::event(QEvent *event)
+{
+    // Before QWidget::event, which would move the focus on Tab unseen.
+    if (event->type() == QEvent::KeyPress) {
+        HandleKey(static_cast<QKeyEvent *>(event));
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void EntryEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (m_focus.entering(*event))
+        FocusIn();
+}
+
+void EntryEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    switch (m_focus.leaving(*event)) {
+    case EntryFocus::Leaving::Leave:
+        FocusOut();
+        break;
+    case EntryFocus::Leaving::Reset:
+        showUnfocused();
+        break;
+    case EntryFocus::Leaving::Ignore:
+        break;
+    }
+}
+
+int EntryEdit::programKey(QKeyEvent *event)
+{
+    const int typed = keyCode(*event);
+    if (typed != 0)
+        return typed;
+    if (!event->text().isEmpty() && event->text().at(0).isPrint())
+        event->accept();
+    else
+        QLineEdit::event(event);
+    return 0;
+}
+
+void EntryEdit::passKey(QKeyEvent *event, int code)
+{
+    if (code == keyCode(*event)) {
+        QLineEdit::event(event);
+        return;
+    }
+    std::unique_ptr<QKeyEvent> converted = makeKeyEvent(QEvent::KeyPress, code);
+    if (!converted) {
+        event->accept();
+        return;
+    }
+    QLineEdit::event(converted.get());
+    event->setAccepted(converted->isAccepted());
 }
 
 } // namespace kelvora::gui

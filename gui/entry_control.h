@@ -2,8 +2,7 @@
 
 // EntryControl: how every entry control of the program is filled, read,
 // checked and told about focus changes, so that screens treat them alike.
-// It is a convention of member names, not a base class; each control has
-// the members it needs:
+// It is a convention of member names; each control has the members it needs:
 //
 //   SetData / GetData      show a value / read the value entered
 //   When                   edit fields: entry test, (value, control) -> bool
@@ -19,11 +18,14 @@
 // Enter moves on like Tab in every edit field and never reaches a dialog's
 // buttons. A value refused by Valid keeps the focus in its field.
 //
-// EntryFocus below decides when an edit field's own focus handlers run.
+// EntryFocus below decides when an edit field's own focus handlers run;
+// EntryEdit is what the edit fields (TEditString, TEditNumber) share.
 
+#include <QLineEdit>
 #include <QPointer>
 
 class QFocusEvent;
+class QKeyEvent;
 class QWidget;
 
 namespace kelvora::gui {
@@ -53,5 +55,79 @@ private:
     QWidget *m_field;
     bool m_entered = false;
 };
+
+// The single-line edit under every edit field: runs the field's FocusIn and
+// FocusOut as EntryFocus decides, and gives every key press to the field's
+// HandleKey before Qt can move the focus on Tab unseen.
+class EntryEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    virtual void FocusIn() = 0;
+    virtual void FocusOut() = 0;
+    virtual void HandleKey(QKeyEvent *event) = 0;
+
+protected:
+    explicit EntryEdit(QWidget *parent);
+
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+    // Reads the value and shows it as the field looks without the focus.
+    virtual void showUnfocused() = 0;
+
+    // The key as the program knows it, or 0 when the key is dealt with here:
+    // a character that program text cannot hold is refused, a modifier
+    // pressed alone goes to the edit.
+    int programKey(QKeyEvent *event);
+    // Lets the edit handle the key, as code when a picture changed it.
+    void passKey(QKeyEvent *event, int code);
+
+    // Runs the field's When on its value, then its OnFocusIn. False when the
+    // field is not entered (When said no, the field is left unmarked) or
+    // one of them destroyed it.
+    template <class Field>
+    static bool runEntryTest(Field &field);
+    // Runs the field's Valid on its value, then its OnFocusOut; a value
+    // refused keeps the focus in the field.
+    template <class Field>
+    static void runLeaveTest(Field &field);
+
+private:
+    EntryFocus m_focus;
+};
+
+template <class Field>
+bool EntryEdit::runEntryTest(Field &field)
+{
+    QPointer<EntryEdit> self(&field);
+    const bool enter = !field.When || field.When(field.GetData(), field);
+    if (!self)
+        return false;
+    if (!enter) {
+        field.deselect();
+        return false;
+    }
+    if (field.OnFocusIn)
+        field.OnFocusIn(field);
+    return !self.isNull();
+}
+
+template <class Field>
+void EntryEdit::runLeaveTest(Field &field)
+{
+    QPointer<EntryEdit> self(&field);
+    const bool valid = !field.Valid || field.Valid(field.GetData(), field);
+    if (!self)
+        return;
+    if (!valid) {
+        field.m_focus.refuse();
+        return;
+    }
+    if (field.OnFocusOut)
+        field.OnFocusOut(field);
+}
 
 } // namespace kelvora::gui

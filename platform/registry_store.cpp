@@ -342,6 +342,30 @@ long modify(const std::string &folder, const std::string &file,
     return save(file, root);
 }
 
+// Reads the root's file and lets `read` look at the key at path.
+long readKey(const std::string &file, std::string_view path, const std::function<long(Key &key)> &read)
+{
+    Key root;
+    if (long result = load(file, root); result != RegistryResult::Success)
+        return result;
+    Key *key = findKey(root, path);
+    if (!key)
+        return RegistryResult::FileNotFound;
+    return read(*key);
+}
+
+// As modify, with `change` working on the key at path, which must exist.
+long modifyKey(const std::string &folder, const std::string &file, std::string_view path,
+               const std::function<long(Key &key, bool &changed)> &change)
+{
+    return modify(folder, file, [&](Key &root, bool &changed) {
+        Key *key = findKey(root, path);
+        if (!key)
+            return RegistryResult::FileNotFound;
+        return change(*key, changed);
+    });
+}
+
 std::string environment(const char *name)
 {
     const char *value = std::getenv(name);
@@ -441,23 +465,19 @@ long RegistryStore::queryInfo(RegistryRoot root, std::string_view path, Registry
 {
     if (!isRoot(root))
         return RegistryResult::InvalidHandle;
-    Key tree;
-    if (long result = load(fileOf(root), tree); result != RegistryResult::Success)
-        return result;
-    const Key *key = findKey(tree, path);
-    if (!key)
-        return RegistryResult::FileNotFound;
-    info = RegistryKeyInfo{};
-    info.subKeys = static_cast<uint32_t>(key->subkeys.size());
-    for (const Key &child : key->subkeys)
-        info.maxSubKeyLen = std::max(info.maxSubKeyLen, static_cast<uint32_t>(child.name.size()));
-    info.values = static_cast<uint32_t>(key->values.size());
-    for (const auto &[name, data] : key->values) {
-        info.maxValueNameLen = std::max(info.maxValueNameLen, static_cast<uint32_t>(name.size()));
-        info.maxValueLen = std::max(info.maxValueLen, static_cast<uint32_t>(data.bytes.size()));
-    }
-    info.lastWriteTime = key->lastWrite;
-    return RegistryResult::Success;
+    return readKey(fileOf(root), path, [&](const Key &key) {
+        info = RegistryKeyInfo{};
+        info.subKeys = static_cast<uint32_t>(key.subkeys.size());
+        for (const Key &child : key.subkeys)
+            info.maxSubKeyLen = std::max(info.maxSubKeyLen, static_cast<uint32_t>(child.name.size()));
+        info.values = static_cast<uint32_t>(key.values.size());
+        for (const auto &[name, data] : key.values) {
+            info.maxValueNameLen = std::max(info.maxValueNameLen, static_cast<uint32_t>(name.size()));
+            info.maxValueLen = std::max(info.maxValueLen, static_cast<uint32_t>(data.bytes.size()));
+        }
+        info.lastWriteTime = key.lastWrite;
+        return RegistryResult::Success;
+    });
 }
 
 long RegistryStore::enumKey(RegistryRoot root, std::string_view path, uint32_t index,
@@ -465,17 +485,13 @@ long RegistryStore::enumKey(RegistryRoot root, std::string_view path, uint32_t i
 {
     if (!isRoot(root))
         return RegistryResult::InvalidHandle;
-    Key tree;
-    if (long result = load(fileOf(root), tree); result != RegistryResult::Success)
-        return result;
-    const Key *key = findKey(tree, path);
-    if (!key)
-        return RegistryResult::FileNotFound;
-    if (index >= key->subkeys.size())
-        return RegistryResult::NoMoreItems;
-    name = key->subkeys[index].name;
-    lastWriteTime = key->subkeys[index].lastWrite;
-    return RegistryResult::Success;
+    return readKey(fileOf(root), path, [&](const Key &key) {
+        if (index >= key.subkeys.size())
+            return RegistryResult::NoMoreItems;
+        name = key.subkeys[index].name;
+        lastWriteTime = key.subkeys[index].lastWrite;
+        return RegistryResult::Success;
+    });
 }
 
 long RegistryStore::enumValue(RegistryRoot root, std::string_view path, uint32_t index,
@@ -483,17 +499,13 @@ long RegistryStore::enumValue(RegistryRoot root, std::string_view path, uint32_t
 {
     if (!isRoot(root))
         return RegistryResult::InvalidHandle;
-    Key tree;
-    if (long result = load(fileOf(root), tree); result != RegistryResult::Success)
-        return result;
-    const Key *key = findKey(tree, path);
-    if (!key)
-        return RegistryResult::FileNotFound;
-    if (index >= key->values.size())
-        return RegistryResult::NoMoreItems;
-    name = key->values[index].first;
-    data = key->values[index].second;
-    return RegistryResult::Success;
+    return readKey(fileOf(root), path, [&](const Key &key) {
+        if (index >= key.values.size())
+            return RegistryResult::NoMoreItems;
+        name = key.values[index].first;
+        data = key.values[index].second;
+        return RegistryResult::Success;
+    });
 }
 
 long RegistryStore::queryValue(RegistryRoot root, std::string_view path, std::string_view name,
@@ -501,17 +513,13 @@ long RegistryStore::queryValue(RegistryRoot root, std::string_view path, std::st
 {
     if (!isRoot(root))
         return RegistryResult::InvalidHandle;
-    Key tree;
-    if (long result = load(fileOf(root), tree); result != RegistryResult::Success)
-        return result;
-    Key *key = findKey(tree, path);
-    if (!key)
-        return RegistryResult::FileNotFound;
-    const RegistryData *value = findValue(*key, name);
-    if (!value)
-        return RegistryResult::FileNotFound;
-    data = *value;
-    return RegistryResult::Success;
+    return readKey(fileOf(root), path, [&](Key &key) {
+        const RegistryData *value = findValue(key, name);
+        if (!value)
+            return RegistryResult::FileNotFound;
+        data = *value;
+        return RegistryResult::Success;
+    });
 }
 
 long RegistryStore::setValue(RegistryRoot root, std::string_view path, std::string_view name,
@@ -519,15 +527,12 @@ long RegistryStore::setValue(RegistryRoot root, std::string_view path, std::stri
 {
     if (!isRoot(root))
         return RegistryResult::InvalidHandle;
-    return modify(m_folder, fileOf(root), [&](Key &tree, bool &changed) {
-        Key *key = findKey(tree, path);
-        if (!key)
-            return RegistryResult::FileNotFound;
-        if (RegistryData *value = findValue(*key, name))
+    return modifyKey(m_folder, fileOf(root), path, [&](Key &key, bool &changed) {
+        if (RegistryData *value = findValue(key, name))
             *value = data;
         else
-            key->values.emplace_back(std::string(name), data);
-        key->lastWrite = fileTimeNow();
+            key.values.emplace_back(std::string(name), data);
+        key.lastWrite = fileTimeNow();
         changed = true;
         return RegistryResult::Success;
     });
@@ -537,14 +542,11 @@ long RegistryStore::deleteValue(RegistryRoot root, std::string_view path, std::s
 {
     if (!isRoot(root))
         return RegistryResult::InvalidHandle;
-    return modify(m_folder, fileOf(root), [&](Key &tree, bool &changed) {
-        Key *key = findKey(tree, path);
-        if (!key)
-            return RegistryResult::FileNotFound;
-        for (auto it = key->values.begin(); it != key->values.end(); ++it) {
+    return modifyKey(m_folder, fileOf(root), path, [&](Key &key, bool &changed) {
+        for (auto it = key.values.begin(); it != key.values.end(); ++it) {
             if (sameName(it->first, name)) {
-                key->values.erase(it);
-                key->lastWrite = fileTimeNow();
+                key.values.erase(it);
+                key.lastWrite = fileTimeNow();
                 changed = true;
                 return RegistryResult::Success;
             }

@@ -3,9 +3,9 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "fiscal/fp_driver.h"
-#include "fiscal/nfprint.h"
 #include "gui/number_picture.h"
 #include "shell/appsys.h"
+#include "waiter/ticket_text.h"
 
 #include <string_view>
 
@@ -16,8 +16,9 @@ namespace kelvora {
 
 namespace {
 
-constexpr size_t TicketWidth = 30;
-constexpr const char *Eol = "\r\n";
+using ticket::centred;
+using ticket::Eol;
+using ticket::rule;
 
 // Which receipts a statement covers.
 enum class Receipts {
@@ -25,51 +26,6 @@ enum class Receipts {
     All,    // every waiter's, of every till of the client
     Fiscal, // the fiscal ones of this till
 };
-
-std::string trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::string rtrimmed(std::string_view text)
-{
-    const size_t last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
-}
-
-// Centred in the ticket's width; the odd blank goes to the right, a longer text is cut.
-std::string centred(std::string_view text)
-{
-    if (text.size() >= TicketWidth)
-        return std::string(text.substr(0, TicketWidth));
-    const size_t left = (TicketWidth - text.size()) / 2;
-    std::string line(left, ' ');
-    line += text;
-    line.append(TicketWidth - line.size(), ' ');
-    return line;
-}
-
-std::string rule(char c)
-{
-    return std::string(TicketWidth, c);
-}
-
-std::string fitted(std::string_view text, size_t width)
-{
-    std::string out(text.substr(0, width));
-    out.append(width - out.size(), ' ');
-    return out;
-}
-
-std::string nowLine()
-{
-    const ComputerTime now = computerTime();
-    return centred(now.date.toString() + " " + now.time) + Eol;
-}
 
 bool succeeded(const dravlink::TResultPtr &res)
 {
@@ -179,7 +135,7 @@ ArticleList readArticleList(std::string_view kind, Receipts receipts)
     }
     for (res->GoTop(); !res->Eof(); res->Skip()) {
         list.lines += res->Get(Value("sifra")).toText() + " "
-                      + rtrimmed(res->Get(Value("naziv")).toText()).substr(0, 18) + " "
+                      + ticket::rtrimmed(res->Get(Value("naziv")).toText()).substr(0, 18) + " "
                       + gui::formatNumber(res->Get(Value("kol")).toNumber(), "9999") + Eol;
         // No tax rate row reads as group 0; the device has no group outside 0 .. 9.
         const int64_t group = res->Get(Value("fp_tarifa")).toInt();
@@ -249,10 +205,10 @@ bool readWaiterSection(std::string &lines)
     const bool ok = succeeded(res);
     if (ok) {
         for (res->GoTop(); !res->Eof(); res->Skip()) {
-            const std::string name = trimmed(res->Get(Value("ime")).toText()) + " "
-                                     + trimmed(res->Get(Value("prezime")).toText());
+            const std::string name =
+                ticket::fullName(res->Get(Value("ime")).toText(), res->Get(Value("prezime")).toText());
             lines += rule('-') + Eol;
-            lines += fitted(name, 20) + " " + gui::formatNumber(res->Get(Value("izn")).toNumber(), "999999.99") + Eol;
+            lines += ticket::fitted(name, 20) + " " + gui::formatNumber(res->Get(Value("izn")).toNumber(), "999999.99") + Eol;
             lines += " " + gui::formatNumber(res->Get(Value("got")).toNumber(), "999999.99") + " "
                      + gui::formatNumber(res->Get(Value("cek")).toNumber(), "999999.99") + " "
                      + gui::formatNumber(res->Get(Value("kre")).toNumber(), "999999.99") + Eol;
@@ -281,93 +237,111 @@ WaiterReport emptyReport()
     return report;
 }
 
-} // namespace
-
-WaiterReport makeInterimCut()
+// The report of `kind` with its article list: the list read and the row stored in one
+// transaction, readMore (when given) reading in between what else the text needs. An
+// empty report when any of it failed.
+WaiterReport storeArticleReport(std::string_view kind, Receipts receipts, ArticleList &articles,
+                                const std::function<bool()> &readMore = {})
 {
     WaiterReport report = emptyReport();
     ReportTransaction transaction;
     if (!transaction.begun())
         return report;
-    const ArticleList articles = readArticleList("NP", Receipts::Waiter);
-    const bool stored = articles.ok && insertReportRow("NP", Receipts::Waiter, &articles.totals, report);
+    articles = readArticleList(kind, receipts);
+    const bool stored = articles.ok && (!readMore || readMore())
+                        && insertReportRow(kind, receipts, &articles.totals, report);
     if (!transaction.finish(stored))
         return emptyReport();
     report.written = true;
+    return report;
+}
 
-    const std::string waiter = trimmed(SysUsr()->get("Ime").toText()) + " "
-                               + trimmed(SysUsr()->get("Prezime").toText());
+// A section's title centred over a rule.
+std::string heading(std::string_view title, char c = '=')
+{
+    return centred(title) + Eol + rule(c) + Eol;
+}
+
+// The date of the 'FD' row that is `offset` rows older than the newest; the empty
+// date when there is none.
+dravlink::Date fiscalDailyDate(int offset)
+{
+    return dravlink::PGGET(Value("select vreme::date as vreme from fp_report where tip='FD' and korisnik='000000' "
+                                 "order by vreme desc offset " + std::to_string(offset) + " limit 1;"))
+        .toDate();
+}
+
+// Prints the report's ticket when its row was written; true then.
+bool printWhenWritten(QWidget *parent, const WaiterReport &report)
+{
+    if (report.written)
+        printReportTicket(parent, report.text);
+    return report.written;
+}
+
+} // namespace
+
+WaiterReport makeInterimCut()
+{
+    ArticleList articles;
+    WaiterReport report = storeArticleReport("NP", Receipts::Waiter, articles);
+    if (!report.written)
+        return report;
+
     std::string &text = report.text;
     text += centred("PRESEK STANJA KONOBARA") + Eol;
-    text += centred(waiter) + Eol;
-    text += rule('=') + Eol;
-    text += nowLine();
+    text += heading(ticket::waiterName());
+    text += ticket::nowLine();
     text += Eol;
-    text += centred("IZVESTAJ ARTIKALA") + Eol;
-    text += rule('=') + Eol;
+    text += heading("IZVESTAJ ARTIKALA");
     text += articles.lines;
     text += Eol;
-    text += centred("IZVESTAJ IZNOSA") + Eol;
-    text += rule('=') + Eol;
+    text += heading("IZVESTAJ IZNOSA");
     text += sumsSection(report);
     return report;
 }
 
 WaiterReport makeDailyReport()
 {
-    WaiterReport report = emptyReport();
-    ReportTransaction transaction;
-    if (!transaction.begun())
-        return report;
-    const ArticleList articles = readArticleList("ND", Receipts::All);
+    ArticleList articles;
     std::string waiters;
-    const bool stored = articles.ok && readWaiterSection(waiters)
-                        && insertReportRow("ND", Receipts::All, &articles.totals, report);
-    if (!transaction.finish(stored))
-        return emptyReport();
-    report.written = true;
+    WaiterReport report = storeArticleReport("ND", Receipts::All, articles,
+                                             [&waiters] { return readWaiterSection(waiters); });
+    if (!report.written)
+        return report;
 
     std::string &text = report.text;
-    text += centred("DNEVNI IZVESTAJ") + Eol;
-    text += rule('=') + Eol;
-    text += nowLine();
+    text += heading("DNEVNI IZVESTAJ");
+    text += ticket::nowLine();
     text += Eol;
-    text += centred("IZVESTAJ ARTIKALA") + Eol;
-    text += rule('=') + Eol;
+    text += heading("IZVESTAJ ARTIKALA");
     text += articles.lines;
     text += Eol;
-    text += centred("IZVESTAJ KONOBARA") + Eol;
-    text += rule('=') + Eol;
+    text += heading("IZVESTAJ KONOBARA");
     text += std::string("  GOTOVINA       CEK   KARTICA") + Eol;
     text += waiters;
     text += Eol;
-    text += centred("IZVESTAJ IZNOSA") + Eol;
-    text += rule('=') + Eol;
+    text += heading("IZVESTAJ IZNOSA");
     text += sumsSection(report);
     return report;
 }
 
 WaiterReport makeFiscalInterimRow(bool withArticleTicket)
 {
-    WaiterReport report = emptyReport();
     if (!withArticleTicket) {
+        WaiterReport report = emptyReport();
         const TaxGroupTotals zero = report.totals;
         report.written = insertReportRow("FP", Receipts::Fiscal, &zero, report);
         return report.written ? report : emptyReport();
     }
-    ReportTransaction transaction;
-    if (!transaction.begun())
+    ArticleList articles;
+    WaiterReport report = storeArticleReport("FP", Receipts::Fiscal, articles);
+    if (!report.written)
         return report;
-    const ArticleList articles = readArticleList("FP", Receipts::Fiscal);
-    const bool stored = articles.ok && insertReportRow("FP", Receipts::Fiscal, &articles.totals, report);
-    if (!transaction.finish(stored))
-        return emptyReport();
-    report.written = true;
 
     std::string &text = report.text;
-    text += centred("IZVESTAJ ARTIKALA FP") + Eol;
-    text += rule('-') + Eol;
-    text += nowLine();
+    text += heading("IZVESTAJ ARTIKALA FP", '-');
+    text += ticket::nowLine();
     text += rule('=') + Eol;
     text += articles.lines;
     text += rule('=') + Eol;
@@ -384,12 +358,8 @@ WaiterReport makeFiscalDailyRow()
 ReportDates fiscalDailyArticlePeriod()
 {
     ReportDates dates;
-    dates.from = dravlink::PGGET(Value("select vreme::date as vreme from fp_report where tip='FD' and korisnik='000000' "
-                                       "order by vreme desc offset 1 limit 1;"))
-                     .toDate();
-    dates.to = dravlink::PGGET(Value("select vreme::date as vreme from fp_report where tip='FD' and korisnik='000000' "
-                                     "order by vreme desc offset 0 limit 1;"))
-                   .toDate();
+    dates.from = fiscalDailyDate(1);
+    dates.to = fiscalDailyDate(0);
     if (dates.to.isEmpty()) {
         // No daily report at all: the period start of a first report.
         dates.from = dravlink::Date::fromYmd(1970, 1, 1);
@@ -400,25 +370,17 @@ ReportDates fiscalDailyArticlePeriod()
 
 void printReportTicket(QWidget *parent, const std::string &text)
 {
-    const TTypePtr pos = SysPos();
-    NFPRINT(parent, text, pos->get("Nfp_Driver").toText(), pos->get("Nfp_Type").toText(),
-            static_cast<int>(pos->get("Nfp_Port").toInt()), static_cast<long>(pos->get("Nfp_Speed").toInt()));
+    ticket::print(parent, text);
 }
 
 bool nonFiscalInterimCut(QWidget *parent)
 {
-    const WaiterReport report = makeInterimCut();
-    if (report.written)
-        printReportTicket(parent, report.text);
-    return report.written;
+    return printWhenWritten(parent, makeInterimCut());
 }
 
 bool nonFiscalDailyReport(QWidget *parent)
 {
-    const WaiterReport report = makeDailyReport();
-    if (report.written)
-        printReportTicket(parent, report.text);
-    return report.written;
+    return printWhenWritten(parent, makeDailyReport());
 }
 
 bool fiscalInterimCut(QWidget *owner, fiscal::TFpDriver &fp, bool withArticleTicket)

@@ -4,10 +4,10 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "fiscal/fp_driver.h"
-#include "fiscal/nfprint.h"
 #include "gui/number_picture.h"
 #include "gui/prompt.h"
 #include "shell/appsys.h"
+#include "waiter/ticket_text.h"
 #include "waiter/till_documents.h"
 
 #include <string_view>
@@ -19,49 +19,11 @@ namespace kelvora {
 
 namespace {
 
-constexpr int TicketWidth = 30;
-constexpr const char *Eol = "\r\n";
-
-std::string trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::string rtrimmed(std::string_view text)
-{
-    const size_t last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
-}
-
-// Centred in the ticket's width; the odd blank goes to the right, a longer text is cut.
-std::string centred(std::string_view text)
-{
-    if (text.size() >= TicketWidth)
-        return std::string(text.substr(0, TicketWidth));
-    const size_t left = (TicketWidth - text.size()) / 2;
-    std::string line(left, ' ');
-    line += text;
-    line.append(TicketWidth - line.size(), ' ');
-    return line;
-}
-
-std::string rule(char c)
-{
-    return std::string(TicketWidth, c);
-}
+using ticket::Eol;
 
 std::string setting(const char *name)
 {
     return SysPos()->get(name).toText();
-}
-
-std::string waiterName()
-{
-    return trimmed(SysUsr()->get("Ime").toText()) + " " + trimmed(SysUsr()->get("Prezime").toText());
 }
 
 // The list is an array literal: a quote or backslash inside a key would end it early.
@@ -149,7 +111,7 @@ std::string callPorudzbina(const PorudzbinaArgs &args)
     query->SetNoIVar("OST", args.ost);
     query->SetNoIVar("LISTA", porudzbinaList(args.keys));
     query->SetNoIVar("FP", args.fp);
-    return trimmed(dravlink::PGGET(Value(query)).toText());
+    return ticket::trimmed(dravlink::PGGET(Value(query)).toText());
 }
 
 PorudzbinaArgs settlementArgs(const TableRef &table, const OrderPick &orders, const TType &placanje,
@@ -159,7 +121,7 @@ PorudzbinaArgs settlementArgs(const TableRef &table, const OrderPick &orders, co
     args.klijent = setting("Kli_Sifra");
     args.objekat = setting("Pos_Sifra");
     args.table = table;
-    args.konobar = trimmed(SysUsr()->get("Sifra").toText());
+    args.konobar = ticket::trimmed(SysUsr()->get("Sifra").toText());
     args.got = placanje.GetNoIVar("Got").toNumber();
     args.cek = placanje.GetNoIVar("Cek").toNumber();
     args.kre = placanje.GetNoIVar("Kre").toNumber();
@@ -180,8 +142,8 @@ std::string settleOrders(const TableRef &table, const OrderPick &orders, const T
 std::string finalBillText(const std::string &receiptKey)
 {
     const Value klijent = SysPos()->get("Kli_Sifra");
-    std::string text = centred("KONACNI OBRACUN " + formatDocumentKey(receiptKey)) + Eol;
-    text += rule('-') + Eol;
+    std::string text = ticket::centred("KONACNI OBRACUN " + formatDocumentKey(receiptKey)) + Eol;
+    text += ticket::rule('-') + Eol;
 
     TQueryPtr orders = TQuery::New();
     orders->Query = "select broj, datum::time::char(8) as vreme, iznos\r\n"
@@ -197,10 +159,9 @@ std::string finalBillText(const std::string &receiptKey)
         }
         dravlink::PGCLOSE(res);
     }
-    text += rule('-') + Eol;
-    const ComputerTime now = computerTime();
-    text += centred(now.date.toString() + " " + now.time) + Eol;
-    text += rule('-') + Eol;
+    text += ticket::rule('-') + Eol;
+    text += ticket::nowLine();
+    text += ticket::rule('-') + Eol;
 
     TQueryPtr items = TQuery::New();
     items->Query = "select s.dokstav as rbr, a.naziv as pnaziv, s.kol, s.cena, s.iznos\r\n"
@@ -214,7 +175,7 @@ std::string finalBillText(const std::string &receiptKey)
         for (res->GoTop(); !res->Eof(); res->Skip()) {
             const Decimal iznos = res->Get(Value("iznos")).toNumber();
             text += gui::formatNumber(res->Get(Value("rbr")).toNumber(), "99") + " "
-                    + rtrimmed(res->Get(Value("pnaziv")).toText()).substr(0, 27) + Eol;
+                    + ticket::rtrimmed(res->Get(Value("pnaziv")).toText()).substr(0, 27) + Eol;
             text += "   " + gui::formatNumber(res->Get(Value("kol")).toNumber(), "99.999") + "x"
                     + gui::formatNumber(res->Get(Value("cena")).toNumber(), "99,999.99") + "="
                     + gui::formatNumber(iznos, "999,999.99") + Eol;
@@ -222,20 +183,19 @@ std::string finalBillText(const std::string &receiptKey)
         }
         dravlink::PGCLOSE(res);
     }
-    text += rule('-') + Eol;
+    text += ticket::rule('-') + Eol;
     text += "   SVEGA:           " + gui::formatNumber(total, "999,999.99") + Eol;
     text += Eol;
-    text += centred(waiterName()) + Eol;
+    text += ticket::centred(ticket::waiterName()) + Eol;
     text += Eol;
-    text += centred("* dobili ste porudzbinu *") + Eol;
-    text += centred("* sacekajte fiskalni racun *") + Eol;
+    text += ticket::centred("* dobili ste porudzbinu *") + Eol;
+    text += ticket::centred("* sacekajte fiskalni racun *") + Eol;
     return text;
 }
 
 void printFinalBill(QWidget *parent, const std::string &receiptKey)
 {
-    NFPRINT(parent, finalBillText(receiptKey), setting("Nfp_Driver"), setting("Nfp_Type"),
-            static_cast<int>(SysPos()->get("Nfp_Port").toInt()), static_cast<long>(SysPos()->get("Nfp_Speed").toInt()));
+    ticket::print(parent, finalBillText(receiptKey));
 }
 
 void issueFiscalReceipt(fiscal::TFpDriver &fp, QWidget *owner, const std::string &receiptKey,

@@ -106,6 +106,10 @@ TEST(TQuery, OidReReadsOneRowAndSetDataResets)
     q.SetData(NamedValues{{"kid", Value("002")}});
     EXPECT_EQ(q.GetData().size(), 2u);
     EXPECT_EQ(q.Result(), "select * from artikli where kid='002' ");
+    // Its own parameters given back: read whole before they are replaced.
+    q.SetData(q.GetData());
+    EXPECT_EQ(q.GetData().size(), 3u);
+    EXPECT_EQ(q.Result(), "select * from artikli where kid='002' ");
     q.SetData(Value());
     ASSERT_EQ(q.GetData().size(), 1u);
     EXPECT_EQ(q.GetData()[0].first, "OID");
