@@ -10,6 +10,7 @@
 #include "shell/main_procedure.h"
 #include "shell/session.h"
 #include "shell/tmain.h"
+#include "waiter/kasadisp.h"
 
 #include <QApplication>
 
@@ -41,10 +42,8 @@ int main(int argc, char **argv)
     kelvora::fiscal::registerFiscalDrivers();
 
     kelvora::MainWindowActions actions;
-    // The waiter station is not part of the program yet: the session opens and closes the device.
-    actions.konobar = [](QWidget *mainWindow) {
-        kelvora::fiscal::KASAINIT(mainWindow, [](QWidget *, kelvora::fiscal::TFpDriver &) {});
-    };
+    // The waiter station runs inside a fiscal session.
+    actions.konobar = [](QWidget *mainWindow) { kelvora::fiscal::KASAINIT(mainWindow, &kelvora::KASADISP); };
     kelvora::setMainWindowActions(std::move(actions));
 
     kelvora::APPSYS();

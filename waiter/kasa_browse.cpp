@@ -1,0 +1,201 @@
+#include "waiter/kasa_browse.h"
+
+#include "core/number_utils.h"
+#include "grid/dataset_model.h"
+#include "gui/fonts.h"
+#include "gui/keys.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace kelvora {
+
+using dravlink::Value;
+
+namespace {
+
+// Room the cell's frame and margins take on each side of the text.
+constexpr int CellPadding = 5;
+
+} // namespace
+
+std::vector<std::string> kasaBrowseColumnNames(const dravlink::DataSet &ds)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= ds.ColCount(); ++i) {
+        const std::string name = ds.ColName(i);
+        const std::string lower = dravlink::toLower(name);
+        if (lower != "oid" && lower != "recid")
+            names.push_back(name);
+    }
+    return names;
+}
+
+int kasaBrowseColRows(const std::vector<Value> &pictures)
+{
+    int chars = 0;
+    for (const Value &entry : pictures) {
+        if (grid::isEmptyValue(entry))
+            continue;
+        chars += entry.isText() ? static_cast<int>(entry.toText().size()) : static_cast<int>(entry.toInt());
+    }
+    return chars;
+}
+
+TKasaBrowse::TKasaBrowse(QWidget *parent, QPoint pos, QSize size)
+    : QTableView(parent), gui::Control(this, pos, size), m_model(new grid::DataSetModel(this))
+{
+    setModel(m_model);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+}
+
+TKasaBrowse::~TKasaBrowse() = default;
+
+void TKasaBrowse::Create()
+{
+    const std::string size = NTRIM(dravlink::Decimal(FntSize));
+    FntHa = gui::fontFromName(size + "." + FntName + " Bold");
+    FntDa = gui::fontFromName(size + "." + FntName);
+    gui::Control::Create();
+    OnLoad();
+}
+
+void TKasaBrowse::OnLoad()
+{
+    hide();
+    CreateColumn();
+    show();
+}
+
+int TKasaBrowse::pixelsForChars(int chars) const
+{
+    return QFontMetrics(FntDa).horizontalAdvance(QString(chars, QLatin1Char('9'))) + 2 * CellPadding;
+}
+
+void TKasaBrowse::CreateColumn()
+{
+    if (!DataSet)
+        return;
+    if (ColNames.empty())
+        ColNames = kasaBrowseColumnNames(*DataSet);
+    ColRows = kasaBrowseColRows(ColPictures);
+
+    setFont(FntDa);
+    horizontalHeader()->setFont(FntHa);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(FntDa).height() + 4);
+
+    QPalette colours = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, gui::toQColor(ColorSchema[0]));
+        colours.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    colours.setColor(QPalette::Base, gui::toQColor(ColorSchema[2]));
+    setPalette(colours);
+
+    m_model->setRowColors(gui::toQColor(ColorSchema[1]), gui::toQColor(ColorSchema[2]));
+    m_model->setSource(DataSet, grid::makeColumns(*DataSet, ColNames, ColPictures));
+    const std::vector<grid::ColumnSpec> &specs = m_model->columns();
+    for (size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].widthChars > 0)
+            setColumnWidth(static_cast<int>(i), pixelsForChars(specs[i].widthChars));
+    }
+    showCurrentRow();
+}
+
+void TKasaBrowse::OnResize(QSize)
+{
+    // Not hidden meanwhile: showing again would resize, and so rebuild, once more.
+    setUpdatesEnabled(false);
+    CreateColumn();
+    setUpdatesEnabled(true);
+}
+
+void TKasaBrowse::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    // OnLoad builds the columns the first time.
+    if (IsCreated() && isVisible())
+        OnResize(size());
+}
+
+void TKasaBrowse::RefreshCurrent()
+{
+    if (DataSet)
+        m_model->refreshRow(DataSet->RecNo());
+    showCurrentRow();
+}
+
+void TKasaBrowse::RefreshAll()
+{
+    m_model->syncRows();
+    showCurrentRow();
+}
+
+void TKasaBrowse::GoBottom()
+{
+    if (!DataSet)
+        return;
+    DataSet->GoBottom();
+    RefreshAll();
+}
+
+const std::vector<grid::ColumnSpec> &TKasaBrowse::columns() const
+{
+    return m_model->columns();
+}
+
+int TKasaBrowse::cursorRow() const
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? index.row() + 1 : 0;
+}
+
+void TKasaBrowse::showCurrentRow()
+{
+    if (!DataSet || DataSet->Empty() || m_model->rowCount() == 0)
+        return;
+    const int row = std::min(DataSet->RecNo(), m_model->rowCount());
+    const QModelIndex index = m_model->index(row - 1, 0);
+    m_syncing = true;
+    setCurrentIndex(index);
+    m_syncing = false;
+    scrollTo(index);
+}
+
+void TKasaBrowse::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    // The user moved the cursor: the data set follows, so that the keys act on
+    // the line the waiter sees marked.
+    if (!m_syncing && DataSet && current.isValid() && current.row() + 1 != DataSet->RecNo())
+        DataSet->GoTo(current.row() + 1);
+}
+
+void TKasaBrowse::keyboardSearch(const QString &) {}
+
+void TKasaBrowse::keyPressEvent(QKeyEvent *event)
+{
+    if (gui::keyCode(*event) == gui::key::CtrlPgDn) {
+        GoBottom();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace kelvora

@@ -1,0 +1,228 @@
+#pragma once
+
+// TKonobar: the waiter's working panel, titled "Radni panel konobara". The
+// waiter station makes one panel per run, hands it the fiscal driver, and
+// after every log-in runs its own loop RunForm until the waiter presses
+// "Završi" or closes the window.
+//
+// The panel shows one tab per area (reoni) with the area's floor plan and a
+// button per table (stolovi) at its stored place, coloured by the table's
+// state (waiter/table_states.h); the chosen table's area, code and open amount;
+// the logged-in waiter's open orders of the chosen table, which he can mark,
+// and the items of the order under the cursor; his name and photo; and the
+// buttons of his work: new order, settling, moving orders, orders on the
+// house, issued receipts and his reports.
+//
+// Designed for 800 x 600 and shown maximised: every control follows the
+// window's size by its anchor entry, and the table buttons scale with their
+// floor plan so that they keep their place on it.
+
+#include "core/placement.h"
+#include "core/tquery.h"
+#include "dravlink/decimal.h"
+#include "dravlink/tpgtable.h"
+#include "dravlink/value.h"
+#include "gui/control.h"
+#include "gui/frames.h"
+#include "gui/modal_form.h"
+
+#include <QPoint>
+#include <QSize>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvora::fiscal {
+class TFpDriver;
+}
+namespace kelvora::grid {
+class TDsBrowse;
+}
+namespace kelvora::gui {
+class TIcon;
+class TImage;
+class TImgButton;
+} // namespace kelvora::gui
+namespace kelvora::shell {
+class Label;
+class PushButton;
+} // namespace kelvora::shell
+
+namespace kelvora {
+
+struct TableRef;
+
+// One area of the restaurant: a page with a tab of its own. The pages of a
+// panel lie on top of each other and share one tab row; each page's tab takes
+// the part of the row between its two offsets, in per cent of the row. A
+// minimised page shows only its tab; the maximised one shows its floor plan
+// with the table buttons. A click on the tab runs TabActivate.
+class TAreaPage : public QWidget, public gui::Control
+{
+public:
+    static constexpr int TabHeight = 24;
+
+    TAreaPage(QWidget *parent, QPoint pos, QSize size);
+
+    // The area code (reoni.sifra).
+    dravlink::Value Cargo;
+    // The tab's caption (CP852).
+    std::string Caption;
+    double PreOffset = 0;
+    double PostOffset = 0;
+    std::function<void(TAreaPage &)> TabActivate;
+
+    // The floor plan, the page's first child; the table buttons are its children.
+    gui::TImage *Picture = nullptr;
+    std::vector<gui::TImgButton *> Tables;
+
+    // Places the page; it stays hidden until shown.
+    void Create() override;
+    void Minimize();
+    void Maximize();
+    bool IsMinimized() const { return m_minimized; }
+
+    // The tab, in the page's Qt coordinates.
+    QRect tabRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    // A minimised page takes only its tab; a maximised one its tab and its body,
+    // so that the other pages' tabs stay visible and clickable beside it.
+    void applyShape();
+
+    bool m_minimized = true;
+};
+
+// The raised frame of the chosen table; Cargo is the chosen table's record
+// (the very array of its button), or an empty array when none is chosen.
+class TStoInfo : public gui::TBoxRaised
+{
+public:
+    TStoInfo(QWidget *parent, QPoint pos, QSize size) : gui::TBoxRaised(parent, pos, size) {}
+
+    dravlink::Value Cargo;
+};
+
+class TKonobar : public gui::TDialog
+{
+public:
+    static constexpr QPoint DefaultPos{314, 66};
+    static constexpr QSize DefaultSize{800, 600};
+
+    // New: the window and its controls (the areas are built by Create).
+    explicit TKonobar(QWidget *owner = nullptr, QPoint pos = DefaultPos, QSize size = DefaultSize);
+    ~TKonobar() override;
+
+    AnchorTable Anchor;
+    // The running fiscal session's driver; the panel passes it on and never
+    // closes it. Set by the station before Create.
+    fiscal::TFpDriver *Fp = nullptr;
+    // The area pages in ascending area code; empty without areas.
+    std::vector<TAreaPage *> aTab;
+
+    shell::Label *LblKonobar = nullptr;
+    gui::TIcon *BtnAdd = nullptr;
+    TStoInfo *StoInfo = nullptr;
+    shell::Label *LblReon = nullptr;
+    shell::Label *InfReon = nullptr;
+    shell::Label *LblSto = nullptr;
+    shell::Label *InfSto = nullptr;
+    shell::Label *LblIznos = nullptr;
+    shell::Label *InfIznos = nullptr;
+    gui::TIcon *BtnPay = nullptr;
+    // The logged-in waiter's open orders of the chosen table (parameters
+    // KLIJENT, KONOBAR, REON, STO), highest number first.
+    TQueryPtr QryPor;
+    dravlink::TPgTablePtr DsPor;
+    grid::TDsBrowse *BrwPor = nullptr;
+    shell::PushButton *BtnPrenesi = nullptr;
+    shell::PushButton *BtnRk = nullptr;
+    // The items of the order under the cursor (parameters KLIJENT, DOKID).
+    TQueryPtr QryStv;
+    dravlink::TPgTablePtr DsStv;
+    grid::TDsBrowse *BrwStv = nullptr;
+    gui::TBoxRaised *PanFoto = nullptr;
+    gui::TImage *Foto = nullptr;
+    shell::PushButton *Btn1 = nullptr;
+    shell::PushButton *Btn2 = nullptr;
+    shell::PushButton *Btn3 = nullptr;
+    shell::PushButton *Btn4 = nullptr;
+
+    // Creates the controls, builds the areas and their tables from the
+    // database, and records the anchor table.
+    void Create() override;
+
+    // Shows the panel maximised with the table states read afresh, and runs
+    // until the panel is hidden ("Završi") or closed: 2.
+    int RunForm();
+
+    // Reads every table's state from stolovi and chooses no table.
+    void ShowPanel();
+    // Brings the area's page forward.
+    void TabSelect(TAreaPage *page);
+    // Makes the table of the record the chosen one when its state allows it,
+    // shows its area, code and amount, and re-reads its open orders. No record
+    // counts as {0, 0, 0, 0, "N"}.
+    void StoSelect(const dravlink::Value &record = dravlink::Value());
+    // Repaints the button of the table after its orders changed, and writes the
+    // counts and the state into its record.
+    void StoProperty(int64_t reon, int64_t sto, int64_t porudzbina, const dravlink::Decimal &iznos,
+                     std::string_view state);
+    // Marks the open orders by key: Space, Ctrl+A, Ctrl+D, Tab.
+    void PorKey(int key);
+    // Shows the items of the order under the cursor.
+    void PorSelect();
+
+    // A new order on the chosen table.
+    void Prodaja();
+    // Settles the chosen table's marked orders, or all of them.
+    void Naplata();
+    // Offers the tables to which the marked orders can move, in a menu under `button`.
+    void PorPrenesi(QWidget *button);
+    // Moves the orders to the table (reon, sto) and makes it the chosen table.
+    void PorNaSto(int64_t reon, int64_t sto, int count, const dravlink::Decimal &amount,
+                  const std::vector<std::string> &keys);
+    // Puts the chosen table's marked orders, or all of them, on the house.
+    void PorRk();
+    // The review of issued receipts.
+    void Racuni();
+    // The waiter's interim cut and the daily report, after asking which kind.
+    void Presek();
+    void Dnevni();
+    // The final bill of a receipt on the ticket printer.
+    void Report(const std::string &receiptKey);
+    // The receipt to the fiscal driver, paid as the payment's pairs say.
+    void Fiskalni(const std::string &receiptKey, const dravlink::NamedValues &payment);
+
+    // The button of a table, or nullptr.
+    gui::TImgButton *tableButton(int64_t reon, int64_t sto) const;
+
+protected:
+    void OnFormLoad() override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    // Esc does not end the panel; only "Završi" and closing the window do.
+    void reject() override {}
+
+private:
+    TAreaPage *pageOfArea(int64_t reon) const;
+    TableRef chosenTable() const;
+    // After a receipt: the chosen table's open orders read again, its button
+    // and info fields brought in line with them.
+    void refreshChosenTable();
+};
+
+} // namespace kelvora
