@@ -99,6 +99,25 @@ void drawDelete(QPainter &p)
     cross(p, QColor(220, 30, 30), 9, 7);
 }
 
+// A red no-entry disc: cancel a line.
+void drawCancelLine(QPainter &p)
+{
+    disc(p, QColor(210, 30, 30));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(10, 20, 28, 8), 2, 2);
+}
+
+// The same disc with a green tick: cancel the whole order.
+void drawCancelOrder(QPainter &p)
+{
+    drawCancelLine(p);
+    p.setPen(QPen(QColor(0, 90, 0), 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(20, 34), QPointF(29, 43), QPointF(46, 22)}));
+    p.setPen(QPen(QColor(40, 200, 60), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(20, 34), QPointF(29, 43), QPointF(46, 22)}));
+}
+
 void drawSearch(QPainter &p)
 {
     p.setPen(QPen(QColor(80, 50, 20), 7, Qt::SolidLine, Qt::RoundCap));
@@ -257,6 +276,10 @@ QImage resourceIconImage(int number, int size)
         return drawIcon(size, drawSearch);
     case icon::Pay:
         return drawIcon(size, drawPay);
+    case icon::CancelLine:
+        return drawIcon(size, drawCancelLine);
+    case icon::CancelOrder:
+        return drawIcon(size, drawCancelOrder);
     case icon::Photo:
         return drawIcon(size, drawPhoto);
     case icon::Print:

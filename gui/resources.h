@@ -22,6 +22,8 @@ inline constexpr int Change = 152;
 inline constexpr int Delete = 153;
 inline constexpr int Search = 156;
 inline constexpr int Pay = 160;
+inline constexpr int CancelLine = 161;  // the order screen: cancel the current line
+inline constexpr int CancelOrder = 162; // the order screen: cancel the whole order
 inline constexpr int Photo = 164;
 inline constexpr int Print = 166;
 } // namespace icon
