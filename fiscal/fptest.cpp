@@ -71,7 +71,6 @@ const std::initializer_list<const char *> MirrorRows = {
 const char *const WithoutPlu = "where f.plu is null #OID;";
 const char *const PriceChanged = "where f.plu is not null and f.cena<>s.cena #OID;";
 
-const char *const NextPlu = "select max(plu) from fp_artikli where plu is not null;";
 
 // Each sale line under one mirror row of its article's name, the numbered one first.
 const std::initializer_list<const char *> SaleLines = {
@@ -82,7 +81,7 @@ const std::initializer_list<const char *> SaleLines = {
     "order by s.dokstav, f.plu nulls last, f.oid;",
 };
 
-TQueryPtr receiptQuery(std::initializer_list<const char *> lines, const char *lastLine, const std::string &dokId)
+TQueryPtr buildQuery(std::initializer_list<const char *> lines, const char *lastLine, const std::string &dokId)
 {
     TQueryPtr query = TQuery::New();
     for (const char *line : lines)
@@ -101,6 +100,19 @@ void setRange(gui::TProgBar *bar, int rows)
 }
 
 } // namespace
+
+const char *const FpArtSyncNextPlu = "select max(plu) from fp_artikli where plu is not null;";
+
+TQueryPtr fpArtSyncQuery(FpArtSyncStatement statement, const std::string &dokId)
+{
+    switch (statement) {
+    case FpArtSyncStatement::NewArticles: return buildQuery(NewArticles, nullptr, dokId);
+    case FpArtSyncStatement::WithoutPlu: return buildQuery(MirrorRows, WithoutPlu, dokId);
+    case FpArtSyncStatement::PriceChanged: return buildQuery(MirrorRows, PriceChanged, dokId);
+    case FpArtSyncStatement::SaleLines: return buildQuery(SaleLines, nullptr, dokId);
+    }
+    return nullptr;
+}
 
 TFpDriver &TFpTest::Init(const FpArgs &)
 {
@@ -228,12 +240,12 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
 
     // New articles: a mirror row for every name the mirror lacks. A refusal has
     // been shown by the library; the numbering goes on with what is there.
-    dravlink::PGEXEC(Value(receiptQuery(NewArticles, nullptr, cDokId)));
+    dravlink::PGEXEC(Value(fpArtSyncQuery(FpArtSyncStatement::NewArticles, cDokId)));
 
     // Numbering: each row without a PLU gets the highest number in use plus one,
     // read afresh for every row, and the receipt's price.
     {
-        auto rows = dravlink::TPgTable::New(nullptr, Value(receiptQuery(MirrorRows, WithoutPlu, cDokId)),
+        auto rows = dravlink::TPgTable::New(nullptr, Value(fpArtSyncQuery(FpArtSyncStatement::WithoutPlu, cDokId)),
                                             "fp_artikli");
         rows->Create();
         const int count = rows->RowCount();
@@ -247,7 +259,7 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
                 continue;
             // Without the highest number in use any number could be one already
             // taken; the rows left unnumbered get theirs on a later receipt.
-            const Value highest = dravlink::PGGET(Value(NextPlu));
+            const Value highest = dravlink::PGGET(Value(FpArtSyncNextPlu));
             if (highest.isNil())
                 break;
             rows->Update(std::vector<std::string>{"plu", "cena"},
@@ -259,7 +271,7 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
 
     // Prices: the receipt's price becomes the mirror's where they differ.
     {
-        auto rows = dravlink::TPgTable::New(nullptr, Value(receiptQuery(MirrorRows, PriceChanged, cDokId)),
+        auto rows = dravlink::TPgTable::New(nullptr, Value(fpArtSyncQuery(FpArtSyncStatement::PriceChanged, cDokId)),
                                             "fp_artikli");
         rows->Create();
         const int count = rows->RowCount();
@@ -276,7 +288,7 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
 
     // Sale lines, in the receipt's order.
     {
-        auto lines = dravlink::TPgTable::New(nullptr, Value(receiptQuery(SaleLines, nullptr, cDokId)));
+        auto lines = dravlink::TPgTable::New(nullptr, Value(fpArtSyncQuery(FpArtSyncStatement::SaleLines, cDokId)));
         lines->Create();
         const int count = lines->RowCount();
         if (count > 0)

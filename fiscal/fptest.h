@@ -9,7 +9,10 @@
 // mirror of the device's article memory, in step as a real driver's does, but
 // prints nothing and sends, checks and corrects no payment.
 
+#include "core/tquery.h"
 #include "fiscal/fp_driver.h"
+
+#include <string>
 
 namespace kelvora::fiscal {
 
@@ -59,5 +62,20 @@ protected:
     void Send();
     void Receive();
 };
+
+// The statements of a receipt's article synchronisation, which every driver's
+// receipt shares: the mirror fp_artikli takes each new article name once, each
+// mirror row is numbered and priced once, and each sale line goes out under one
+// mirror row of its article's name. KLIJENT (SysPos:Kli_Sifra) and DOKID are set.
+enum class FpArtSyncStatement {
+    NewArticles,  // insert the receipt's article names the mirror lacks
+    WithoutPlu,   // mirror rows of the receipt's names without a PLU, ncena the receipt's price
+    PriceChanged, // mirror rows with a PLU whose price differs from the receipt's (ncena)
+    SaleLines,    // plu, naziv, tarifa, jm, kol, cena of each sale line, in the receipt's order
+};
+TQueryPtr fpArtSyncQuery(FpArtSyncStatement statement, const std::string &dokId);
+
+// The highest PLU number in use (0 when none).
+extern const char *const FpArtSyncNextPlu;
 
 } // namespace kelvora::fiscal

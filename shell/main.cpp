@@ -1,6 +1,8 @@
 // kelvora: the point-of-sale program.
 
+#include "backoffice/admin.h"
 #include "dravlink/host.h"
+#include "drivers/fp600/tfp600.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/kasainit.h"
 #include "grid/entselect.h"
@@ -40,8 +42,11 @@ int main(int argc, char **argv)
         kelvora::gui::prompt().message(nullptr, title, text);
     });
     kelvora::fiscal::registerFiscalDrivers();
+    kelvora::drivers::registerFp600Drivers();
 
     kelvora::MainWindowActions actions;
+    // The back office: the administrator's log-in, then the administrator menu.
+    actions.admin = &kelvora::runBackOffice;
     // The waiter station runs inside a fiscal session.
     actions.konobar = [](QWidget *mainWindow) { kelvora::fiscal::KASAINIT(mainWindow, &kelvora::KASADISP); };
     kelvora::setMainWindowActions(std::move(actions));

@@ -1,0 +1,107 @@
+#include "backoffice/fp_reports.h"
+
+#include "core/tquery.h"
+#include "dravlink/statements.h"
+#include "gui/number_picture.h"
+#include "shell/appsys.h"
+
+namespace kelvora {
+
+using dravlink::Value;
+
+namespace {
+
+const char *const Eol = "\r\n";
+const char *const NoPreviousReport = "01.01.1970 00:00:00";
+
+const FpReportKind Kinds[] = {
+    {"D", "FD", "Uraditi dnevni izvestaj ?", "IZVESTAJ ARTIKALA FD"},
+    {"P", "FP", "Uraditi presek stanja ?", "IZVESTAJ ARTIKALA FP"},
+};
+
+std::string rtrimmed(std::string text)
+{
+    const size_t last = text.find_last_not_of(' ');
+    text.erase(last == std::string::npos ? 0 : last + 1);
+    return text;
+}
+
+} // namespace
+
+const FpReportKind *fpReportKind(const std::string &letter)
+{
+    for (const FpReportKind &k : Kinds) {
+        if (letter == k.letter)
+            return &k;
+    }
+    return nullptr;
+}
+
+std::string fpPeriodStart(const FpReportKind &kind)
+{
+    const Value start = dravlink::PGGET(Value(std::string("select max(vreme) as vreme from fp_report where tip='")
+                                              + kind.tip + "' and korisnik='000000';"));
+    if (!start.isText() || rtrimmed(start.toText()).empty())
+        return NoPreviousReport;
+    return start.toText();
+}
+
+std::string centredText(const std::string &text, int width)
+{
+    const int size = static_cast<int>(text.size());
+    if (size >= width)
+        return text.substr(0, width);
+    const int left = (width - size) / 2;
+    return std::string(left, ' ') + text + std::string(width - size - left, ' ');
+}
+
+std::string fpArticleTicket(const FpReportKind &kind, const std::string &stamp, const std::string &dateTime)
+{
+    std::string text;
+    text += centredText(kind.heading, 30) + Eol;
+    text += std::string(30, '-') + Eol;
+    text += centredText(dateTime, 30) + Eol;
+    text += std::string(30, '=') + Eol;
+
+    TQueryPtr q = TQuery::New();
+    q->Query = "select a.orgsifra as sifra, a.naziv, sum(s.kol) as kol\r\n"
+               "from (select kid, dokid\r\n"
+               "from kasa_dok\r\n"
+               "where kid=$KLIJENT and vd='255' and (datum>$STAMP and datum<=now()) and stt_fp=true) d\r\n"
+               "left outer join kasa_stav s on s.kid=d.kid and s.dokid=d.dokid\r\n"
+               "left outer join artikli a on a.sifra=s.sifra\r\n"
+               "group by a.orgsifra, a.naziv\r\n"
+               "order by a.naziv;\r\n";
+    q->set("Klijent", SysPos()->get("Kli_Sifra"));
+    q->set("Stamp", stamp);
+    const dravlink::TResultPtr res = dravlink::PGUSE(Value(q));
+    if (res) {
+        res->GoTop();
+        while (res->exist() && !res->Eof()) {
+            const std::string naziv = res->Get(Value("naziv")).toText();
+            text += res->Get(Value("sifra")).toText() + " " + naziv.substr(0, std::min<size_t>(naziv.size(), 18)) + " "
+                    + gui::formatNumber(res->Get(Value("kol")).toNumber(), "9999") + Eol;
+            res->Skip();
+        }
+    }
+    dravlink::PGCLOSE(res);
+    text += std::string(30, '=') + Eol;
+    return text;
+}
+
+bool recordFpReport(const FpReportKind &kind, const std::string &stamp)
+{
+    // The sum columns are NOT NULL: an empty period is written as zero totals.
+    TQueryPtr q = TQuery::New();
+    q->Query = std::string("insert into fp_report(tip,korisnik,got,cek,kre,iznos)\r\n") + "select '" + kind.tip
+               + "' as tip, '000000' as korisnik, coalesce(sum(pl_got),0) as got, "
+                 "coalesce(sum(pl_cek+pl_ost),0) as cek, coalesce(sum(pl_kre),0) as kre, "
+                 "coalesce(sum(iznos),0) as iznos\r\n"
+                 "from kasa_dok\r\n"
+                 "where kid=$KLIJENT and vd='255' and (datum>$STAMP and datum<=now()) and stt_fp=true;\r\n";
+    q->set("Klijent", SysPos()->get("Kli_Sifra"));
+    q->set("Stamp", stamp);
+    return dravlink::PGEXEC(Value(q));
+}
+
+} // namespace kelvora

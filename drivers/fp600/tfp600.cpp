@@ -1,0 +1,618 @@
+#include "drivers/fp600/tfp600.h"
+
+#include "core/number_utils.h"
+#include "core/tquery.h"
+#include "dravlink/statements.h"
+#include "drivers/fp600/fp600_tables.h"
+#include "drivers/framed/fp_receipt_flow.h"
+#include "fiscal/dbizvestaj.h"
+#include "fiscal/fpprodaja.h"
+#include "gui/prompt.h"
+#include "shell/appsys.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+
+namespace kelvora::drivers {
+
+using dravlink::Decimal;
+using dravlink::Value;
+using fiscal::FpArgs;
+using fiscal::FpClock;
+using fiscal::FpReceiptState;
+using fiscal::TFpDriver;
+using framed::CP_852;
+using framed::CP_FPR;
+using framed::CP_FPR_CYR;
+using framed::CP_FPR_LAT;
+
+namespace {
+
+constexpr int64_t TestPlu = 65000;
+const char *const CrLf = "\r\n";
+
+std::string trimmed(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+bool isBlank(const std::string &text)
+{
+    return trimmed(text).empty();
+}
+
+// Field i (0-based) of an Extract result; 0 (false, "") when the reply had fewer.
+Decimal numberAt(const std::vector<Value> &fields, size_t i)
+{
+    return i < fields.size() ? fields[i].toNumber() : Decimal(0);
+}
+
+bool logicalAt(const std::vector<Value> &fields, size_t i)
+{
+    return i < fields.size() && fields[i].toBool();
+}
+
+Decimal dinars(const Decimal &hundredths)
+{
+    return (hundredths / 100).round(2);
+}
+
+std::vector<std::string> letters(int count, const char *letter)
+{
+    return std::vector<std::string>(static_cast<size_t>(count), letter);
+}
+
+// DDMMYY of a date.
+std::string sixDigits(const dravlink::Date &date)
+{
+    const std::string dtos = date.toDtos();
+    return dtos.substr(6, 2) + dtos.substr(4, 2) + dtos.substr(2, 2);
+}
+
+} // namespace
+
+TFp600::TFp600()
+    : m_dev(fp600::deviceModel())
+{
+    m_dev.ledSend = [this](bool on) { LedSend(on); };
+    m_dev.ledReceive = [this](bool on) { LedReceive(on); };
+}
+
+TFpDriver &TFp600::Init(const FpArgs &args)
+{
+    TFpDriver::Init(args);
+    m_dev.nCom = args.nPort.isNil() ? 1 : static_cast<int>(args.nPort.toInt());
+    m_dev.nBaud = args.nSpeed.isNil() ? 19200 : static_cast<long>(args.nSpeed.toInt());
+    CpCyr = args.lCyrillic.isNil() ? false : args.lCyrillic.toBool();
+    m_dev.lConnected = false;
+    lConnected = false;
+    m_dev.nSEQ = 31;
+    aMap.clear();
+    aTar.clear();
+    return *this;
+}
+
+TFpDriver &TFp600::Create(const FpArgs &args)
+{
+    TFpDriver::Create(args);
+    if (!args.nPort.isNil())
+        m_dev.nCom = static_cast<int>(args.nPort.toInt());
+    if (!args.nSpeed.isNil())
+        m_dev.nBaud = static_cast<long>(args.nSpeed.toInt());
+    if (!args.lCyrillic.isNil())
+        CpCyr = args.lCyrillic.toBool();
+    aMap = fp600::letterMap();
+    aTar = fp600::taxLetters();
+    SysApp()->set("MaxKusurCek", Decimal(0));
+    SysApp()->set("MaxLength", Decimal(30));
+    return *this;
+}
+
+void TFp600::Destroy()
+{
+    TFpDriver::Destroy();
+    aMap.clear();
+    aTar.clear();
+}
+
+bool TFp600::Open()
+{
+    const bool ok = m_dev.Open();
+    lConnected = m_dev.lConnected;
+    return ok;
+}
+
+bool TFp600::Close()
+{
+    const bool ok = m_dev.Close();
+    lConnected = m_dev.lConnected;
+    return ok;
+}
+
+bool TFp600::Message(const std::string &cmd, const std::string &data)
+{
+    return m_dev.Message(cmd, data);
+}
+
+std::string TFp600::FormatTxt(const std::string &cText, std::string_view cFrom, std::string_view cTo,
+                              std::string_view cCase) const
+{
+    return framed::formatText(cText, cFrom, cTo, cCase, aMap);
+}
+
+std::string TFp600::deviceText(const std::string &cText, std::string_view cCase) const
+{
+    return framed::frameSafe(FormatTxt(cText, CP_852, CpCyr ? CP_FPR_CYR : CP_FPR_LAT, cCase));
+}
+
+// Clock --------------------------------------------------------------------
+
+FpClock TFp600::GetClk()
+{
+    if (Message("62")) {
+        const std::vector<Value> fields = m_dev.Extract({"D", "T"}, " ");
+        FpClock clock;
+        clock.date = fields.size() > 0 ? fields[0].toDate() : dravlink::Date();
+        clock.time = fields.size() > 1 ? fields[1].toText() : std::string();
+        return clock;
+    }
+    return FpClock{dravlink::Date(), "__:__:__"};
+}
+
+std::optional<FpClock> TFp600::Vreme(const dravlink::Date &, const std::string &)
+{
+    return GetClk();
+}
+
+// Display, paper, drawer, summer and winter time -------------------------------
+
+bool TFp600::LineFeed(int nLines)
+{
+    return Message("44", NTRIM(nLines) + ",1");
+}
+
+void TFp600::DspOut(const std::string &cLine1, const std::string &cLine2)
+{
+    if (isBlank(cLine1 + cLine2)) {
+        Message("33");
+        Message("63");
+        return;
+    }
+    auto line = [this](const std::string &text) {
+        return framed::padText(framed::frameSafe(FormatTxt(text, CP_852, CP_FPR_CYR, "*")), 20);
+    };
+    if (!isBlank(cLine1))
+        Message("47", line(cLine1));
+    if (!isBlank(cLine2))
+        Message("35", line(cLine2));
+}
+
+bool TFp600::OpnDrw()
+{
+    return Message("106");
+}
+
+bool TFp600::DstSet(const std::string &cMode)
+{
+    if (cMode == "summer")
+        return Message("60", "1");
+    if (cMode == "winter")
+        return Message("60", "0");
+    return false;
+}
+
+Value TFp600::Papir(int nLines)
+{
+    return LineFeed(nLines);
+}
+
+Value TFp600::Poruka(const std::string &cLine1, const std::string &cLine2)
+{
+    DspOut(cLine1, cLine2);
+    return true;
+}
+
+Value TFp600::Fioka()
+{
+    return OpnDrw();
+}
+
+Value TFp600::Letnje()
+{
+    return DstSet("summer");
+}
+
+Value TFp600::Zimsko()
+{
+    return DstSet("winter");
+}
+
+// Status -------------------------------------------------------------------------
+
+Value TFp600::Status(const std::vector<Value> &args)
+{
+    const int byte = args.size() > 0 ? static_cast<int>(args[0].toInt()) : 0;
+    const int bit = args.size() > 1 ? static_cast<int>(args[1].toInt()) : 0;
+    return m_dev.Status(byte, bit);
+}
+
+bool TFp600::ProvDisplej()
+{
+    m_dev.GetStatus();
+    return m_dev.Status(0, 3);
+}
+
+bool TFp600::ProvPapir()
+{
+    m_dev.GetStatus();
+    return m_dev.Status(2, 0) || m_dev.Status(2, 2);
+}
+
+// Cash in and out, non-fiscal text ---------------------------------------------------
+
+Value TFp600::Depozit(const Decimal &nAmount)
+{
+    const std::string sign = nAmount > 0 ? "+" : "-";
+    if (Message("70", sign + NUMTOSTR(nAmount.abs(), 2))) {
+        const std::vector<Value> f = m_dev.Extract({"L", "N", "N", "N"});
+        return Value::array({Value(numberAt(f, 1) / 100), Value(numberAt(f, 2) / 100), Value(numberAt(f, 3) / 100)});
+    }
+    return Value::array({Value(Decimal(0)), Value(Decimal(0)), Value(Decimal(0))});
+}
+
+Value TFp600::Tekst(const std::vector<std::string> &aLines)
+{
+    if (aLines.empty())
+        return Value();
+    Message("38");
+    for (const std::string &line : aLines)
+        Message("42", deviceText(line));
+    Message("39");
+    return Value();
+}
+
+// Reports ------------------------------------------------------------------------------
+
+Value TFp600::Izvestaj(QWidget *, const std::string &cType, const dravlink::Date &dFrom, const dravlink::Date &dTo)
+{
+    if (cType == "D")
+        return DayRep();
+    if (cType == "P")
+        return InterSec();
+    if (cType == "R")
+        return PerRep(dFrom, dTo);
+    if (cType == "A")
+        return Message("111", "0");
+    return false;
+}
+
+bool TFp600::InterSec()
+{
+    return Message("69", "2");
+}
+
+bool TFp600::PerRep(const dravlink::Date &dFrom, const dravlink::Date &dTo)
+{
+    return Message("79", sixDigits(dFrom) + "," + sixDigits(dTo));
+}
+
+void TFp600::readPayments(const TTypePtr &record)
+{
+    if (!Message("110"))
+        return;
+    const std::vector<Value> f = m_dev.Extract(letters(5, "N"));
+    record->set("Gotovina", dinars(numberAt(f, 0)));
+    record->set("Kartica", dinars(numberAt(f, 1)));
+    record->set("Cek", dinars(numberAt(f, 2)));
+}
+
+bool TFp600::dailyReport(bool numberFromClosing)
+{
+    TTypePtr record = fiscal::newIzvestajRecord();
+    const FpClock clock = GetClk();
+    if (clock.date.isEmpty())
+        return false;
+    record->set("Datum", clock.date);
+    record->set("Vreme", clock.time);
+    readPayments(record);
+    if (!Message("69", "0A"))
+        return false;
+    const std::vector<Value> closing = m_dev.Extract(letters(11, "N"));
+    record->set("Iznos", dinars(numberAt(closing, 1)));
+    for (int group = 0; group <= 8; ++group)
+        record->set("T" + std::to_string(group), dinars(numberAt(closing, static_cast<size_t>(group) + 2)));
+    if (numberFromClosing) {
+        record->set("Broj", numberAt(closing, 0));
+    } else if (Message("64")) {
+        std::vector<std::string> types = letters(10, "N");
+        types.push_back("D");
+        record->set("Broj", numberAt(m_dev.Extract(types), 0));
+    }
+    fiscal::DBIZVESTAJ(record->GetData());
+    return true;
+}
+
+bool TFp600::DayRep()
+{
+    return dailyReport(false);
+}
+
+bool TGpGaleb::DayRep()
+{
+    return dailyReport(true);
+}
+
+// Article memory ------------------------------------------------------------------------
+
+bool TFp600::PluAdd(int64_t nPlu, const std::string &cNaziv, const std::string &, int64_t nTarifa,
+                    const Decimal &nCena)
+{
+    // A tax group comes from the tax table; the device knows only its letters.
+    if (nTarifa < 0 || nTarifa >= static_cast<int64_t>(aTar.size())) {
+        gui::prompt().message(nullptr, "Paznja",
+                              "Artikal " + trimmed(cNaziv) + " ima poresku grupu " + std::to_string(nTarifa)
+                                  + " koju FP ne poznaje.");
+        return false;
+    }
+    const std::string data = "P" + aTar[static_cast<size_t>(nTarifa)] + NUMTOSTR(Decimal(nPlu), 0) + ","
+                             + NUMTOSTR(nCena, 2) + "," + framed::padText(deviceText(trimmed(cNaziv)), 30);
+    Message("107", data);
+    return logicalAt(m_dev.Extract({"L"}), 0);
+}
+
+bool TFp600::PluPrc(int64_t nPlu, const Decimal &nCena)
+{
+    Message("107", "C" + NUMTOSTR(Decimal(nPlu), 0) + "," + NUMTOSTR(nCena, 2));
+    return logicalAt(m_dev.Extract({"L"}), 0);
+}
+
+bool TFp600::PluDel(int64_t nPlu)
+{
+    Message("107", "D" + NUMTOSTR(Decimal(nPlu), 0));
+    return logicalAt(m_dev.Extract({"L"}), 0);
+}
+
+TFp600::Article TFp600::readArticle()
+{
+    const std::vector<Value> f = m_dev.Extract({"L", "N", "C", "N", "N", "C"});
+    Article article;
+    article.found = logicalAt(f, 0);
+    article.plu = numberAt(f, 1).toInt64();
+    if (f.size() > 2) {
+        const auto it = std::find(aTar.begin(), aTar.end(), f[2].toText());
+        article.tarifa = it == aTar.end() ? -1 : static_cast<int>(it - aTar.begin());
+    }
+    article.cena = numberAt(f, 3);
+    const std::string name = f.size() > 5 ? f[5].toText() : std::string();
+    article.naziv = framed::padText(FormatTxt(name, CP_FPR, CP_852, "*"), 30);
+    return article;
+}
+
+std::vector<Value> TFp600::PluGet(int64_t nPlu)
+{
+    if (!Message("107", "R" + NUMTOSTR(Decimal(nPlu), 0)))
+        return {};
+    const Article article = readArticle();
+    if (!article.found)
+        return {};
+    return {Value(article.plu), Value(article.naziv), Value(article.tarifa), Value(article.cena)};
+}
+
+bool TFp600::ArtikalTest()
+{
+    const int64_t group = SysPos()->get("Kli_Obveznik").toBool() ? 3 : 0;
+    return PluAdd(TestPlu, "**** TEST ARTIKAL ****", "KOM", group, Decimal(1));
+}
+
+bool TFp600::ArtikalBrisi(int64_t nPlu)
+{
+    return PluDel(nPlu);
+}
+
+Value TFp600::ArtikleCitaj(fiscal::FpArticleWindow *oWin)
+{
+    if (!oWin)
+        return Value();
+    oWin->clearRows();
+    if (!Message("107", "I"))
+        return Value();
+    const int maximum = static_cast<int>(numberAt(m_dev.Extract({"N", "N", "N"}), 2).toInt64());
+    oWin->showProgress(maximum);
+    int counter = 0;
+    auto take = [&](const Article &article) {
+        ++counter;
+        oWin->setProgress(counter);
+        oWin->appendRow({{"sifra", Value(article.plu)},
+                         {"naziv", Value(article.naziv)},
+                         {"tarifa", Value(article.tarifa)},
+                         {"cena", Value(article.cena)}});
+    };
+    if (Message("107", "F")) {
+        Article article = readArticle();
+        while (article.found) {
+            take(article);
+            if (!Message("107", "N"))
+                break;
+            article = readArticle();
+        }
+    }
+    oWin->hideProgress();
+    return Value();
+}
+
+void TFp600::PluDelAll()
+{
+    std::vector<int64_t> plus;
+    bool complete = false;
+    if (Message("107", "I") && Message("107", "F")) {
+        Article article = readArticle();
+        for (;;) {
+            if (!article.found) {
+                complete = true;
+                break;
+            }
+            plus.push_back(article.plu);
+            if (!Message("107", "N"))
+                break;
+            article = readArticle();
+        }
+    }
+    bool allDeleted = complete;
+    TQueryPtr remove = TQuery::New();
+    remove->Query = std::string("delete from fp_artikli") + CrLf + "where plu=$PLU;\t" + CrLf;
+    for (int64_t plu : plus) {
+        if (plu >= TestPlu)
+            continue;
+        if (PluDel(plu)) {
+            remove->set("PLU", Value(plu));
+            dravlink::PGEXEC(Value(remove));
+        } else {
+            allDeleted = false;
+        }
+    }
+    dravlink::PGEXEC(Value("delete from fp_artikli where plu is null;"));
+    if (allDeleted) {
+        dravlink::PGEXEC(Value("delete from fp_artikli;"));
+        gui::prompt().message(nullptr, "Obavestenje", "Svi artikli iz FP-a su obrisani.");
+    } else {
+        gui::prompt().message(nullptr, "Upozorenje",
+                              std::string("Operacija brisanja artikala nije uspela.") + CrLf
+                                  + "Postoji mogucnost kolizije artikala izmedju racunara i printera." + CrLf
+                                  + "Odaberite iz Opcija (FP-artikli) i pokusajte da sredite problem.");
+    }
+}
+
+Value TFp600::ArtikleBrisi()
+{
+    PluDelAll();
+    return Value();
+}
+
+// Receipt commands ----------------------------------------------------------------------
+
+void TFp600::SetAdv(const std::vector<std::string> &aLines)
+{
+    const size_t count = std::min<size_t>(aLines.size(), 4);
+    for (size_t i = 0; i < count; ++i)
+        Message("43", std::to_string(i + 6) + framed::frameSafe(aLines[i]));
+}
+
+bool TFp600::TrsHdr()
+{
+    while (ProvDisplej())
+        gui::prompt().message(nullptr, "Paznja !",
+                              std::string("Displej nije povezan !") + CrLf + CrLf
+                                  + "Povezite displej kako bi prodaja bila moguca !");
+    while (ProvPapir())
+        gui::prompt().message(nullptr, "Paznja !",
+                              std::string("Nema papira !") + CrLf + CrLf + "Zamenite papir kako bi prodaja bila moguca !");
+    OpnDrw();
+    return Message("48", "1;" + operatorPassword + ",1");
+}
+
+bool TFp600::TrsLine(int64_t nPlu, const Decimal &nKol)
+{
+    if (nPlu <= 0 || nKol.isZero())
+        return false;
+    std::string data = "S";
+    if (nKol.isNegative())
+        data += "-";
+    data += NTRIM(Decimal(nPlu));
+    if (nKol != Decimal(1))
+        data += "*" + NUMTOSTR(nKol.abs(), 3);
+    return Message("52", data);
+}
+
+FpReceiptState TFp600::TrsInfo()
+{
+    if (!Message("76", "T"))
+        return FpReceiptState{false, Decimal(0)};
+    const std::vector<Value> f = m_dev.Extract({"L", "N", "N", "N"});
+    return FpReceiptState{logicalAt(f, 0), (numberAt(f, 2) - numberAt(f, 3)) / 100};
+}
+
+Decimal TFp600::TrsSub()
+{
+    if (!Message("51", "1"))
+        return Decimal(0);
+    return dinars(numberAt(m_dev.Extract(letters(10, "N")), 0));
+}
+
+bool TFp600::TrsEnd(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
+{
+    bool ok = true;
+    auto pay = [&](const char *letter, const Decimal &amount) {
+        if (ok && !amount.isZero())
+            ok = Message("53", std::string(letter) + (amount.isNegative() ? "-" : "") + NUMTOSTR(amount.abs(), 2));
+    };
+    pay("D", nKre);
+    pay("C", nCek);
+    pay("P", nGot);
+    if (ok)
+        ok = Message("56");
+    return ok;
+}
+
+std::optional<FpReceiptState> TFp600::RacunInfo()
+{
+    return TrsInfo();
+}
+
+Value TFp600::RacunPlati(const Decimal &nAmount)
+{
+    return TrsEnd(nAmount, Decimal(0), Decimal(0));
+}
+
+Value TFp600::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
+{
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const TTypePtr pay = oPay ? oPay : TType::New();
+
+    auto window = std::make_unique<fiscal::TFpProdaja>(oWin);
+    window->Create();
+    window->centerOver();
+    window->Show();
+
+    FpArtSync(*window, cDokId,
+              {[this](int64_t plu, const std::string &naziv, const std::string &jm, int64_t tarifa,
+                      const Decimal &cena) { return PluAdd(plu, naziv, jm, tarifa, cena); },
+               [this](int64_t plu, const Decimal &cena) { return PluPrc(plu, cena); }});
+
+    const std::string key = framed::padText(cDokId, 12);
+    SetAdv({deviceText(trimmed(SysUsr()->get("Ime").toText()), "F") + " "
+                + deviceText(trimmed(SysUsr()->get("Prezime").toText()), "*"),
+            key.substr(0, 3) + "." + key.substr(3, 3) + "." + key.substr(6, 6)});
+    TrsHdr();
+    FpSaleLines(*window, cDokId, [this](int64_t plu, const Decimal &kol) { TrsLine(plu, kol); });
+    window->Destroy();
+    window.reset();
+
+    KorekturaPlacanja(oWin, *pay, TrsInfo().nAmount);
+    TrsEnd(pay->get("Got").toNumber(), pay->get("Cek").toNumber() + pay->get("Rac").toNumber(),
+           pay->get("Kre").toNumber());
+    const FpReceiptState after = TrsInfo();
+    if (after.lOpen)
+        RacunPlati(after.nAmount);
+
+    if (focus) {
+        focus->window()->activateWindow();
+        focus->setFocus(Qt::OtherFocusReason);
+    }
+    return pairsToArray(pay->GetData());
+}
+
+void registerFp600Drivers()
+{
+    fiscal::fpDriverRegistry().add("TFp600", [] { return std::make_unique<TFp600>(); });
+    fiscal::fpDriverRegistry().add("TGpGaleb", [] { return std::make_unique<TGpGaleb>(); });
+}
+
+} // namespace kelvora::drivers

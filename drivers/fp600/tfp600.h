@@ -1,0 +1,138 @@
+#pragma once
+
+// TFp600 and TGpGaleb: the drivers of the FP-600 family of fiscal printers on a
+// serial port. Every command is one exchange of the framed protocol (see
+// drivers/framed/framed_device.h); device errors are shown in the box titled
+// "Greska [Fp600:" + command number + "]" and the operation answers false or
+// an empty value. TGpGaleb differs only in its daily report.
+
+#include "drivers/framed/framed_device.h"
+#include "drivers/framed/letter_map.h"
+#include "fiscal/fp_driver.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvora::drivers {
+
+class TFp600 : public fiscal::TFpDriver
+{
+public:
+    TFp600();
+
+    std::string className() const override { return "TFp600"; }
+
+    // nPort (1 when not given), nSpeed (19200), lCyrillic (false); the folder
+    // and the address are not used. Talks to no device.
+    fiscal::TFpDriver &Init(const fiscal::FpArgs &args) override;
+    // Fills the letter table and the tax letters; SysApp:MaxKusurCek becomes 0
+    // and MaxLength 30.
+    fiscal::TFpDriver &Create(const fiscal::FpArgs &args = {}) override;
+    void Destroy() override;
+    bool Open() override;
+    bool Close() override;
+    // The device clock; the arguments are not used. A failed read gives the
+    // empty date and "__:__:__".
+    std::optional<fiscal::FpClock> Vreme(const dravlink::Date &dDate, const std::string &cTime) override;
+    dravlink::Value Papir(int nLines) override;
+    dravlink::Value Poruka(const std::string &cLine1, const std::string &cLine2) override;
+    // {cash in, cash out, ...} of the device in dinars (fields 2 .. 4 of its reply).
+    dravlink::Value Depozit(const dravlink::Decimal &nAmount) override;
+    dravlink::Value Izvestaj(QWidget *oWin, const std::string &cType, const dravlink::Date &dFrom = {},
+                             const dravlink::Date &dTo = {}) override;
+    dravlink::Value Letnje() override;
+    dravlink::Value Zimsko() override;
+    dravlink::Value Fioka() override;
+    // Status({nByte, nBit}): the bit of the last reply's status bytes.
+    dravlink::Value Status(const std::vector<dravlink::Value> &args = {}) override;
+    bool ArtikalTest() override;
+    bool ArtikalBrisi(int64_t nPlu) override;
+    dravlink::Value ArtikleCitaj(fiscal::FpArticleWindow *oWin) override;
+    dravlink::Value ArtikleBrisi() override;
+    dravlink::Value Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay) override;
+    std::optional<fiscal::FpReceiptState> RacunInfo() override;
+    dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
+    dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
+
+    // The operator password of the receipt opening (four digits).
+    std::string operatorPassword = "5826";
+
+    // True when the device prints Cyrillic.
+    bool CpCyr = false;
+
+    // The device layer (port, last exchange).
+    framed::FramedDevice &device() { return m_dev; }
+    const framed::FramedDevice &device() const { return m_dev; }
+
+protected:
+    fiscal::FpClock GetClk();
+    void SetAdv(const std::vector<std::string> &aLines);
+    bool DstSet(const std::string &cMode);
+    bool OpnDrw();
+    void DspOut(const std::string &cLine1, const std::string &cLine2);
+    bool LineFeed(int nLines = 1);
+    bool PluAdd(int64_t nPlu, const std::string &cNaziv, const std::string &cJm, int64_t nTarifa,
+                const dravlink::Decimal &nCena);
+    bool PluPrc(int64_t nPlu, const dravlink::Decimal &nCena);
+    bool PluDel(int64_t nPlu);
+    void PluDelAll();
+    // {PLU, name, tax group, price}; empty when there is no such article.
+    std::vector<dravlink::Value> PluGet(int64_t nPlu);
+    bool TrsHdr();
+    bool TrsLine(int64_t nPlu, const dravlink::Decimal &nKol = 1);
+    fiscal::FpReceiptState TrsInfo();
+    dravlink::Decimal TrsSub();
+    bool TrsEnd(const dravlink::Decimal &nGot = 0, const dravlink::Decimal &nCek = 0,
+                const dravlink::Decimal &nKre = 0);
+    bool InterSec();
+    virtual bool DayRep();
+    // The daily report: clock, 110, 69 "0A", and the report number from 64
+    // or, with numberFromClosing, from the first field of the reply to 69.
+    bool dailyReport(bool numberFromClosing);
+    bool PerRep(const dravlink::Date &dFrom, const dravlink::Date &dTo);
+    void DocLine() {}
+    void DocEnd() {}
+    bool ProvDisplej();
+    bool ProvPapir();
+    std::string FormatTxt(const std::string &cText, std::string_view cFrom, std::string_view cTo,
+                          std::string_view cCase = "*") const;
+
+    // The device page of receipt texts: Cyrillic or Latin by CpCyr.
+    std::string deviceText(const std::string &cText, std::string_view cCase = "*") const;
+    bool Message(const std::string &cmd, const std::string &data = std::string());
+    // An article record of the last reply: {found, PLU, tax group, price, name}.
+    struct Article
+    {
+        bool found = false;
+        int64_t plu = 0;
+        int tarifa = -1;
+        dravlink::Decimal cena;
+        std::string naziv;
+    };
+    Article readArticle();
+    // Reads the three daily totals (command 110) into the record.
+    void readPayments(const TTypePtr &record);
+
+    std::vector<framed::LetterRow> aMap;
+    std::vector<std::string> aTar;
+
+private:
+    framed::FramedDevice m_dev;
+};
+
+// The same printers under the second class name: the daily report takes the
+// report number from the closing report's own reply.
+class TGpGaleb : public TFp600
+{
+public:
+    std::string className() const override { return "TGpGaleb"; }
+
+protected:
+    bool DayRep() override;
+};
+
+// Offers "TFp600" and "TGpGaleb" in the program's driver table (also done by
+// fiscal::registerFiscalDrivers whenever this module is linked in).
+void registerFp600Drivers();
+
+} // namespace kelvora::drivers

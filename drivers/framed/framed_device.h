@@ -1,0 +1,106 @@
+#pragma once
+
+// The device layer of the framed serial drivers: the serial port, one command
+// exchange at a time (frame, write, collect, check, report), the status bits
+// of the last reply, the typed fields of its data, and the one error box
+// through which every port, frame and device error reaches the user.
+//
+// A driver owns one FramedDevice and sends its device commands through
+// Message(); the model (frame layout, status tests, texts) is data.
+
+#include "drivers/framed/device_model.h"
+#include "dravlink/value.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelvora::drivers::framed {
+
+// Error codes of the port operations; the frame codes are in FrameError, 51 is
+// a device status error.
+enum PortError {
+    PortAlreadyOpen = 11,
+    PortCannotOpen = 12,
+    PortCannotInit = 13,
+    PortNotOpen = 21,
+    PortCannotClose = 22,
+    DeviceStatusError = 51,
+};
+
+class FramedDevice
+{
+public:
+    explicit FramedDevice(const DeviceModel &model);
+
+    // Send and receive indicators, called with true before and false after
+    // every write (read of a reply).
+    std::function<void(bool)> ledSend;
+    std::function<void(bool)> ledReceive;
+
+    // The port and its line settings.
+    int nCom = 1;
+    long nBaud = 19200;
+    char cParity = 'N';
+    int nDataBits = 8;
+    int nStop = 1;
+    bool lHs = false;
+    bool lSs = false;
+    bool lDtr = false;
+    bool lRts = false;
+    bool lConnected = false;
+
+    // The last exchange.
+    int nError = 0;
+    int nErrSub = 0;
+    std::string cBuffer; // the reply as captured, SYN bytes removed
+    std::string cRet;    // its data
+    std::string cReg;    // its status bytes
+    int nSEQ = 31;       // sequence number of the last frame sent
+
+    // The limit for a whole reply, in milliseconds.
+    static constexpr long long ReplyLimitMs = 100'000;
+
+    // Opens and sets up the port; writes nothing. Errors 11, 12, 13 are shown.
+    bool Open();
+    // Errors 21, 22 are shown.
+    bool Close();
+
+    // One command exchange: cmd is the command number as decimal text, data the
+    // DATA field already in the device's code page. True when the reply came,
+    // passed the frame check and raised no status error; otherwise the error
+    // has been shown. Never retries.
+    bool Message(const std::string &cmd, const std::string &data = std::string());
+
+    // The request frame with the current sequence number; empty when it cannot
+    // be framed.
+    std::string Pack(const std::string &cmd, const std::string &data) const;
+    void Send(const std::string &frame);
+    bool Receive(const std::string &cmd);
+    void Capture();
+    void Check();
+
+    // The fields of the last reply's data by type letters: "C", "T" text, "N"
+    // number, "D" date, "L" logical. sep "," inserts a comma after a one-letter
+    // flag in front of the next field when the first letter is "L", and joins
+    // surplus fields to the last typed one.
+    std::vector<dravlink::Value> Extract(const std::vector<std::string> &types, const std::string &sep = ",");
+
+    // Bit nBit of status byte nByte of the last reply; missing bytes read 0.
+    bool Status(int nByte, int nBit) const;
+    // Command 74 "X": the status query.
+    bool GetStatus();
+    // The text of the current device error (nErrSub); empty when unknown.
+    std::string ErrMsg() const;
+    // The text of the current error as the error box shows it (without the code).
+    std::string ErrText() const;
+    // Shows the current error, when there is one, titled with the command number.
+    void ErrDisplay(const std::string &cmd = std::string()) const;
+
+    const DeviceModel &model() const { return m_model; }
+
+private:
+    const DeviceModel &m_model;
+};
+
+} // namespace kelvora::drivers::framed

@@ -1,0 +1,492 @@
+// Stands in for an FP-600 family fiscal printer on a pseudo-terminal. Checks every
+// frame as strictly as the printer (start and end bytes, LEN, sequence number,
+// check bytes, known command, data), refuses a bad one with NAK, and answers the
+// others as the printer would, keeping an article memory, an open receipt and
+// the day's totals.
+//
+//   fp600_sim [--log FILE] [--clock "DD-MM-YY HH:MM:SS"] [--syn] [--fault SPEC]...
+//
+// Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
+// runs until SIGINT or SIGTERM. --log appends one line per frame received:
+// "<cmd> <data>" (bytes outside 20h..7Eh as \xHH), or "BAD <reason>".
+// --syn sends SYN bytes before and inside each reply, in two writes.
+// Faults, KIND:CMD[:ARG][@N] (N: only the N-th frame of that command):
+//   nak:CMD             answer NAK
+//   silent:CMD          do the command, send no answer
+//   late:CMD:MS         do the command, answer after MS milliseconds
+//   garble:CMD          answer with wrong check bytes
+//   status:CMD:BYTE:HEX status byte BYTE of the answer (CMD "*": every answer)
+//   reply:CMD:DATA      answer with DATA instead of the command's own answer
+
+#include "drivers/framed/frame_codec.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace kelvora::drivers::framed;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+struct Fault
+{
+    std::string kind;
+    int cmd = -1; // -1: every command
+    std::vector<std::string> args;
+    int nth = 0;  // 0: every frame of the command
+};
+
+struct Article
+{
+    std::string letter;
+    long long price = 0; // hundredths
+    std::string name;
+};
+
+std::vector<Fault> faults;
+std::map<int, int> seen; // frames per command
+std::string logPath;
+std::string clockText;
+bool synMode = false;
+
+// Device state.
+std::map<long long, Article> articles;
+std::map<long long, Article>::iterator cursor = articles.end();
+bool receiptOpen = false;
+long long receiptTotal = 0, receiptPaid = 0;
+int receiptLines = 0;
+long long dayCash = 0, dayCard = 0, dayCheque = 0, dayTotal = 0, dayGroup[9] = {};
+long long cashIn = 0, cashOut = 0;
+std::map<long long, long long> receiptGroups; // plu -> amount of the open receipt
+int reportNumber = 0;
+const char *const TaxLetters[9] = {"\xC0", "\xC3", "\xC4", "\x80", "\xC5", "\xC6", "\xC8", "\xA3", "\xCA"};
+
+std::string escaped(const std::string &bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+void logLine(const std::string &line)
+{
+    if (logPath.empty())
+        return;
+    if (FILE *f = std::fopen(logPath.c_str(), "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+bool writeAll(int fd, const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// "1234.5" or "-12.50" in hundredths.
+long long hundredths(const std::string &text)
+{
+    long double v = std::strtold(text.c_str(), nullptr);
+    return static_cast<long long>(v * 100 + (v < 0 ? -0.5 : 0.5));
+}
+
+std::string money(long long h)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", h < 0 ? "-" : "", llabs(h) / 100, llabs(h) % 100);
+    return buf;
+}
+
+std::string now()
+{
+    if (!clockText.empty())
+        return clockText;
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%d-%m-%y %H:%M:%S", &tm);
+    return buf;
+}
+
+std::string articleRecord(const std::map<long long, Article>::iterator &it)
+{
+    if (it == articles.end())
+        return "F";
+    return "P" + std::to_string(it->first) + "," + it->second.letter + "," + money(it->second.price) + ",0,"
+           + it->second.name;
+}
+
+int groupOf(const std::string &letter)
+{
+    for (int i = 0; i < 9; ++i)
+        if (letter == TaxLetters[i])
+            return i;
+    return -1;
+}
+
+// Executes one command; data of the answer, status bytes changed in status.
+std::string execute(int cmd, const std::string &data, std::string &status)
+{
+    auto refuse = [&](int byte, int bit) {
+        status[static_cast<size_t>(byte)] = static_cast<char>(status[static_cast<size_t>(byte)] | (1 << bit));
+        return std::string();
+    };
+    switch (cmd) {
+    case 62: return now();
+    case 74: case 43: case 44: case 47: case 35: case 33: case 63: case 106: case 60:
+    case 79: case 111: case 38: case 42: case 39:
+        return std::string();
+    case 48:
+        if (receiptOpen)
+            return refuse(1, 1);
+        receiptOpen = true;
+        receiptTotal = receiptPaid = 0;
+        receiptLines = 0;
+        receiptGroups.clear();
+        return std::string();
+    case 52: {
+        if (!receiptOpen || data.empty() || data[0] != 'S')
+            return refuse(1, 1);
+        std::string rest = data.substr(1);
+        const bool negative = !rest.empty() && rest[0] == '-';
+        if (negative)
+            rest.erase(0, 1);
+        const size_t star = rest.find('*');
+        const long long plu = std::atoll(rest.substr(0, star).c_str());
+        long long thousandths = 1000;
+        if (star != std::string::npos)
+            thousandths = static_cast<long long>(std::strtold(rest.substr(star + 1).c_str(), nullptr) * 1000 + 0.5);
+        const auto it = articles.find(plu);
+        if (it == articles.end())
+            return refuse(0, 1);
+        long long amount = (it->second.price * thousandths + 500) / 1000;
+        if (negative)
+            amount = -amount;
+        receiptTotal += amount;
+        receiptGroups[groupOf(it->second.letter)] += amount;
+        ++receiptLines;
+        return std::string();
+    }
+    case 51: return std::to_string(receiptTotal) + ",0,0,0,0,0,0,0,0,0";
+    case 76:
+        return std::string(receiptOpen ? "1" : "0") + "," + std::to_string(receiptLines) + ","
+               + std::to_string(receiptTotal) + "," + std::to_string(receiptPaid);
+    case 53: {
+        if (!receiptOpen || data.size() < 2)
+            return refuse(1, 1);
+        const long long amount = hundredths(data.substr(1));
+        receiptPaid += amount;
+        (data[0] == 'D' ? dayCard : data[0] == 'C' ? dayCheque : dayCash) += amount;
+        return std::string();
+    }
+    case 56:
+        if (!receiptOpen || receiptPaid < receiptTotal)
+            return refuse(1, 1);
+        receiptOpen = false;
+        dayTotal += receiptTotal;
+        // Change goes back in cash.
+        dayCash -= receiptPaid - receiptTotal;
+        for (const auto &[group, amount] : receiptGroups)
+            if (group >= 0)
+                dayGroup[group] += amount;
+        return std::string();
+    case 70: {
+        const long long amount = hundredths(data.substr(1));
+        (data[0] == '+' ? cashIn : cashOut) += amount;
+        return "P," + std::to_string(dayCash + cashIn - cashOut) + "," + std::to_string(cashIn) + ","
+               + std::to_string(cashOut);
+    }
+    case 110:
+        return std::to_string(dayCash) + "," + std::to_string(dayCard) + "," + std::to_string(dayCheque) + ",0,0";
+    case 69: {
+        if (data != "0A" && data != "2")
+            return refuse(0, 1);
+        if (data == "0A" && receiptOpen)
+            return refuse(1, 1);
+        const int number = data == "0A" ? ++reportNumber : reportNumber;
+        std::string out = std::to_string(number) + "," + std::to_string(dayTotal);
+        for (long long g : dayGroup)
+            out += "," + std::to_string(g);
+        if (data == "0A") {
+            dayCash = dayCard = dayCheque = dayTotal = 0;
+            for (long long &g : dayGroup)
+                g = 0;
+        }
+        return out;
+    }
+    case 64: return std::to_string(reportNumber) + ",0,0,0,0,0,0,0,0,0," + now().substr(0, 8);
+    case 107: {
+        if (data.empty())
+            return refuse(0, 1);
+        const char sub = data[0];
+        const std::string rest = data.substr(1);
+        if (sub == 'P') {
+            // letter, PLU, ",", price, ",", name of 30 characters
+            const size_t comma1 = rest.find(',');
+            const size_t comma2 = rest.find(',', comma1 == std::string::npos ? comma1 : comma1 + 1);
+            if (rest.size() < 2 || comma1 == std::string::npos || comma2 == std::string::npos)
+                return refuse(0, 0);
+            const std::string letter = rest.substr(0, 1);
+            const std::string name = rest.substr(comma2 + 1);
+            if (groupOf(letter) < 0 || name.size() != 30)
+                return refuse(0, 0);
+            articles[std::atoll(rest.substr(1, comma1 - 1).c_str())] =
+                Article{letter, hundredths(rest.substr(comma1 + 1, comma2 - comma1 - 1)), name};
+            cursor = articles.end();
+            return "P";
+        }
+        if (sub == 'C') {
+            const size_t comma = rest.find(',');
+            const auto it = articles.find(std::atoll(rest.substr(0, comma).c_str()));
+            if (comma == std::string::npos || it == articles.end())
+                return "F";
+            it->second.price = hundredths(rest.substr(comma + 1));
+            return "P";
+        }
+        if (sub == 'D') {
+            const bool erased = articles.erase(std::atoll(rest.c_str())) > 0;
+            cursor = articles.end();
+            return erased ? "P" : "F";
+        }
+        if (sub == 'R')
+            return articleRecord(articles.find(std::atoll(rest.c_str())));
+        if (sub == 'I')
+            return "0,65000," + std::to_string(articles.size());
+        if (sub == 'F') {
+            cursor = articles.begin();
+            return articleRecord(cursor);
+        }
+        if (sub == 'N') {
+            if (cursor != articles.end())
+                ++cursor;
+            return articleRecord(cursor);
+        }
+        return refuse(0, 1);
+    }
+    default:
+        return refuse(0, 1);
+    }
+}
+
+const Fault *findFault(const char *kind, int cmd)
+{
+    for (const Fault &f : faults)
+        if (f.kind == kind && (f.cmd == -1 || f.cmd == cmd) && (f.nth == 0 || f.nth == seen[cmd]))
+            return &f;
+    return nullptr;
+}
+
+void answer(int fd, const std::string &frame)
+{
+    if (!synMode) {
+        writeAll(fd, frame);
+        return;
+    }
+    const std::string syn(1, SYN);
+    writeAll(fd, syn + syn);
+    writeAll(fd, frame.substr(0, frame.size() / 2) + syn);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    writeAll(fd, syn + frame.substr(frame.size() / 2));
+}
+
+int lastSeq = -1;
+std::string lastReply;
+
+void handle(int fd, const std::string &frame)
+{
+    const Request request = parseRequest(frame);
+    if (!request.ok()) {
+        logLine("BAD " + request.fault);
+        writeAll(fd, std::string(1, NAK));
+        return;
+    }
+    if (request.seq == lastSeq && !lastReply.empty()) {
+        // The same frame again: the answer was lost, send it once more.
+        logLine("REPEAT " + std::to_string(request.cmd));
+        writeAll(fd, lastReply);
+        return;
+    }
+    if (lastSeq != -1 && request.seq != nextSeq(lastSeq) && request.seq != 0x20) {
+        logLine("BAD sequence " + std::to_string(request.seq) + " after " + std::to_string(lastSeq));
+        writeAll(fd, std::string(1, NAK));
+        return;
+    }
+    lastSeq = request.seq;
+    ++seen[request.cmd];
+    logLine(std::to_string(request.cmd) + " " + escaped(request.data));
+    if (findFault("nak", request.cmd)) {
+        lastReply.clear();
+        writeAll(fd, std::string(1, NAK));
+        return;
+    }
+    std::string status("\0\0\0\0\0\x3A", 6);
+    std::string data = execute(request.cmd, request.data, status);
+    if (const Fault *f = findFault("reply", request.cmd))
+        data = f->args.empty() ? std::string() : f->args[0];
+    for (const Fault &f : faults)
+        if (f.kind == "status" && (f.cmd == -1 || f.cmd == request.cmd) && (f.nth == 0 || f.nth == seen[request.cmd])
+            && f.args.size() >= 2)
+            status[static_cast<size_t>(std::atoi(f.args[0].c_str()) % 6)] =
+                static_cast<char>(std::strtol(f.args[1].c_str(), nullptr, 16));
+    std::string reply = packReply(request.seq, request.cmd, data, status);
+    if (findFault("garble", request.cmd))
+        reply[reply.size() - 2] = static_cast<char>(reply[reply.size() - 2] ^ 1);
+    lastReply = reply;
+    if (findFault("silent", request.cmd))
+        return;
+    if (const Fault *f = findFault("late", request.cmd)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(f->args.empty() ? 1000 : std::atoi(f->args[0].c_str())));
+    }
+    answer(fd, reply);
+}
+
+bool parseFault(const std::string &spec, Fault &fault)
+{
+    std::string text = spec;
+    const size_t at = text.rfind('@');
+    if (at != std::string::npos) {
+        fault.nth = std::atoi(text.c_str() + at + 1);
+        text.erase(at);
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    // The data of a "reply" fault may hold colons: it is the rest.
+    while (true) {
+        const size_t colon = text.find(':', start);
+        if (colon == std::string::npos || (parts.size() == 2 && parts[0] == "reply")) {
+            parts.push_back(text.substr(start));
+            break;
+        }
+        parts.push_back(text.substr(start, colon - start));
+        start = colon + 1;
+    }
+    if (parts.size() < 2)
+        return false;
+    fault.kind = parts[0];
+    fault.cmd = parts[1] == "*" ? -1 : std::atoi(parts[1].c_str());
+    fault.args.assign(parts.begin() + 2, parts.end());
+    return true;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: fp600_sim [--log FILE] [--clock TEXT] [--syn] [--fault KIND:CMD[:ARG][@N]]...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--log" && i + 1 < argc) {
+            logPath = argv[++i];
+        } else if (arg == "--clock" && i + 1 < argc) {
+            clockText = argv[++i];
+        } else if (arg == "--syn") {
+            synMode = true;
+        } else if (arg == "--fault" && i + 1 < argc) {
+            Fault fault;
+            if (!parseFault(argv[++i], fault))
+                return usage();
+            faults.push_back(fault);
+        } else {
+            return usage();
+        }
+    }
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        std::perror("fp600_sim: pseudo-terminal");
+        return 1;
+    }
+    const std::string path = ::ptsname(master);
+    // Holding the slave open keeps the terminal alive while the driver closes and reopens it.
+    const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (slave >= 0 && ::tcgetattr(slave, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+    }
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+
+    std::string pending;
+    while (!stopRequested) {
+        pollfd pfd{master, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, 100);
+        if (ready <= 0 || !(pfd.revents & POLLIN))
+            continue;
+        char buffer[1024];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        pending.append(buffer, static_cast<size_t>(n));
+        for (;;) {
+            const size_t soh = pending.find(SOH);
+            if (soh == std::string::npos) {
+                if (!pending.empty())
+                    logLine("BAD bytes outside a frame: " + escaped(pending));
+                pending.clear();
+                break;
+            }
+            if (soh > 0) {
+                logLine("BAD bytes outside a frame: " + escaped(pending.substr(0, soh)));
+                pending.erase(0, soh);
+            }
+            if (pending.size() < 2)
+                break;
+            const int dataLength = static_cast<unsigned char>(pending[1]) - 0x24;
+            const size_t total = dataLength < 0 ? 10 : static_cast<size_t>(dataLength) + 10;
+            if (pending.size() < total)
+                break;
+            const std::string frame = pending.substr(0, total);
+            pending.erase(0, total);
+            handle(master, frame);
+        }
+    }
+    if (slave >= 0)
+        ::close(slave);
+    ::close(master);
+    return 0;
+}
