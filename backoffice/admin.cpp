@@ -6,6 +6,7 @@
 #include "backoffice/partners.h"
 #include "backoffice/users.h"
 #include "backoffice/fp_reports.h"
+#include "documents/receipt_tree.h"
 #include "fiscal/fp_driver.h"
 #include "fiscal/kasainit.h"
 #include "fiscal/nfprint.h"
@@ -188,7 +189,7 @@ void TAdmin::Lager() {}
 
 void TAdmin::Racuni()
 {
-    notAvailable(this, "Pregledanje izdatih racuna");
+    openAdmRacuni(this);
 }
 
 void TAdmin::FpOperacije(const std::string &letter)

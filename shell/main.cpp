@@ -2,6 +2,7 @@
 
 #include "backoffice/admin.h"
 #include "dravlink/host.h"
+#include "documents/receipt_review.h"
 #include "drivers/fp600/tfp600.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/kasainit.h"
@@ -13,6 +14,7 @@
 #include "shell/session.h"
 #include "shell/tmain.h"
 #include "waiter/kasadisp.h"
+#include "waiter/settle.h"
 
 #include <QApplication>
 
@@ -50,6 +52,7 @@ int main(int argc, char **argv)
     // The waiter station runs inside a fiscal session.
     actions.konobar = [](QWidget *mainWindow) { kelvora::fiscal::KASAINIT(mainWindow, &kelvora::KASADISP); };
     kelvora::setMainWindowActions(std::move(actions));
+    kelvora::setReceiptReviewOpener(&kelvora::openRacuni);
 
     kelvora::APPSYS();
     // The pick list keeps its size under the program's maker and product in the registry.

@@ -223,9 +223,27 @@ std::string settleTable(fiscal::TFpDriver *fp, QWidget *owner, const TableRef &t
     return key;
 }
 
+namespace {
+
+std::function<void(QWidget *)> &receiptReviewOpener()
+{
+    static std::function<void(QWidget *)> opener;
+    return opener;
+}
+
+} // namespace
+
+void setReceiptReviewOpener(std::function<void(QWidget *)> opener)
+{
+    receiptReviewOpener() = std::move(opener);
+}
+
 void openReceiptReview(QWidget *owner)
 {
-    gui::prompt().message(owner, "Obavestenje", cp852("Pregled izdatih računa još nije dostupan."));
+    if (receiptReviewOpener())
+        receiptReviewOpener()(owner);
+    else
+        gui::prompt().message(owner, "Obavestenje", cp852("Pregled izdatih računa još nije dostupan."));
 }
 
 } // namespace kelvora

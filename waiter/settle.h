@@ -118,8 +118,10 @@ std::string settleTable(fiscal::TFpDriver *fp, QWidget *owner, const TableRef &t
                         const OrderPick &orders, const TTypePtr &placanje, bool fiscal,
                         const std::function<void(const std::string &receiptKey)> &afterReceipt = {});
 
-// The review of issued receipts. It belongs to the receipts part of the program,
-// which this build does not have yet: until then the waiter is told so.
+// The review of issued receipts; without an opener the waiter is told it is not there.
 void openReceiptReview(QWidget *owner);
+// The receipt review is a module built on top of the waiter station; the program
+// hands its opener over at start.
+void setReceiptReviewOpener(std::function<void(QWidget *)> opener);
 
 } // namespace kelvora
