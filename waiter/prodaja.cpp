@@ -639,6 +639,10 @@ ProdajaResult runProdaja(QWidget *owner, const OrderTable &table)
 
     result.ModalResult = screen.ModalResult();
     result.Iznos = screen.GetIznos();
+    // Hidden while still modal: Qt lifts the block on the other windows only when
+    // a modal window hides, so a screen made modeless first would leave the panel
+    // deaf to the mouse and the keyboard.
+    screen.hide();
     screen.setWindowModality(Qt::NonModal);
     screen.Destroy();
     if (owner)
