@@ -232,7 +232,9 @@ Value TFpTest::ArtikleBrisi()
 
 Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
-    const QPointer<QWidget> focus = QApplication::focusWidget();
+    // Right after the payment dialog has closed nothing may hold the focus yet:
+    // the receipt's owner gets it back then.
+    const QPointer<QWidget> focus = QApplication::focusWidget() ? QApplication::focusWidget() : oWin;
     auto window = std::make_unique<TFpProdaja>(oWin);
     window->Create();
     window->centerOver();

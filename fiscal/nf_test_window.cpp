@@ -34,6 +34,8 @@ NfTestWindow::NfTestWindow(QWidget *owner)
     gui::setBottomLeftGeometry(m_ok, QPoint(80, 4), QSize(100, 24));
     m_ok->setFont(gui::fontFromName("8.MS Sans Serif Bold"));
     m_ok->setAutoDefault(false);
+    // Enter on the focused "Ok" closes the window, as on the till's own platform.
+    m_ok->setDefault(true);
     m_ok->setFocusPolicy(Qt::StrongFocus);
     connect(m_ok, &QPushButton::clicked, this, [this] {
         m_modalResult = 2;

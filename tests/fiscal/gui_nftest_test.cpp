@@ -58,6 +58,14 @@ TEST(GuiNfTest, OkGivesModalResultTwoAndTheCloseBoxZero)
     EXPECT_EQ(window.showModal(), 0);
     EXPECT_EQ(window.modalResult(), 0);
 
+    // Enter on the focused "Ok" is the same as a click.
+    whenModal([](QWidget *modal) {
+        auto *ok = static_cast<NfTestWindow *>(modal)->okButton();
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Return);
+    });
+    EXPECT_EQ(window.showModal(), 2);
+
     // What is typed stays in the window; the text reads back with CR LF.
     EXPECT_EQ(window.text(), "Linija 1\r\nLinija 2");
     EXPECT_FALSE(watchdog.fired());
