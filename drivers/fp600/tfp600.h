@@ -131,8 +131,8 @@ protected:
     bool DayRep() override;
 };
 
-// Offers "TFp600" and "TGpGaleb" in the program's driver table (also done by
-// fiscal::registerFiscalDrivers whenever this module is linked in).
+// Offers "TFp600" and "TGpGaleb" in the program's driver table; the program
+// calls it at start-up, next to fiscal::registerFiscalDrivers.
 void registerFp600Drivers();
 
 } // namespace kelvora::drivers

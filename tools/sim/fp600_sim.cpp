@@ -13,7 +13,8 @@
 // Faults, KIND:CMD[:ARG][@N] (N: only the N-th frame of that command):
 //   nak:CMD             answer NAK
 //   silent:CMD          do the command, send no answer
-//   late:CMD:MS         do the command, answer after MS milliseconds
+//   late:CMD:MS         do the command, answer after MS milliseconds (then logs
+//                       "LATE <cmd>")
 //   garble:CMD          answer with wrong check bytes
 //   status:CMD:BYTE:HEX status byte BYTE of the answer (CMD "*": every answer)
 //   reply:CMD:DATA      answer with DATA instead of the command's own answer
@@ -371,10 +372,12 @@ void handle(int fd, const std::string &frame)
     lastReply = reply;
     if (findFault("silent", request.cmd))
         return;
-    if (const Fault *f = findFault("late", request.cmd)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(f->args.empty() ? 1000 : std::atoi(f->args[0].c_str())));
-    }
+    const Fault *late = findFault("late", request.cmd);
+    if (late)
+        std::this_thread::sleep_for(std::chrono::milliseconds(late->args.empty() ? 1000 : std::atoi(late->args[0].c_str())));
     answer(fd, reply);
+    if (late)
+        logLine("LATE " + std::to_string(request.cmd));
 }
 
 bool parseFault(const std::string &spec, Fault &fault)
