@@ -6,12 +6,15 @@
 #include "backoffice/partners.h"
 #include "backoffice/users.h"
 #include "backoffice/fp_reports.h"
+#include "backoffice/floorplan.h"
+#include "backoffice/quick_panel_editor.h"
 #include "documents/receipt_tree.h"
 #include "fiscal/fp_driver.h"
 #include "fiscal/kasainit.h"
 #include "fiscal/nfprint.h"
 #include "grid/dialog_edit.h"
 #include "gui/alert_box.h"
+#include "gui/busybox.h"
 #include "gui/colors.h"
 #include "gui/edit_string.h"
 #include "gui/fonts.h"
@@ -162,12 +165,20 @@ void TAdmin::PartneriEdit()
 
 void TAdmin::ReonEdit()
 {
-    notAvailable(this, "Uredjivanje reona");
+    gui::TBusyBox busy(this);
+    busy.Create();
+    busy.Show("Ucitavanje reona ...");
+    TReonEdt screen(this);
+    screen.Create();
+    busy.Destroy();
+    screen.centerOver();
+    screen.ShowModal();
+    screen.Destroy();
 }
 
 void TAdmin::PanelEdit()
 {
-    notAvailable(this, "Uredjivanje brzog panela");
+    runScreen<TPanelEdt>(this);
 }
 
 void TAdmin::Popis()

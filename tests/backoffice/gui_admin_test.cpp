@@ -191,7 +191,7 @@ TEST_F(GuiAdmin, MenuShowsItsGridAndDisablesTheBlankButtons)
 
     menu.Lager();
     EXPECT_TRUE(prompts->empty());
-    menu.ReonEdit();
+    menu.Popis();
     ASSERT_EQ(prompts->calls().size(), 1u);
     EXPECT_NE(prompts->last().text.find("jos nije dostupno."), std::string::npos);
     menu.Destroy();
