@@ -573,7 +573,9 @@ Value TFp600::RacunPlati(const Decimal &nAmount)
 
 Value TFp600::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
-    const QPointer<QWidget> focus = QApplication::focusWidget();
+    // Right after the payment dialog has closed nothing may hold the focus yet:
+    // the receipt's owner gets it back then.
+    const QPointer<QWidget> focus = QApplication::focusWidget() ? QApplication::focusWidget() : oWin;
     const TTypePtr pay = oPay ? oPay : TType::New();
 
     auto window = std::make_unique<fiscal::TFpProdaja>(oWin);
