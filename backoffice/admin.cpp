@@ -8,6 +8,7 @@
 #include "backoffice/fp_reports.h"
 #include "backoffice/floorplan.h"
 #include "backoffice/quick_panel_editor.h"
+#include "documents/fp_artikli.h"
 #include "documents/receipt_tree.h"
 #include "fiscal/fp_driver.h"
 #include "fiscal/kasainit.h"
@@ -243,9 +244,12 @@ void TAdmin::FpIzvrsi(QWidget *, fiscal::TFpDriver &fp, const std::string &lette
 
 void TAdmin::FpArtikli()
 {
-    notAvailable(this, "Pregledanje artikala fiskalnog uredjaja");
+    fiscal::KASAINIT(this, [this](QWidget *parent, fiscal::TFpDriver &fp) { FpArtDisp(parent, fp); });
 }
 
-void TAdmin::FpArtDisp(QWidget *, fiscal::TFpDriver &) {}
+void TAdmin::FpArtDisp(QWidget *, fiscal::TFpDriver &fp)
+{
+    openFpArtikli(this, fp);
+}
 
 } // namespace kelvora
