@@ -61,7 +61,7 @@ public:
     DataSet(const DataSet &) = delete;
     DataSet &operator=(const DataSet &) = delete;
 
-    // Changes, each specified by the implementing class. A change that succeeds sends
+    // Changes, each done by the implementing class. A change that succeeds sends
     // its DataSetEvent before it returns; a refused or failed one sends nothing.
     virtual bool Append(const std::vector<std::string> &fields, const std::vector<Value> &values) = 0;
     virtual bool Update(const std::vector<std::string> &fields, const std::vector<Value> &values) = 0;

@@ -85,16 +85,16 @@ bool isEmptyValue(const Value &value)
     }
 }
 
-std::vector<ColumnSpec> makeColumns(const dravlink::DataSet &ds, const std::vector<std::string> &names,
+std::vector<ColumnSetup> makeColumns(const dravlink::DataSet &ds, const std::vector<std::string> &names,
                                     const std::vector<Value> &pictures)
 {
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnSetup> columns;
     const Value structure = ds.Structure();
     for (size_t i = 0; i < names.size(); ++i) {
         const int pos = ds.ColPos(names[i]);
         if (pos < 1)
             continue;
-        ColumnSpec c;
+        ColumnSetup c;
         c.name = names[i];
         c.dsColumn = pos;
         c.nameIndex = static_cast<int>(i) + 1;
@@ -110,7 +110,7 @@ std::vector<ColumnSpec> makeColumns(const dravlink::DataSet &ds, const std::vect
     return columns;
 }
 
-std::string cellText(const Value &value, const ColumnSpec &column)
+std::string cellText(const Value &value, const ColumnSetup &column)
 {
     switch (value.type()) {
     case Value::Type::Text:

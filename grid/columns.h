@@ -14,7 +14,7 @@
 namespace kelvora::grid {
 
 // One column of a grid.
-struct ColumnSpec
+struct ColumnSetup
 {
     std::string name;     // as the screen named it
     int dsColumn = 0;     // the data set's column, from 1
@@ -48,13 +48,13 @@ bool isEmptyValue(const dravlink::Value &value);
 
 // The grid's columns for the names and per-name settings (one entry per name,
 // or none at all). A name the data set does not have is skipped.
-std::vector<ColumnSpec> makeColumns(const dravlink::DataSet &ds, const std::vector<std::string> &names,
+std::vector<ColumnSetup> makeColumns(const dravlink::DataSet &ds, const std::vector<std::string> &names,
                                     const std::vector<dravlink::Value> &pictures);
 
 // What a cell of the column shows for a value: numbers through the column's
 // picture (else with their own decimals), dates as "dd.mm.yyyy", texts as
 // they are. Logical columns show pictures, not text: "".
-std::string cellText(const dravlink::Value &value, const ColumnSpec &column);
+std::string cellText(const dravlink::Value &value, const ColumnSetup &column);
 
 // The text of a heading or footer cell: the value through the picture when
 // there is one, else the value as text; blanks around it removed.

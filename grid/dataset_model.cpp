@@ -22,7 +22,7 @@ const QPixmap &checkPicture(int resource)
 
 DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void DataSetModel::setSource(dravlink::DataSetPtr ds, std::vector<ColumnSpec> columns)
+void DataSetModel::setSource(dravlink::DataSetPtr ds, std::vector<ColumnSetup> columns)
 {
     beginResetModel();
     m_ds = std::move(ds);
@@ -82,7 +82,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
     if (!m_ds || !index.isValid() || index.column() >= static_cast<int>(m_columns.size()) || index.row() >= m_rows)
         return QVariant();
-    const ColumnSpec &column = m_columns[static_cast<size_t>(index.column())];
+    const ColumnSetup &column = m_columns[static_cast<size_t>(index.column())];
     const int row = index.row() + 1;
     switch (role) {
     case Qt::DisplayRole:
@@ -110,7 +110,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(m_columns.size()))
         return QVariant();
-    const ColumnSpec &column = m_columns[static_cast<size_t>(section)];
+    const ColumnSetup &column = m_columns[static_cast<size_t>(section)];
     if (role == Qt::DisplayRole)
         return gui::cp852ToQString(column.heading);
     if (role == Qt::TextAlignmentRole)

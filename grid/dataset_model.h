@@ -22,8 +22,8 @@ public:
     explicit DataSetModel(QObject *parent = nullptr);
 
     // The rows and the columns, in one reset.
-    void setSource(dravlink::DataSetPtr ds, std::vector<ColumnSpec> columns);
-    const std::vector<ColumnSpec> &columns() const { return m_columns; }
+    void setSource(dravlink::DataSetPtr ds, std::vector<ColumnSetup> columns);
+    const std::vector<ColumnSetup> &columns() const { return m_columns; }
     // Row backgrounds: even row numbers, odd row numbers.
     void setRowColors(const QColor &even, const QColor &odd);
     void setHeading(int column, const std::string &text);
@@ -42,7 +42,7 @@ public:
 
 private:
     dravlink::DataSetPtr m_ds;
-    std::vector<ColumnSpec> m_columns;
+    std::vector<ColumnSetup> m_columns;
     int m_rows = 0;
     QColor m_even;
     QColor m_odd;

@@ -325,7 +325,7 @@ void TDsBrowse::OnLoad()
 
 void TDsBrowse::CreateColumn()
 {
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnSetup> columns;
     if (DataSet) {
         if (ColNames.empty())
             ColNames = defaultColumnNames(*DataSet);
@@ -382,7 +382,7 @@ void TDsBrowse::CreateColumn()
     m_view->updateGeometry();
 }
 
-void TDsBrowse::applyColAttrib(ColumnLook &look, ColumnSpec &spec) const
+void TDsBrowse::applyColAttrib(ColumnLook &look, ColumnSetup &setup) const
 {
     for (const auto &[setting, value] : ColAttrib) {
         switch (setting) {
@@ -417,7 +417,7 @@ void TDsBrowse::applyColAttrib(ColumnLook &look, ColumnSpec &spec) const
             look.footerFont = gui::fontFromName(value.toText());
             break;
         case ColumnSetting::WidthChars:
-            spec.widthChars = static_cast<int>(value.toInt());
+            setup.widthChars = static_cast<int>(value.toInt());
             break;
         case ColumnSetting::RowLines:
             look.rowLines = value.toBool();
@@ -452,7 +452,7 @@ void TDsBrowse::Destroy()
 
 int TDsBrowse::columnForName(const std::string &name) const
 {
-    const std::vector<ColumnSpec> &columns = m_model->columns();
+    const std::vector<ColumnSetup> &columns = m_model->columns();
     for (size_t i = 0; i < columns.size(); ++i) {
         if (dravlink::sameName(columns[i].name, name))
             return static_cast<int>(i) + 1;
@@ -570,8 +570,8 @@ int TDsBrowse::DoFilter(int column)
 {
     if (column < 1 || column > columnCount() || !DataSet)
         return 2;
-    const ColumnSpec &spec = this->column(column);
-    const std::vector<std::string> items = valueListItems(*DataSet, spec.dsColumn, spec.picture);
+    const ColumnSetup &setup = this->column(column);
+    const std::vector<std::string> items = valueListItems(*DataSet, setup.dsColumn, setup.picture);
 
     const QRect strip = stripRect(column);
     gui::ModalForm popup(this);
@@ -606,10 +606,10 @@ int TDsBrowse::columnCount() const
     return m_model->columnCount();
 }
 
-const ColumnSpec &TDsBrowse::column(int column) const
+const ColumnSetup &TDsBrowse::column(int column) const
 {
-    static const ColumnSpec none;
-    const std::vector<ColumnSpec> &columns = m_model->columns();
+    static const ColumnSetup none;
+    const std::vector<ColumnSetup> &columns = m_model->columns();
     if (column < 1 || column > static_cast<int>(columns.size()))
         return none;
     return columns[static_cast<size_t>(column - 1)];

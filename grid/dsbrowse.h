@@ -159,7 +159,7 @@ public:
 
     // What the grid shows.
     int columnCount() const;
-    const ColumnSpec &column(int column) const;
+    const ColumnSetup &column(int column) const;
     const ColumnLook &look(int column) const;
     int sortState(int column) const;
     const std::vector<SortEntry> &aSort() const;
@@ -192,7 +192,7 @@ public:
 private:
     void OnLoad();
     void CreateColumn();
-    void applyColAttrib(ColumnLook &look, ColumnSpec &spec) const;
+    void applyColAttrib(ColumnLook &look, ColumnSetup &setup) const;
     void layoutParts();
     void syncCursorToDataSet();
     int columnForName(const std::string &name) const;

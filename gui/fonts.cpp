@@ -41,16 +41,16 @@ const Substitute *findSubstitute(const QString &face)
 
 } // namespace
 
-FontSpec parseFontName(std::string_view compoundName)
+FontDescription parseFontName(std::string_view compoundName)
 {
-    FontSpec spec;
+    FontDescription described;
     QString rest = cp852ToQString(compoundName).trimmed();
     const qsizetype dot = rest.indexOf(QLatin1Char('.'));
     if (dot >= 0) {
         bool ok = false;
         const int size = rest.left(dot).trimmed().toInt(&ok);
         if (ok && size > 0) {
-            spec.pointSize = size;
+            described.pointSize = size;
             rest = rest.mid(dot + 1);
         }
     }
@@ -60,17 +60,17 @@ FontSpec parseFontName(std::string_view compoundName)
     while (words.size() > 1) {
         const QString &last = words.constLast();
         if (last.compare(QLatin1String("Bold"), Qt::CaseInsensitive) == 0)
-            spec.bold = true;
+            described.bold = true;
         else if (last.compare(QLatin1String("Italic"), Qt::CaseInsensitive) == 0)
-            spec.italic = true;
+            described.italic = true;
         else if (last.compare(QLatin1String("CE"), Qt::CaseInsensitive) == 0)
             ; // the Central European character set: every face here has it
         else
             break;
         words.removeLast();
     }
-    spec.face = words.join(QLatin1Char(' '));
-    return spec;
+    described.face = words.join(QLatin1Char(' '));
+    return described;
 }
 
 QString substituteFamily(const QString &face)
@@ -79,19 +79,19 @@ QString substituteFamily(const QString &face)
     return s ? QString::fromLatin1(s->family) : face;
 }
 
-QFont toQFont(const FontSpec &spec)
+QFont toQFont(const FontDescription &described)
 {
     QFont font = QGuiApplication::font();
-    if (!spec.face.isEmpty()) {
-        const Substitute *s = findSubstitute(spec.face);
-        font.setFamily(s ? QString::fromLatin1(s->family) : spec.face);
+    if (!described.face.isEmpty()) {
+        const Substitute *s = findSubstitute(described.face);
+        font.setFamily(s ? QString::fromLatin1(s->family) : described.face);
         font.setWeight(s ? s->weight : QFont::Normal);
     }
-    if (spec.pointSize > 0)
-        font.setPixelSize(static_cast<int>(std::lround(spec.pointSize * 96.0 / 72.0)));
-    if (spec.bold && font.weight() < QFont::Bold)
+    if (described.pointSize > 0)
+        font.setPixelSize(static_cast<int>(std::lround(described.pointSize * 96.0 / 72.0)));
+    if (described.bold && font.weight() < QFont::Bold)
         font.setWeight(QFont::Bold);
-    font.setItalic(spec.italic);
+    font.setItalic(described.italic);
     return font;
 }
 

@@ -11,7 +11,7 @@
 
 namespace kelvora::gui {
 
-struct FontSpec
+struct FontDescription
 {
     int pointSize = 0; // 0: no size given
     QString face;      // as written, without the style words
@@ -19,7 +19,7 @@ struct FontSpec
     bool italic = false;
 };
 
-FontSpec parseFontName(std::string_view compoundName);
+FontDescription parseFontName(std::string_view compoundName);
 
 // The installed family that stands in for a face of the original desktop
 // (Arial -> Liberation Sans ...); a face not in the table is returned as is.
@@ -29,6 +29,6 @@ QString substituteFamily(const QString &face);
 // into pixels so that layouts given in pixels keep their proportions on any
 // display. An empty name gives the application's font.
 QFont fontFromName(std::string_view compoundName);
-QFont toQFont(const FontSpec &spec);
+QFont toQFont(const FontDescription &described);
 
 } // namespace kelvora::gui

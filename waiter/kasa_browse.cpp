@@ -109,10 +109,10 @@ void TKasaBrowse::CreateColumn()
 
     m_model->setRowColors(gui::toQColor(ColorSchema[1]), gui::toQColor(ColorSchema[2]));
     m_model->setSource(DataSet, grid::makeColumns(*DataSet, ColNames, ColPictures));
-    const std::vector<grid::ColumnSpec> &specs = m_model->columns();
-    for (size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].widthChars > 0)
-            setColumnWidth(static_cast<int>(i), pixelsForChars(specs[i].widthChars));
+    const std::vector<grid::ColumnSetup> &setups = m_model->columns();
+    for (size_t i = 0; i < setups.size(); ++i) {
+        if (setups[i].widthChars > 0)
+            setColumnWidth(static_cast<int>(i), pixelsForChars(setups[i].widthChars));
     }
     showCurrentRow();
 }
@@ -154,7 +154,7 @@ void TKasaBrowse::GoBottom()
     RefreshAll();
 }
 
-const std::vector<grid::ColumnSpec> &TKasaBrowse::columns() const
+const std::vector<grid::ColumnSetup> &TKasaBrowse::columns() const
 {
     return m_model->columns();
 }

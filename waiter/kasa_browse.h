@@ -77,7 +77,7 @@ public:
     // Ctrl+PgDn: the last row becomes current and shows.
     void GoBottom();
 
-    const std::vector<grid::ColumnSpec> &columns() const;
+    const std::vector<grid::ColumnSetup> &columns() const;
     // Row of the cursor, from 1; 0 without rows.
     int cursorRow() const;
 

@@ -43,7 +43,7 @@ TEST(GridColumns, WidthsAndPictures)
     }));
     hs->Create();
 
-    const std::vector<ColumnSpec> with =
+    const std::vector<ColumnSetup> with =
         makeColumns(*hs, {"iznos", "kol", "naziv", "datum", "sel", "broj", "nema"},
                     {"999,999.99", "999,999.99", 20, true, Value(), "", 1});
     ASSERT_EQ(with.size(), 6u) << "a name the data set lacks is skipped";
@@ -57,7 +57,7 @@ TEST(GridColumns, WidthsAndPictures)
     EXPECT_EQ(with[5].heading, "Broj");
     EXPECT_EQ(with[2].nameIndex, 3);
 
-    const std::vector<ColumnSpec> without = makeColumns(*hs, {"iznos", "naziv", "datum", "sel"}, {});
+    const std::vector<ColumnSetup> without = makeColumns(*hs, {"iznos", "naziv", "datum", "sel"}, {});
     EXPECT_EQ(without[0].widthChars, 0);
     EXPECT_EQ(without[1].widthChars, 0);
     EXPECT_EQ(without[2].widthChars, 0);
@@ -67,11 +67,11 @@ TEST(GridColumns, WidthsAndPictures)
 
 TEST(GridColumns, CellAndCaptionTexts)
 {
-    ColumnSpec amount;
+    ColumnSetup amount;
     amount.type = "N";
     amount.picture = "999,999.99";
     EXPECT_EQ(cellText(Value(dravlink::Decimal::parse("1234.5")), amount), "  1,234.50");
-    ColumnSpec plain;
+    ColumnSetup plain;
     plain.type = "N";
     EXPECT_EQ(cellText(Value(dravlink::Decimal::parse("100.00")), plain), "100.00");
     EXPECT_EQ(cellText(Value(dravlink::Date::fromYmd(2009, 5, 17)), plain), "17.05.2009");

@@ -30,11 +30,11 @@ TEST(GuiFonts, CompoundNamesAreParsed)
         {"", 0, "", false, false},
     };
     for (const Case &c : cases) {
-        const FontSpec spec = parseFontName(c.name);
-        EXPECT_EQ(spec.pointSize, c.size) << c.name;
-        EXPECT_EQ(spec.face, QString::fromLatin1(c.face)) << c.name;
-        EXPECT_EQ(spec.bold, c.bold) << c.name;
-        EXPECT_EQ(spec.italic, c.italic) << c.name;
+        const FontDescription described = parseFontName(c.name);
+        EXPECT_EQ(described.pointSize, c.size) << c.name;
+        EXPECT_EQ(described.face, QString::fromLatin1(c.face)) << c.name;
+        EXPECT_EQ(described.bold, c.bold) << c.name;
+        EXPECT_EQ(described.italic, c.italic) << c.name;
     }
 }
 

@@ -39,7 +39,7 @@ std::shared_ptr<THash> lines(int rows)
 std::vector<std::string> headings(const TKasaBrowse &grid)
 {
     std::vector<std::string> out;
-    for (const grid::ColumnSpec &c : grid.columns())
+    for (const grid::ColumnSetup &c : grid.columns())
         out.push_back(c.heading);
     return out;
 }

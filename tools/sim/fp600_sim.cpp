@@ -4,7 +4,7 @@
 // others as the printer would, keeping an article memory, an open receipt and
 // the day's totals.
 //
-//   fp600_sim [--log FILE] [--clock "DD-MM-YY HH:MM:SS"] [--syn] [--fault SPEC]...
+//   fp600_sim [--log FILE] [--clock "DD-MM-YY HH:MM:SS"] [--syn] [--fault KIND:CMD[:ARG][@N]]...
 //
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per frame received:
@@ -380,9 +380,9 @@ void handle(int fd, const std::string &frame)
         logLine("LATE " + std::to_string(request.cmd));
 }
 
-bool parseFault(const std::string &spec, Fault &fault)
+bool parseFault(const std::string &faultText, Fault &fault)
 {
-    std::string text = spec;
+    std::string text = faultText;
     const size_t at = text.rfind('@');
     if (at != std::string::npos) {
         fault.nth = std::atoi(text.c_str() + at + 1);
