@@ -121,16 +121,13 @@ void TArrSelect::itemSelected(int index)
 
 void TArrSelect::SetInputFocus()
 {
-    paint(this, gui::color::Blue, gui::color::Focused);
+    paintFocused(this);
     evalFocusIn();
 }
 
 void TArrSelect::KillInputFocus()
 {
-    if (IsValid())
-        paint(this, ValidForeground, gui::color::EntryBackground);
-    else
-        paint(this, gui::color::Background, gui::color::Pink);
+    paintValidity(this, ValidForeground);
     evalFocusOut();
 }
 
@@ -144,16 +141,9 @@ void TArrSelect::focusInEvent(QFocusEvent *event)
 void TArrSelect::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    switch (m_focus.leaving(*event)) {
-    case gui::EntryFocus::Leaving::Leave:
-        KillInputFocus();
-        break;
-    case gui::EntryFocus::Leaving::Reset:
-        paint(this, ValidForeground, gui::color::EntryBackground);
-        break;
-    case gui::EntryFocus::Leaving::Ignore:
-        break;
-    }
+    focusLeft(
+        m_focus.leaving(*event), [this] { KillInputFocus(); },
+        [this] { paint(this, ValidForeground, gui::color::EntryBackground); });
 }
 
 void TArrSelect::Keyboard(int key)

@@ -11,9 +11,11 @@
 // -47 for a valid value, 0 on 3 for an invalid one. Validation never blocks:
 // an invalid editor only shows the colours, and the focus moves on.
 
+#include <QLineEdit>
 #include <QWidget>
 
 #include "dravlink/value.h"
+#include "gui/entry_control.h"
 
 #include <functional>
 #include <string>
@@ -65,6 +67,56 @@ protected:
     void evalFocusOut();
     // Paints a widget's text and background in colour numbers.
     static void paint(QWidget *widget, int foreground, int background);
+    // The look on gaining the focus.
+    static void paintFocused(QWidget *widget);
+    // IsValid, then the look of a left editor: validForeground on the
+    // unfocused background when valid, the invalid colours otherwise.
+    bool paintValidity(QWidget *widget, int validForeground);
+
+    // What a focus-out does as EntryFocus judged it: leave when the user
+    // left the editor, reset (back to the unfocused look, nothing
+    // evaluated) when its window was hidden.
+    template <class Leave, class Reset>
+    static void focusLeft(gui::EntryFocus::Leaving leaving, Leave &&leave, Reset &&reset);
+};
+
+template <class Leave, class Reset>
+void FieldEditor::focusLeft(gui::EntryFocus::Leaving leaving, Leave &&leave, Reset &&reset)
+{
+    switch (leaving) {
+    case gui::EntryFocus::Leaving::Leave:
+        leave();
+        break;
+    case gui::EntryFocus::Leaving::Reset:
+        reset();
+        break;
+    case gui::EntryFocus::Leaving::Ignore:
+        break;
+    }
+}
+
+// The single-line edit under the typed field editors (TNumSelect,
+// TStrSelect): every key press goes to fieldKey first, so that Tab and
+// Enter move on by the editor's rules and a character program text cannot
+// hold never reaches the edit. Esc goes on to the dialog, which cancels.
+class FieldLineEdit : public QLineEdit
+{
+    Q_OBJECT
+
+protected:
+    explicit FieldLineEdit(QWidget *parent);
+
+    bool event(QEvent *event) override;
+
+    // The editor's key rules for a key as the program knows it.
+    virtual void fieldKey(int code) = 0;
+    // Hands on a key the rules let through: Enter moves on like Tab, Tab
+    // and Shift+Tab move the focus, any other key goes to the edit. False
+    // when the key cannot be given to the edit.
+    bool passKey(int code);
+
+private:
+    QKeyEvent *m_keyEvent = nullptr;
 };
 
 // The value as the run-time library's general value-to-text conversion writes

@@ -8,11 +8,9 @@
 #include "core/number_utils.h"
 
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QPointer>
 
 #include <algorithm>
-#include <memory>
 
 namespace kelvora::grid {
 
@@ -67,7 +65,7 @@ int numSelectKey(int key, std::string_view text, int selectionStart, int selecti
 }
 
 TNumSelect::TNumSelect(QWidget *parent, QPoint pos, QSize size)
-    : QLineEdit(parent), gui::Control(this, pos, size), m_focus(this)
+    : FieldLineEdit(parent), gui::Control(this, pos, size), m_focus(this)
 {
 }
 
@@ -125,7 +123,7 @@ void TNumSelect::show(bool plain)
 
 void TNumSelect::SetInputFocus()
 {
-    paint(this, gui::color::Blue, gui::color::Focused);
+    paintFocused(this);
     show(true);
     selectAll();
     evalFocusIn();
@@ -135,10 +133,7 @@ void TNumSelect::KillInputFocus()
 {
     QPointer<TNumSelect> self(this);
     number();
-    if (IsValid())
-        paint(this, ValidForeground, gui::color::EntryBackground);
-    else
-        paint(this, gui::color::Background, gui::color::Pink);
+    paintValidity(this, ValidForeground);
     if (!self)
         return;
     show(false);
@@ -155,63 +150,23 @@ void TNumSelect::focusInEvent(QFocusEvent *event)
 void TNumSelect::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    switch (m_focus.leaving(*event)) {
-    case gui::EntryFocus::Leaving::Leave:
-        KillInputFocus();
-        break;
-    case gui::EntryFocus::Leaving::Reset:
-        number();
-        paint(this, ValidForeground, gui::color::EntryBackground);
-        show(false);
-        break;
-    case gui::EntryFocus::Leaving::Ignore:
-        break;
-    }
+    focusLeft(
+        m_focus.leaving(*event), [this] { KillInputFocus(); },
+        [this] {
+            number();
+            paint(this, ValidForeground, gui::color::EntryBackground);
+            show(false);
+        });
 }
 
 bool TNumSelect::KeyBoard(int key)
 {
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int end = hasSelectedText() ? selectionStart() + static_cast<int>(selectedText().size()) : cursorPosition();
-    int code = numSelectKey(key, gui::qStringToCp852(text()), start, end);
+    const int code = numSelectKey(key, gui::qStringToCp852(text()), start, end);
     if (code == 0)
         return false;
-    if (code == gui::key::Enter)
-        code = gui::key::Tab;
-    if (code == gui::key::Tab || code == gui::key::ShiftTab) {
-        focusNextPrevChild(code == gui::key::Tab);
-        return true;
-    }
-    if (m_keyEvent && code == gui::keyCode(*m_keyEvent)) {
-        QLineEdit::event(m_keyEvent);
-        return true;
-    }
-    std::unique_ptr<QKeyEvent> converted = gui::makeKeyEvent(QEvent::KeyPress, code);
-    if (!converted)
-        return false;
-    QLineEdit::event(converted.get());
-    return true;
-}
-
-bool TNumSelect::event(QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return QLineEdit::event(event);
-    auto *keyEvent = static_cast<QKeyEvent *>(event);
-    const int code = gui::keyCode(*keyEvent);
-    if (code == 0) {
-        if (keyEvent->text().isEmpty() || !keyEvent->text().at(0).isPrint())
-            return QLineEdit::event(event);
-        keyEvent->accept();
-        return true;
-    }
-    if (code == gui::key::Esc)
-        return QLineEdit::event(event);
-    m_keyEvent = keyEvent;
-    KeyBoard(code);
-    m_keyEvent = nullptr;
-    keyEvent->accept();
-    return true;
+    return passKey(code);
 }
 
 } // namespace kelvora::grid

@@ -19,7 +19,7 @@
 
 namespace kelvora::grid {
 
-class TNumSelect : public QLineEdit, public gui::Control, public FieldEditor
+class TNumSelect : public FieldLineEdit, public gui::Control, public FieldEditor
 {
     Q_OBJECT
 
@@ -58,7 +58,7 @@ public:
     const dravlink::Decimal &buffer() const { return Buffer; }
 
 protected:
-    bool event(QEvent *event) override;
+    void fieldKey(int code) override { KeyBoard(code); }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -68,7 +68,6 @@ private:
     void show(bool plain);
 
     gui::EntryFocus m_focus;
-    QKeyEvent *m_keyEvent = nullptr;
 };
 
 // The key a number field editor takes, or 0 when swallowed: control

@@ -147,7 +147,7 @@ void TQrySelect::itemSelected(int index)
 
 void TQrySelect::SetInputFocus()
 {
-    paint(this, gui::color::Blue, gui::color::Focused);
+    paintFocused(this);
     evalFocusIn();
 }
 
@@ -155,10 +155,7 @@ void TQrySelect::KillInputFocus()
 {
     if (Item == 0)
         Item = currentIndex() >= 0 ? currentIndex() + 1 : 0;
-    if (IsValid())
-        paint(this, ValidForeground, gui::color::EntryBackground);
-    else
-        paint(this, gui::color::Background, gui::color::Pink);
+    paintValidity(this, ValidForeground);
     evalFocusOut();
 }
 
@@ -172,16 +169,9 @@ void TQrySelect::focusInEvent(QFocusEvent *event)
 void TQrySelect::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    switch (m_focus.leaving(*event)) {
-    case gui::EntryFocus::Leaving::Leave:
-        KillInputFocus();
-        break;
-    case gui::EntryFocus::Leaving::Reset:
-        paint(this, ValidForeground, gui::color::EntryBackground);
-        break;
-    case gui::EntryFocus::Leaving::Ignore:
-        break;
-    }
+    focusLeft(
+        m_focus.leaving(*event), [this] { KillInputFocus(); },
+        [this] { paint(this, ValidForeground, gui::color::EntryBackground); });
 }
 
 void TQrySelect::Keyboard(int key)

@@ -1,16 +1,13 @@
 #include "grid/strselect.h"
 
 #include "gui/colors.h"
-#include "gui/keys.h"
 #include "gui/text.h"
 #include "gui/text_picture.h"
 
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QPointer>
 
 #include <algorithm>
-#include <memory>
 
 namespace kelvora::grid {
 
@@ -46,7 +43,7 @@ int strSelectKey(std::string_view picture, int key)
 }
 
 TStrSelect::TStrSelect(QWidget *parent, QPoint pos, QSize size)
-    : QLineEdit(parent), gui::Control(this, pos, size), m_focus(this)
+    : FieldLineEdit(parent), gui::Control(this, pos, size), m_focus(this)
 {
 }
 
@@ -90,7 +87,7 @@ dravlink::Value TStrSelect::GetData()
 
 void TStrSelect::SetInputFocus()
 {
-    paint(this, gui::color::Blue, gui::color::Focused);
+    paintFocused(this);
     setText(gui::cp852ToQString(trimRight(Buffer)));
     selectAll();
     evalFocusIn();
@@ -100,10 +97,7 @@ void TStrSelect::KillInputFocus()
 {
     QPointer<TStrSelect> self(this);
     GetData();
-    if (IsValid())
-        paint(this, ValidForeground, gui::color::EntryBackground);
-    else
-        paint(this, gui::color::Background, gui::color::Pink);
+    paintValidity(this, ValidForeground);
     if (!self)
         return;
     setText(gui::cp852ToQString(gui::formatTextPicture(Buffer, Picture)));
@@ -120,64 +114,22 @@ void TStrSelect::focusInEvent(QFocusEvent *event)
 void TStrSelect::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    switch (m_focus.leaving(*event)) {
-    case gui::EntryFocus::Leaving::Leave:
-        KillInputFocus();
-        break;
-    case gui::EntryFocus::Leaving::Reset:
-        // The form was closed: back to the unfocused look, nothing evaluated.
-        GetData();
-        paint(this, ValidForeground, gui::color::EntryBackground);
-        setText(gui::cp852ToQString(gui::formatTextPicture(Buffer, Picture)));
-        break;
-    case gui::EntryFocus::Leaving::Ignore:
-        break;
-    }
+    focusLeft(
+        m_focus.leaving(*event), [this] { KillInputFocus(); },
+        [this] {
+            // The form was closed: back to the unfocused look, nothing evaluated.
+            GetData();
+            paint(this, ValidForeground, gui::color::EntryBackground);
+            setText(gui::cp852ToQString(gui::formatTextPicture(Buffer, Picture)));
+        });
 }
 
 bool TStrSelect::Keyboard(int key)
 {
-    int code = strSelectKey(Picture, key);
+    const int code = strSelectKey(Picture, key);
     if (code == 0)
         return false;
-    if (code == gui::key::Enter)
-        code = gui::key::Tab;
-    if (code == gui::key::Tab || code == gui::key::ShiftTab) {
-        focusNextPrevChild(code == gui::key::Tab);
-        return true;
-    }
-    if (m_keyEvent && code == gui::keyCode(*m_keyEvent)) {
-        QLineEdit::event(m_keyEvent);
-        return true;
-    }
-    std::unique_ptr<QKeyEvent> converted = gui::makeKeyEvent(QEvent::KeyPress, code);
-    if (!converted)
-        return false;
-    QLineEdit::event(converted.get());
-    return true;
-}
-
-bool TStrSelect::event(QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return QLineEdit::event(event);
-    auto *keyEvent = static_cast<QKeyEvent *>(event);
-    const int code = gui::keyCode(*keyEvent);
-    if (code == 0) {
-        // A modifier alone goes to the edit; a character program text cannot
-        // hold is dropped.
-        if (keyEvent->text().isEmpty() || !keyEvent->text().at(0).isPrint())
-            return QLineEdit::event(event);
-        keyEvent->accept();
-        return true;
-    }
-    if (code == gui::key::Esc)
-        return QLineEdit::event(event); // on to the dialog, which cancels
-    m_keyEvent = keyEvent;
-    Keyboard(code);
-    m_keyEvent = nullptr;
-    keyEvent->accept();
-    return true;
+    return passKey(code);
 }
 
 } // namespace kelvora::grid

@@ -17,7 +17,7 @@
 
 namespace kelvora::grid {
 
-class TStrSelect : public QLineEdit, public gui::Control, public FieldEditor
+class TStrSelect : public FieldLineEdit, public gui::Control, public FieldEditor
 {
     Q_OBJECT
 
@@ -51,7 +51,7 @@ public:
     const std::string &buffer() const { return Buffer; }
 
 protected:
-    bool event(QEvent *event) override;
+    void fieldKey(int code) override { Keyboard(code); }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -59,7 +59,6 @@ protected:
 
 private:
     gui::EntryFocus m_focus;
-    QKeyEvent *m_keyEvent = nullptr;
 };
 
 // The key a text field editor takes with this picture: the key, its capital,
