@@ -2,15 +2,11 @@
 
 #include "backoffice/bound_statement.h"
 #include "dravlink/statements.h"
-#include "gui/colors.h"
 #include "gui/edit_string.h"
-#include "gui/fonts.h"
-#include "gui/geometry.h"
-#include "gui/keys.h"
 #include "gui/prompt.h"
 #include "shell/form_controls.h"
+#include "waiter/konobar_login.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -21,30 +17,6 @@ namespace {
 const char *const LogInStatement = "select sifra\r\n"
                                    "from korisnik\r\n"
                                    "where sifra='000000' and uid=$1::int8;\r\n";
-
-// ">>": Enter on it checks the code as a click does.
-class LogInButton : public shell::PushButton
-{
-public:
-    LogInButton(QWidget *parent, TAdminLogIn *dialog)
-        : shell::PushButton(parent, {168, 4}, {20, 20}, ">>"), m_dialog(dialog)
-    {
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (gui::keyCode(*event) == gui::key::Enter) {
-            event->accept();
-            m_dialog->LogIn();
-            return;
-        }
-        shell::PushButton::keyPressEvent(event);
-    }
-
-private:
-    TAdminLogIn *m_dialog;
-};
 
 } // namespace
 
@@ -88,40 +60,13 @@ QPixmap adminPadlockPicture()
 
 TAdminLogIn::TAdminLogIn(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
 {
-    setWindowTitle(QStringLiteral("Prijava Administratora"));
-    setFont(gui::fontFromName("8.Arial"));
-    gui::setBackgroundColor(this, gui::color::White);
-    gui::setBottomLeftGeometry(this, pos, size);
-    setFixedSize(this->size());
-
-    IcoLogIn = new shell::PictureStatic(this, {64, 52}, {92, 92}, adminPadlockPicture());
-
+    const CodeLogInControls controls =
+        buildCodeLogIn(this, "Prijava Administratora", pos, size, adminPadlockPicture(), [this] { LogIn(); });
+    IcoLogIn = controls.icon;
     // Never written: the log-in answers with a message box.
-    InfLogIn = new shell::Label(this, {4, 28}, {212, 20});
-    InfLogIn->setFont(gui::fontFromName("10.MS Sans Serif Bold"));
-    InfLogIn->setAlignment(Qt::AlignCenter);
-    gui::setForegroundColor(InfLogIn, gui::color::Red);
-
-    EdtLogIn = new gui::TEditString(this, {60, 4}, {100, 20});
-    EdtLogIn->Length = 10;
-    EdtLogIn->Picture = "@N";
-    EdtLogIn->ClrUnSelected = gui::color::EntryBackground;
-    EdtLogIn->setEchoMode(QLineEdit::Password);
-    EdtLogIn->setFocusPolicy(Qt::StrongFocus);
-    // The check runs first; the field then moves the focus on to ">>".
-    EdtLogIn->KeyBoard = [this](int key, gui::TEditString &) {
-        if (key == gui::key::Enter)
-            LogIn();
-    };
-
-    auto *button = new LogInButton(this, this);
-    button->setFocusPolicy(Qt::StrongFocus);
-    gui::setBackgroundColor(button, gui::color::ButtonFace);
-    gui::setForegroundColor(button, gui::color::ButtonText);
-    button->Activate = [this](shell::PushButton &) { LogIn(); };
-    BtnLogIn = button;
-
-    setTabOrder(EdtLogIn, BtnLogIn);
+    InfLogIn = controls.info;
+    EdtLogIn = controls.entry;
+    BtnLogIn = controls.button;
 }
 
 void TAdminLogIn::LogIn()

@@ -7,37 +7,21 @@
 // is saved only while "Snimi sliku" is ticked, NULL otherwise. "Odustani", the
 // close box and a failed write end with 2.
 
-#include "core/tquery.h"
-#include "gui/modal_form.h"
+#include "backoffice/quick_panel_dialog_parts.h"
 
 #include <QPoint>
 #include <QSize>
 
-#include <initializer_list>
-#include <optional>
-#include <string>
-
 namespace kelvora::gui {
-class TBoxRaised;
 class TEditString;
-class TImage;
 }
 namespace kelvora::shell {
-class CheckBox;
 class Label;
-class PushButton;
 }
 
 namespace kelvora {
 
-// A statement template of these lines, each ending with CR LF.
-TQueryPtr quickPanelQuery(std::initializer_list<const char *> lines);
-
-// The picture to write: PGENCODE of the box's bytes while "Snimi sliku" is
-// ticked (a zero-length picture for an empty box), no value (NULL) otherwise.
-std::optional<std::string> quickPanelPicture(bool save, const std::string &boxBytes);
-
-class TPanelBtn : public gui::TDialog
+class TPanelBtn : public TQuickPanelDialog
 {
 public:
     static constexpr QPoint DefaultPos{305, 433};
@@ -47,14 +31,8 @@ public:
 
     shell::Label *LblNaziv = nullptr;
     gui::TEditString *EdtNaziv = nullptr;
-    gui::TImage *ImgSlika = nullptr;
-    shell::PushButton *BtnSlika = nullptr;
-    shell::CheckBox *ChkSlika = nullptr;
-    gui::TBoxRaised *StatLine = nullptr;
-    shell::PushButton *BtnOk = nullptr;
-    shell::PushButton *BtnCancel = nullptr;
 
-    void OnOk();
+    void OnOk() override;
 
 protected:
     // Shows the slot's row: its name, and its picture ticked when it has one.

@@ -10,23 +10,15 @@
 // while "Snimi sliku" is ticked. "Odustani", the close box and a failed write
 // end with 2.
 
+#include "backoffice/quick_panel_dialog_parts.h"
 #include "core/tquery.h"
 #include "dravlink/tpgtable.h"
-#include "gui/modal_form.h"
 
 #include <QPoint>
 #include <QSize>
 
 namespace kelvora::grid {
 class TDsBrowse;
-}
-namespace kelvora::gui {
-class TBoxRaised;
-class TImage;
-}
-namespace kelvora::shell {
-class CheckBox;
-class PushButton;
 }
 
 namespace kelvora {
@@ -35,7 +27,7 @@ namespace kelvora {
 // articles on no speed button, and of the article SIFRA ("*" matches none).
 TQueryPtr speedPickerQuery();
 
-class TPanelSpd : public gui::TDialog
+class TPanelSpd : public TQuickPanelDialog
 {
 public:
     static constexpr QPoint DefaultPos{305, 433};
@@ -46,14 +38,8 @@ public:
     grid::TDsBrowse *Brw = nullptr;
     TQueryPtr Qry;
     dravlink::TPgTablePtr Ds;
-    gui::TImage *ImgSlika = nullptr;
-    shell::PushButton *BtnSlika = nullptr;
-    shell::CheckBox *ChkSlika = nullptr;
-    gui::TBoxRaised *StatLine = nullptr;
-    shell::PushButton *BtnOk = nullptr;
-    shell::PushButton *BtnCancel = nullptr;
 
-    void OnOk();
+    void OnOk() override;
 
 protected:
     // Puts the cursor on the button's article and shows its picture.

@@ -20,6 +20,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace kelvora {
 
@@ -110,8 +111,8 @@ QPixmap padlockIcon()
 class LogInButton : public shell::PushButton
 {
 public:
-    LogInButton(QWidget *parent, QPoint pos, QSize size, TKonobarLogIn *dialog)
-        : shell::PushButton(parent, pos, size, ">>"), m_dialog(dialog)
+    LogInButton(QWidget *parent, std::function<void()> logIn)
+        : shell::PushButton(parent, {168, 4}, {20, 20}, ">>"), m_logIn(std::move(logIn))
     {
     }
 
@@ -120,14 +121,14 @@ protected:
     {
         if (gui::keyCode(*event) == gui::key::Enter) {
             event->accept();
-            m_dialog->LogIn();
+            m_logIn();
             return;
         }
         shell::PushButton::keyPressEvent(event);
     }
 
 private:
-    TKonobarLogIn *m_dialog;
+    std::function<void()> m_logIn;
 };
 
 } // namespace
@@ -157,40 +158,55 @@ std::optional<TTypePtr> waiterByCode(std::string_view typed)
     return waiter;
 }
 
-TKonobarLogIn::TKonobarLogIn(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
+CodeLogInControls buildCodeLogIn(gui::TDialog *dialog, const char *title, QPoint pos, QSize size,
+                                 const QPixmap &picture, std::function<void()> logIn)
 {
-    setWindowTitle(QStringLiteral("Prijava Korisnika"));
-    setFont(gui::fontFromName("8.Arial"));
-    gui::setBackgroundColor(this, gui::color::White);
-    gui::setBottomLeftGeometry(this, pos, size);
-    setFixedSize(this->size());
+    dialog->setWindowTitle(QString::fromUtf8(title));
+    dialog->setFont(gui::fontFromName("8.Arial"));
+    gui::setBackgroundColor(dialog, gui::color::White);
+    gui::setBottomLeftGeometry(dialog, pos, size);
+    dialog->setFixedSize(dialog->size());
 
-    IcoLogIn = new shell::PictureStatic(this, {64, 52}, {92, 92}, padlockIcon());
+    CodeLogInControls controls;
+    controls.icon = new shell::PictureStatic(dialog, {64, 52}, {92, 92}, picture);
 
-    InfLogIn = new shell::Label(this, {4, 28}, {212, 20});
-    InfLogIn->setFont(gui::fontFromName("10.MS Sans Serif Bold"));
-    InfLogIn->setAlignment(Qt::AlignCenter);
-    gui::setForegroundColor(InfLogIn, gui::color::Red);
+    controls.info = new shell::Label(dialog, {4, 28}, {212, 20});
+    controls.info->setFont(gui::fontFromName("10.MS Sans Serif Bold"));
+    controls.info->setAlignment(Qt::AlignCenter);
+    gui::setForegroundColor(controls.info, gui::color::Red);
 
-    EdtLogIn = new gui::TEditString(this, {60, 4}, {100, 20});
-    EdtLogIn->Length = 10;
-    EdtLogIn->Picture = "@N";
-    EdtLogIn->ClrUnSelected = gui::color::EntryBackground;
-    EdtLogIn->setEchoMode(QLineEdit::Password);
-    EdtLogIn->setFocusPolicy(Qt::StrongFocus);
-    EdtLogIn->KeyBoard = [this](int key, gui::TEditString &) {
+    gui::TEditString *entry = new gui::TEditString(dialog, {60, 4}, {100, 20});
+    entry->Length = 10;
+    entry->Picture = "@N";
+    entry->ClrUnSelected = gui::color::EntryBackground;
+    entry->setEchoMode(QLineEdit::Password);
+    entry->setFocusPolicy(Qt::StrongFocus);
+    // The check runs first; the field then moves the focus on to ">>".
+    entry->KeyBoard = [logIn](int key, gui::TEditString &) {
         if (key == gui::key::Enter)
-            LogIn();
+            logIn();
     };
+    controls.entry = entry;
 
-    auto *button = new LogInButton(this, {168, 4}, {20, 20}, this);
+    auto *button = new LogInButton(dialog, logIn);
     button->setFocusPolicy(Qt::StrongFocus);
     gui::setBackgroundColor(button, gui::color::ButtonFace);
     gui::setForegroundColor(button, gui::color::ButtonText);
-    button->Activate = [this](shell::PushButton &) { LogIn(); };
-    BtnLogIn = button;
+    button->Activate = [logIn](shell::PushButton &) { logIn(); };
+    controls.button = button;
 
-    setTabOrder(EdtLogIn, BtnLogIn);
+    dialog->setTabOrder(entry, button);
+    return controls;
+}
+
+TKonobarLogIn::TKonobarLogIn(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
+{
+    const CodeLogInControls controls =
+        buildCodeLogIn(this, "Prijava Korisnika", pos, size, padlockIcon(), [this] { LogIn(); });
+    IcoLogIn = controls.icon;
+    InfLogIn = controls.info;
+    EdtLogIn = controls.entry;
+    BtnLogIn = controls.button;
 }
 
 void TKonobarLogIn::LogIn()

@@ -19,11 +19,13 @@
 #include <QPoint>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 class QLabel;
+class QPixmap;
 class QPushButton;
 
 namespace kelvora::gui {
@@ -31,6 +33,8 @@ class TEditString;
 }
 namespace kelvora::shell {
 class Label;
+class PictureStatic;
+class PushButton;
 }
 
 namespace kelvora {
@@ -42,6 +46,21 @@ namespace kelvora {
 // LkBr as read, Foto the photo's bytes or "". No value when no waiter has that
 // code or the statement failed.
 std::optional<TTypePtr> waiterByCode(std::string_view typed);
+
+// The children of a code log-in window, the waiter's and the administrator's.
+struct CodeLogInControls
+{
+    shell::PictureStatic *icon = nullptr;
+    shell::Label *info = nullptr;
+    gui::TEditString *entry = nullptr;
+    shell::PushButton *button = nullptr;
+};
+
+// Lays out a code log-in window: the title, the picture, an empty message line,
+// the masked ten-digit entry and ">>". Enter in the entry, Enter on ">>" and a
+// click on it call logIn.
+CodeLogInControls buildCodeLogIn(gui::TDialog *dialog, const char *title, QPoint pos, QSize size,
+                                 const QPixmap &picture, std::function<void()> logIn);
 
 class TKonobarLogIn : public gui::TDialog
 {
