@@ -23,4 +23,4 @@ db_create kelvora_demo demo
 export KELVORA_TEST_DB=1
 
 cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+ctest --output-on-failure -j "${KELVORA_JOBS:-$(nproc)}" --timeout 600 "$@"

@@ -22,7 +22,7 @@
 #include "gui/geometry.h"
 #include "gui/prompt.h"
 #include "shell/form_controls.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/postavka.h"
 
 #include <functional>

@@ -13,7 +13,7 @@
 #include "gui/resources.h"
 #include "grid/dialog_edit.h"
 #include "grid/dsbrowse.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/form_controls.h"
 
 #include <QKeyEvent>

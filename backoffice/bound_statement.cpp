@@ -3,7 +3,7 @@
 #include "dravlink/host.h"
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <algorithm>
 

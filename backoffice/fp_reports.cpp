@@ -3,7 +3,7 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "gui/number_picture.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 namespace kelvora {
 

@@ -13,7 +13,7 @@
 #include "gui/keys.h"
 #include "gui/resources.h"
 #include "gui/text.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/form_controls.h"
 
 #include <QKeyEvent>

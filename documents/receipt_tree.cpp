@@ -18,7 +18,7 @@
 #include "gui/resources.h"
 #include "gui/text.h"
 #include "gui/time_edit.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/form_controls.h"
 
 #include <QTreeWidget>

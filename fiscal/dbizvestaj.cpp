@@ -4,7 +4,7 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "gui/prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #include "gui/progbar.h"
 #include "gui/prompt.h"
 #include "platform/clock.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/codepage.h"
 #include "core/number_utils.h"
 #include "gui/prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <exception>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "core/number_utils.h"
 #include "gui/prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 namespace kelvora::fiscal {
 

@@ -32,9 +32,9 @@ build_tree() {
     cmake -S "$KELVORA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     # KELVORA_BUILD_TARGETS limits the build to some targets (for work on one module).
     if [ -n "${KELVORA_BUILD_TARGETS:-}" ]; then
-        cmake --build "$dir" -j "$(nproc)" --target $KELVORA_BUILD_TARGETS
+        cmake --build "$dir" -j "${KELVORA_JOBS:-$(nproc)}" --target $KELVORA_BUILD_TARGETS
     else
-        cmake --build "$dir" -j "$(nproc)"
+        cmake --build "$dir" -j "${KELVORA_JOBS:-$(nproc)}"
     fi
 }
 

@@ -1,7 +1,7 @@
 #include "shell/appconfig.h"
 
 #include "dravlink/statements.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/postavka.h"
 #include "shell/settings_record.h"
 

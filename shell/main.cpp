@@ -9,7 +9,7 @@
 #include "grid/entselect.h"
 #include "grid/pselect.h"
 #include "gui/prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/main_procedure.h"
 #include "shell/session.h"
 #include "shell/tmain.h"

@@ -8,7 +8,7 @@
 #include "gui/geometry.h"
 #include "gui/prompt.h"
 #include "gui/text.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/settings_record.h"
 
 #include <QCloseEvent>

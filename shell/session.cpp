@@ -5,7 +5,7 @@
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"
 #include "gui/prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/connection_settings.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 #include "gui/busybox.h"
 #include "gui/edit_string.h"
 #include "gui/image.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/form_controls.h"
 #include "waiter/konobar.h"
 #include "waiter/konobar_login.h"

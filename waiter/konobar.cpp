@@ -21,7 +21,7 @@
 #include "gui/placement_qt.h"
 #include "gui/resources.h"
 #include "gui/text.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/form_controls.h"
 #include "waiter/moves.h"
 #include "waiter/prodaja.h"

@@ -10,7 +10,7 @@
 #include "gui/fonts.h"
 #include "gui/geometry.h"
 #include "gui/keys.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/form_controls.h"
 
 #include <QKeyEvent>

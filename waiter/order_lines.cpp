@@ -1,6 +1,6 @@
 #include "waiter/order_lines.h"
 
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "dravlink/statements.h"
 #include "fiscal/nfprint.h"
 #include "gui/number_picture.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "waiter/order_lines.h"
 #include "waiter/till_documents.h"
 

@@ -16,7 +16,7 @@
 #include "gui/prompt.h"
 #include "gui/resources.h"
 #include "gui/text.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "waiter/alarm.h"
 #include "waiter/kasa_browse.h"
 #include "waiter/order_lines.h"

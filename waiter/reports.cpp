@@ -4,7 +4,7 @@
 #include "dravlink/statements.h"
 #include "fiscal/fp_driver.h"
 #include "gui/number_picture.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "waiter/ticket_text.h"
 
 #include <string_view>

@@ -6,7 +6,7 @@
 #include "fiscal/fp_driver.h"
 #include "gui/number_picture.h"
 #include "gui/prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "waiter/ticket_text.h"
 #include "waiter/till_documents.h"
 

@@ -1,7 +1,7 @@
 #include "waiter/ticket_text.h"
 
 #include "fiscal/nfprint.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 namespace kelvora::ticket {
 

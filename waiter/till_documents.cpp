@@ -3,7 +3,7 @@
 #include "core/number_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 namespace kelvora {
 

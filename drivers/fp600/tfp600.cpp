@@ -8,7 +8,7 @@
 #include "fiscal/dbizvestaj.h"
 #include "fiscal/fpprodaja.h"
 #include "gui/prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -8,7 +8,7 @@
 #include "dravlink/dravlink.h"
 #include "gui/gui_harness.h"
 #include "gui/scripted_prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "support/test_database.h"
 
 #include <QApplication>

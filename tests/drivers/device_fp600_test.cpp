@@ -8,7 +8,7 @@
 #include "fiscal/fp_drivers_registry.h"
 #include "gui/scripted_prompt.h"
 #include "platform/clock.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <gtest/gtest.h>
 

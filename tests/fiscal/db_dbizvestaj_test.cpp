@@ -5,7 +5,7 @@
 
 #include "fiscal_db_session.h"
 #include "gui/scripted_prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <gtest/gtest.h>
 

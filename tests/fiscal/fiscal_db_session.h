@@ -6,7 +6,7 @@
 // every box of the database library recorded.
 
 #include "dravlink/dravlink.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "fiscal/kasainit.h"
 #include "gui/scripted_prompt.h"
 #include "platform/clock.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "fiscal/kasainit.h"
 #include "gui/scripted_prompt.h"
 #include "platform/clock.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <QWidget>
 

@@ -10,7 +10,7 @@
 #include "gui/keys.h"
 #include "gui/scripted_prompt.h"
 #include "gui/text.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <QApplication>
 #include <QLabel>

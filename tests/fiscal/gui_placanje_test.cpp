@@ -1,6 +1,6 @@
 #include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <gtest/gtest.h>
 

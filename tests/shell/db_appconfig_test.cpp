@@ -4,7 +4,7 @@
 #include "shell/appconfig.h"
 
 #include "dravlink/tdravlink.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/session.h"
 #include "support/test_database.h"
 

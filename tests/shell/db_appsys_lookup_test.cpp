@@ -1,7 +1,7 @@
 // The partner and article lookups of SysApp against a real database: whatever the
 // user types is searched as that very text, and the statement stays valid.
 
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include "core/tquery.h"
 #include "support/test_database.h"

@@ -6,7 +6,7 @@
 #include "dravlink/host.h"
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell_test_support.h"
 #include "support/test_database.h"
 

@@ -7,7 +7,7 @@
 #include "dravlink/tdravlink.h"
 #include "gui/gui_harness.h"
 #include "gui/scripted_prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/postavka.h"
 #include "shell/regional_settings.h"
 #include "shell/session.h"

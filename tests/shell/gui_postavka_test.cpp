@@ -10,7 +10,7 @@
 #include "gui/scripted_prompt.h"
 #include "gui/text.h"
 #include "shell/appconfig.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "shell/session.h"
 #include "support/test_database.h"
 

@@ -6,7 +6,7 @@
 #include "dravlink/decimal.h"
 #include "dravlink/tdravlink.h"
 #include "gui/scripted_prompt.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include <gtest/gtest.h>
 

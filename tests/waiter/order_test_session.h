@@ -7,7 +7,7 @@
 
 #include "core/codepage.h"
 #include "dravlink/dravlink.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "dravlink/tpgtable.h"
 #include "fiscal/fake_fp_driver.h"
 #include "platform/clock.h"
-#include "shell/appsys.h"
+#include "app/appsys.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/appsys.h"
+#include "app/appsys.h"
 
 #include "core/tquery.h"
 #include "dravlink/host.h"
