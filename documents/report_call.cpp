@@ -68,6 +68,7 @@ void showReport(QWidget *owner, const ReportCall &call)
     if (exists) {
         found->GoTop();
         title = found->GetNoIVar("naziv").toDisplay();
+        title.erase(title.find_last_not_of(' ') + 1);
         text = found->GetNoIVar("sadrzaj").toDisplay();
     }
     dravlink::PGCLOSE(found);

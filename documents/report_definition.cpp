@@ -197,12 +197,15 @@ private:
         return total.toString();
     }
 
+    // Padded columns (char(n)) are shown without their trailing blanks.
     std::string field(const std::string &spec, const Row *row) const
     {
         const size_t colon = spec.rfind(':');
         if (colon != std::string::npos && allDigits(spec.substr(colon + 1)))
             return htmlEscaped(formatReportNumber(lookup(spec.substr(0, colon), row), std::stoi(spec.substr(colon + 1))));
-        return htmlEscaped(lookup(spec, row));
+        std::string value = lookup(spec, row);
+        value.erase(value.find_last_not_of(' ') + 1);
+        return htmlEscaped(value);
     }
 
     // The end of the block opened before `from`: the position of its matching closing mark.

@@ -11,8 +11,6 @@ insert into report_part values
   h1 { font-size: 15pt; margin-top: 8px; margin-bottom: 2px; }
   h2 { font-size: 11pt; margin-top: 10px; margin-bottom: 4px; }
   th { background-color: #e4e4e4; font-weight: bold; }
-  td.n { text-align: right; }
-  tr.sum td { font-weight: bold; }
 </style>
 $R$),
 
@@ -51,8 +49,8 @@ $R$),
 ('receipt_items', $R$
 <table width="100%" border="1" cellspacing="0" cellpadding="3" style="border-collapse: collapse">
 <tr><th>R.br.</th><th>Šifra</th><th>Naziv</th><th>JM</th><th>Količina</th><th>Cena</th><th>PDV %</th><th>Iznos</th></tr>
-[rows stavke]<tr><td class="n">{dokstav}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td class="n">{kol:3}</td><td class="n">{cena:2}</td><td class="n">{stopa:2}</td><td class="n">{iznos:2}</td></tr>
-[/rows]<tr class="sum"><td colspan="7">UKUPNO ZA NAPLATU</td><td class="n">{dok.iznos:2}</td></tr>
+[rows stavke]<tr><td align="right">{dokstav}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{kol:3}</td><td align="right">{cena:2}</td><td align="right">{stopa:2}</td><td align="right">{iznos:2}</td></tr>
+[/rows]<tr style="font-weight: bold"><td colspan="7">UKUPNO ZA NAPLATU</td><td align="right">{dok.iznos:2}</td></tr>
 </table>
 $R$),
 
@@ -60,7 +58,7 @@ $R$),
 <h2>Rekapitulacija poreza</h2>
 <table border="1" cellspacing="0" cellpadding="3" style="border-collapse: collapse">
 <tr><th>Stopa PDV %</th><th>Osnovica</th><th>Iznos PDV</th><th>Ukupno</th></tr>
-[rows porez]<tr><td class="n">{stopa:2}</td><td class="n">{osnovica:2}</td><td class="n">{pdv:2}</td><td class="n">{iznos:2}</td></tr>
+[rows porez]<tr><td align="right">{stopa:2}</td><td align="right">{osnovica:2}</td><td align="right">{pdv:2}</td><td align="right">{iznos:2}</td></tr>
 [/rows]</table>
 $R$),
 
@@ -74,10 +72,10 @@ $R$),
 ('payments', $R$
 <h2>Plaćanje</h2>
 <table cellspacing="0" cellpadding="2">
-[if dok.pl_got]<tr><td>Gotovina:</td><td class="n">{dok.pl_got:2}</td></tr>[/if]
-[if dok.pl_cek]<tr><td>Ček:</td><td class="n">{dok.pl_cek:2}</td></tr>[/if]
-[if dok.pl_kre]<tr><td>Kartica:</td><td class="n">{dok.pl_kre:2}</td></tr>[/if]
-[if dok.pl_ost]<tr><td>Ostalo (virman):</td><td class="n">{dok.pl_ost:2}</td></tr>[/if]
+[if dok.pl_got]<tr><td>Gotovina:</td><td align="right">{dok.pl_got:2}</td></tr>[/if]
+[if dok.pl_cek]<tr><td>Ček:</td><td align="right">{dok.pl_cek:2}</td></tr>[/if]
+[if dok.pl_kre]<tr><td>Kartica:</td><td align="right">{dok.pl_kre:2}</td></tr>[/if]
+[if dok.pl_ost]<tr><td>Ostalo (virman):</td><td align="right">{dok.pl_ost:2}</td></tr>[/if]
 </table>
 $R$),
 
@@ -121,8 +119,8 @@ $R$),
 <h2>Artikli</h2>
 <table width="100%" border="1" cellspacing="0" cellpadding="3" style="border-collapse: collapse">
 <tr><th>Šifra</th><th>Naziv</th><th>JM</th><th>Količina</th><th>Cena</th><th>Iznos</th></tr>
-[rows artikli]<tr><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td class="n">{kol:3}</td><td class="n">{cena:2}</td><td class="n">{iznos:2}</td></tr>
-[/rows]<tr class="sum"><td colspan="5">UKUPNO</td><td class="n">{ukupno.iznos:2}</td></tr>
+[rows artikli]<tr><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{kol:3}</td><td align="right">{cena:2}</td><td align="right">{iznos:2}</td></tr>
+[/rows]<tr style="font-weight: bold"><td colspan="5">UKUPNO</td><td align="right">{ukupno.iznos:2}</td></tr>
 </table>
 $R$),
 
@@ -246,15 +244,15 @@ $R$ || (select body from report_part where name = 'style') || $R$
 <p>Datum izveštaja: {izv.datum} {izv.vreme}<br>Dokument br. {dok.broj} od {dok.datum}, kasir {dok.konobar}</p>
 <table border="1" cellspacing="0" cellpadding="3" style="border-collapse: collapse">
 <tr><th>Način plaćanja</th><th>Iznos</th></tr>
-<tr><td>Gotovina</td><td class="n">{izv.gotovina:2}</td></tr>
-<tr><td>Ček</td><td class="n">{izv.cek:2}</td></tr>
-<tr><td>Kartica</td><td class="n">{izv.kartica:2}</td></tr>
-<tr class="sum"><td>UKUPNO</td><td class="n">{izv.iznos:2}</td></tr>
+<tr><td>Gotovina</td><td align="right">{izv.gotovina:2}</td></tr>
+<tr><td>Ček</td><td align="right">{izv.cek:2}</td></tr>
+<tr><td>Kartica</td><td align="right">{izv.kartica:2}</td></tr>
+<tr style="font-weight: bold"><td>UKUPNO</td><td align="right">{izv.iznos:2}</td></tr>
 </table>
 <h2>Promet po poreskim grupama</h2>
 <table border="1" cellspacing="0" cellpadding="3" style="border-collapse: collapse">
 <tr><th>Grupa</th><th>Iznos</th></tr>
-[rows grupe]<tr><td>T{grupa}</td><td class="n">{iznos:2}</td></tr>
+[rows grupe]<tr><td>T{grupa}</td><td align="right">{iznos:2}</td></tr>
 [/rows]</table>
 end
 $R$;
@@ -269,7 +267,7 @@ $R$ || (select body from report_part where name = 'style') || $R$
 <h1 align="center">ZBIRNI RAČUN</h1>
 <table width="100%" border="1" cellspacing="0" cellpadding="3" style="border-collapse: collapse">
 <tr><th>Račun br.</th><th>Datum</th><th>Konobar</th><th>Iznos</th></tr>
-[rows racuni]<tr><td>{broj}</td><td>{datum}</td><td>{konobar}</td><td class="n">{iznos:2}</td></tr>
+[rows racuni]<tr><td>{broj}</td><td>{datum}</td><td>{konobar}</td><td align="right">{iznos:2}</td></tr>
 [/rows]</table>
 $R$ || (select body from report_part where name = 'list_articles')
     || (select body from report_part where name = 'tax_recap') || $R$
@@ -302,8 +300,8 @@ $R$ || (select body from report_part where name = 'style') || $R$
 <h2>Po konobarima</h2>
 <table width="100%" border="1" cellspacing="0" cellpadding="3" style="border-collapse: collapse">
 <tr><th>Konobar</th><th>Računa</th><th>Gotovina</th><th>Ček</th><th>Kartica</th><th>Ostalo</th><th>Ukupno</th></tr>
-[rows konobari]<tr><td>{konobar}</td><td class="n">{broj}</td><td class="n">{pl_got:2}</td><td class="n">{pl_cek:2}</td><td class="n">{pl_kre:2}</td><td class="n">{pl_ost:2}</td><td class="n">{iznos:2}</td></tr>
-[/rows]<tr class="sum"><td>UKUPNO</td><td class="n">{ukupno.broj}</td><td class="n">{ukupno.pl_got:2}</td><td class="n">{ukupno.pl_cek:2}</td><td class="n">{ukupno.pl_kre:2}</td><td class="n">{ukupno.pl_ost:2}</td><td class="n">{ukupno.iznos:2}</td></tr>
+[rows konobari]<tr><td>{konobar}</td><td align="right">{broj}</td><td align="right">{pl_got:2}</td><td align="right">{pl_cek:2}</td><td align="right">{pl_kre:2}</td><td align="right">{pl_ost:2}</td><td align="right">{iznos:2}</td></tr>
+[/rows]<tr style="font-weight: bold"><td>UKUPNO</td><td align="right">{ukupno.broj}</td><td align="right">{ukupno.pl_got:2}</td><td align="right">{ukupno.pl_cek:2}</td><td align="right">{ukupno.pl_kre:2}</td><td align="right">{ukupno.pl_ost:2}</td><td align="right">{ukupno.iznos:2}</td></tr>
 </table>
 $R$ || (select body from report_part where name = 'list_articles')
     || (select body from report_part where name = 'tax_recap') || $R$
@@ -348,8 +346,8 @@ $R$ || (select body from report_part where name = 'style') || $R$
 </tr></table>
 <table width="100%" border="1" cellspacing="0" cellpadding="2" style="border-collapse: collapse; font-size: 8pt">
 <tr><th>R.br.</th><th>Šifra</th><th>Naziv</th><th>JM</th><th>Količina</th><th>Nab. cena</th><th>Nab. vrednost</th><th>RUC</th><th>PDV %</th><th>PDV</th><th>Prod. cena</th><th>Prod. vrednost</th></tr>
-[rows stavke]<tr><td class="n">{dokstav}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td class="n">{ulaz:3}</td><td class="n">{ncena:2}</td><td class="n">{nvrednost:2}</td><td class="n">{ruc:2}</td><td class="n">{stopa:2}</td><td class="n">{pdv:2}</td><td class="n">{pcena:2}</td><td class="n">{pvrednost:2}</td></tr>
-[/rows]<tr class="sum"><td colspan="6">UKUPNO</td><td class="n">{ukupno.nvrednost:2}</td><td class="n">{ukupno.ruc:2}</td><td></td><td class="n">{ukupno.pdv:2}</td><td></td><td class="n">{ukupno.pvrednost:2}</td></tr>
+[rows stavke]<tr><td align="right">{dokstav}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{ulaz:3}</td><td align="right">{ncena:2}</td><td align="right">{nvrednost:2}</td><td align="right">{ruc:2}</td><td align="right">{stopa:2}</td><td align="right">{pdv:2}</td><td align="right">{pcena:2}</td><td align="right">{pvrednost:2}</td></tr>
+[/rows]<tr style="font-weight: bold"><td colspan="6">UKUPNO</td><td align="right">{ukupno.nvrednost:2}</td><td align="right">{ukupno.ruc:2}</td><td></td><td align="right">{ukupno.pdv:2}</td><td></td><td align="right">{ukupno.pvrednost:2}</td></tr>
 </table>
 $R$ || (select body from report_part where name = 'tax_recap') || $R$
 [if dok.napomena]<p>Napomena: {dok.napomena}</p>[/if]
@@ -382,8 +380,8 @@ $R$ || (select body from report_part where name = 'style') || $R$
 <p>Datum popisa: {dok.datum}<br>Opis: {dok.rac_broj}</p>
 <table width="100%" border="1" cellspacing="0" cellpadding="3" style="border-collapse: collapse">
 <tr><th>R.br.</th><th>Šifra</th><th>Naziv</th><th>JM</th><th>Količina</th><th>Cena</th><th>PDV %</th><th>PDV</th><th>Vrednost</th></tr>
-[rows stavke]<tr><td class="n">{dokstav}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td class="n">{ulaz:3}</td><td class="n">{pcena:2}</td><td class="n">{stopa:2}</td><td class="n">{pdv:2}</td><td class="n">{vrednost:2}</td></tr>
-[/rows]<tr class="sum"><td colspan="7">UKUPNO</td><td class="n">{ukupno.pdv:2}</td><td class="n">{ukupno.vrednost:2}</td></tr>
+[rows stavke]<tr><td align="right">{dokstav}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{ulaz:3}</td><td align="right">{pcena:2}</td><td align="right">{stopa:2}</td><td align="right">{pdv:2}</td><td align="right">{vrednost:2}</td></tr>
+[/rows]<tr style="font-weight: bold"><td colspan="7">UKUPNO</td><td align="right">{ukupno.pdv:2}</td><td align="right">{ukupno.vrednost:2}</td></tr>
 </table>
 [if dok.napomena]<p>Napomena: {dok.napomena}</p>[/if]
 <br><table width="100%"><tr><td align="center">Popisna komisija<br><br>______________________</td>
@@ -442,8 +440,8 @@ $R$ || (select body from report_part where name = 'style') || $R$
 <p align="center">Period: {opis.period}, {opis.promet}</p>
 <table width="100%" border="1" cellspacing="0" cellpadding="2" style="border-collapse: collapse; font-size: 8pt">
 <tr><th>Šifra</th><th>Naziv</th><th>PDV %</th><th>JM</th><th>Preneta</th><th>Nabavka</th><th>Ukupno</th><th>Zaliha</th><th>Prodaja</th><th>Cena</th><th>Piće</th><th>Hrana</th><th>Vrednost</th></tr>
-[rows knjiga]<tr><td>{sifra}</td><td>{naziv}</td><td class="n">{stopa:0}</td><td>{jm}</td><td class="n">{preneta:3}</td><td class="n">{nabavka:3}</td><td class="n">{ukupno:3}</td><td class="n">{zaliha:3}</td><td class="n">{prodaja:3}</td><td class="n">{cena:2}</td><td class="n">{pice:2}</td><td class="n">{hrana:2}</td><td class="n">{vrednost:2}</td></tr>
-[/rows]<tr class="sum"><td colspan="10">UKUPNO</td><td class="n">{+knjiga.pice:2}</td><td class="n">{+knjiga.hrana:2}</td><td class="n">{+knjiga.vrednost:2}</td></tr>
+[rows knjiga]<tr><td>{sifra}</td><td>{naziv}</td><td align="right">{stopa:0}</td><td>{jm}</td><td align="right">{preneta:3}</td><td align="right">{nabavka:3}</td><td align="right">{ukupno:3}</td><td align="right">{zaliha:3}</td><td align="right">{prodaja:3}</td><td align="right">{cena:2}</td><td align="right">{pice:2}</td><td align="right">{hrana:2}</td><td align="right">{vrednost:2}</td></tr>
+[/rows]<tr style="font-weight: bold"><td colspan="10">UKUPNO</td><td align="right">{+knjiga.pice:2}</td><td align="right">{+knjiga.hrana:2}</td><td align="right">{+knjiga.vrednost:2}</td></tr>
 </table>
 end
 $R$;
