@@ -6,6 +6,11 @@
 #include "dravlink/tresult.h"
 #include "shell/remote_connect.h"
 
+#include "gui/prompt.h"
+#include "gui/text.h"
+
+#include <QAction>
+#include <QFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -13,6 +18,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QUrl>
 
 #include <poll.h>
@@ -136,6 +142,20 @@ std::string sessionOptions(const std::vector<ReportValue> &values)
     return options;
 }
 
+// Asks for a file name and writes the report there as PDF.
+void exportPdf(QWidget *owner, const RenderedReport &report)
+{
+    const std::optional<std::string> path =
+        gui::prompt().saveFileName(owner, cp852("Sačuvaj izveštaj kao PDF"), {{"PDF dokument", "*.pdf"}});
+    if (!path)
+        return;
+    QString fileName = QFile::decodeName(path->c_str());
+    if (!fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        fileName += QStringLiteral(".pdf");
+    if (!writeReportPdf(report, fileName))
+        gui::prompt().message(owner, "Greska", cp852("PDF nije moguće zapisati:\r\n") + gui::qStringToCp852(fileName));
+}
+
 } // namespace
 
 int reportStatementTimeout()
@@ -251,8 +271,11 @@ QTextDocument *reportDocument(const RenderedReport &report)
 
 bool writeReportPdf(const RenderedReport &report, const QString &fileName)
 {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     std::unique_ptr<QTextDocument> doc(reportDocument(report));
-    QPdfWriter writer(fileName);
+    QPdfWriter writer(&file);
     if (!writer.setPageSize(QPageSize(QPageSize::A4)))
         return false;
     writer.setResolution(300);
@@ -260,7 +283,7 @@ bool writeReportPdf(const RenderedReport &report, const QString &fileName)
     writer.setCreator("Kelvora");
     // QTextDocument numbers the pages when it lays them out for the device itself.
     doc->print(&writer);
-    return true;
+    return file.error() == QFileDevice::NoError;
 }
 
 ReportPresenter setReportPresenter(ReportPresenter replacement)
@@ -283,6 +306,12 @@ void presentReport(QWidget *owner, const RenderedReport &report)
     QPrintPreviewDialog preview(&printer, owner);
     preview.setWindowTitle(QString::fromStdString(cp852ToUtf8(report.title)));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&doc](QPrinter *target) { doc->print(target); });
+    if (QToolBar *bar = preview.findChild<QToolBar *>()) {
+        QAction *pdf = bar->addAction(QStringLiteral("PDF"));
+        pdf->setObjectName(QStringLiteral("pdfExport"));
+        pdf->setToolTip(QString::fromUtf8("Sačuvaj kao PDF"));
+        QObject::connect(pdf, &QAction::triggered, &preview, [&preview, &report] { exportPdf(&preview, report); });
+    }
     preview.resize(900, 1000);
     preview.exec();
 }

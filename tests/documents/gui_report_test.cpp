@@ -12,8 +12,12 @@
 #include "shell/remote_connect.h"
 #include "waiter/settle_test_session.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +181,7 @@ TEST_F(GuiReports, FailuresAreShownAsTheirOwnBoxes)
         {{"", "", {}}, "BOX Greska: Nevalidno zadat naziv izvestaja."},
         {{"   ", "1", {}}, "BOX Greska: Nevalidno zadat naziv izvestaja."},
         {{"NEMA", "1", {}}, "BOX Greska: Trazeni izvestaj nepostoji."},
+        {{"O'NEMA", "1'", {}}, "BOX Greska: Trazeni izvestaj nepostoji."},
         {{"LOSE", "", {}}, "BOX Greska: Trazeni izvestaj nepostoji."},
         {{"LOSE", "1", {}}, "BOX Greska: Greska pri izvrsavanju reporta !\r\nUpit x\r\nERROR:  relation \"nigde\" does not exist"},
         {{"PISE", "1", {}}, "BOX Greska: Greska pri izvrsavanju reporta !\r\nUpit x\r\n"
@@ -244,4 +249,42 @@ TEST_F(GuiReports, MasterDatabaseThatCannotBeReachedGivesNothing)
     EXPECT_EQ(boxes->count(), 0u) << shownBoxes();
     EXPECT_TRUE(pg->Connected());
     EXPECT_EQ(query("select 1;"), "1");
+}
+
+TEST_F(GuiReports, PreviewSavesThePageAsPdf)
+{
+    define("ECHO", "param NAZIV text\npage\n<h1>{$NAZIV}</h1>\nend\n");
+    setReportPresenter(nullptr);
+    const QString file = dir.filePath("izvestaj");
+    answers.chooseFile(file.toStdString());
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        EXPECT_EQ(preview->windowTitle().toStdString(), "Proba");
+        auto *pdf = preview->findChild<QAction *>("pdfExport");
+        EXPECT_NE(pdf, nullptr);
+        if (pdf)
+            pdf->trigger();
+        preview->reject();
+    });
+    poll.start();
+    // A watchdog, so that a preview left open fails instead of hanging.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    watchdog.start(15000);
+    VIEWREPORT(nullptr, {"ECHO", "1", {{"NAZIV", "Sve je <u>u redu</u>"}}});
+    EXPECT_TRUE(seen);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.last().kind, gui::ScriptedPrompt::Kind::SaveFile);
+    EXPECT_NE(pdfText(file + ".pdf").find("Sve je <u>u redu</u>"), std::string::npos);
 }
