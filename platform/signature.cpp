@@ -100,7 +100,7 @@ bool ed25519Verify(std::string_view publicKeyPem, std::string_view message, std:
     if (!bio)
         return false;
     std::unique_ptr<EVP_PKEY, KeyFree> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
-    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)
+    if (!key || !EVP_PKEY_is_a(key.get(), "ED25519"))
         return false;
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
@@ -108,6 +108,11 @@ bool ed25519Verify(std::string_view publicKeyPem, std::string_view message, std:
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.data()), signature.size(),
                             reinterpret_cast<const unsigned char *>(message.data()), message.size())
            == 1;
+}
+
+std::string updateListMessage(std::string_view dir, std::string_view listText)
+{
+    return "kelvora-update-list\n" + std::string(dir) + "\n" + std::string(listText);
 }
 
 } // namespace kelvora::platform

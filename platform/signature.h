@@ -21,4 +21,8 @@ std::optional<std::string> base64Decode(std::string_view text);
 // signature, and a wrong signature all give false.
 bool ed25519Verify(std::string_view publicKeyPem, std::string_view message, std::string_view signature);
 
+// What the signature of an update list covers: a fixed prefix, the list request's
+// product\version (so that a list cannot be replayed for another one) and the list text.
+std::string updateListMessage(std::string_view dir, std::string_view listText);
+
 } // namespace kelvora::platform

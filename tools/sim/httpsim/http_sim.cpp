@@ -501,18 +501,13 @@ std::string updateListText(const std::vector<SiteFile> &files)
     return text + "}";
 }
 
-std::string updateListMessage(const std::string &dir, const std::string &listText)
-{
-    return "kelvora-update-list\n" + dir + "\n" + listText;
-}
-
 void publishUpdate(HttpSim &server, const std::string &product, const std::string &version,
                    const std::vector<SiteFile> &files, const std::string &privatePem)
 {
     const std::string dir = product + "\\" + version;
     SimReply list;
     list.body = updateListText(files);
-    list.headers.emplace_back("X-Kelvora-Signature", signBase64(privatePem, updateListMessage(dir, list.body)));
+    list.headers.emplace_back("X-Kelvora-Signature", signBase64(privatePem, platform::updateListMessage(dir, list.body)));
     server.route("/UpdateFileList.php?dir=" + dir, list);
     for (const SiteFile &f : files) {
         SimReply file;

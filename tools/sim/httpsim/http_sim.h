@@ -133,8 +133,6 @@ struct SiteFile
 };
 // The list text: {{"name",size,"date","time","sha256"},...} with CR LF between entries.
 std::string updateListText(const std::vector<SiteFile> &files);
-// What the list's signature covers.
-std::string updateListMessage(const std::string &dir, const std::string &listText);
 // Routes "UpdateFileList.php?dir=<product>\<version>" (the list, signed in the header
 // X-Kelvora-Signature) and "DownLoad.php?file=Update/<product>/<version>/<name>".
 void publishUpdate(HttpSim &server, const std::string &product, const std::string &version,
