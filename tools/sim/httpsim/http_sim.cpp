@@ -384,13 +384,11 @@ struct X509Free
     void operator()(X509 *x) const { X509_free(x); }
 };
 
-std::string keyPem(EVP_PKEY *key, bool privateKey)
+// The PEM text that write puts into a memory BIO.
+std::string pemText(const std::function<void(BIO *)> &write)
 {
     BIO *bio = BIO_new(BIO_s_mem());
-    if (privateKey)
-        PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    else
-        PEM_write_bio_PUBKEY(bio, key);
+    write(bio);
     char *data = nullptr;
     const long n = BIO_get_mem_data(bio, &data);
     std::string out(data, static_cast<size_t>(n));
@@ -398,15 +396,19 @@ std::string keyPem(EVP_PKEY *key, bool privateKey)
     return out;
 }
 
+std::string keyPem(EVP_PKEY *key, bool privateKey)
+{
+    return pemText([&](BIO *bio) {
+        if (privateKey)
+            PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+        else
+            PEM_write_bio_PUBKEY(bio, key);
+    });
+}
+
 std::string certPem(X509 *cert)
 {
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
-    char *data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    std::string out(data, static_cast<size_t>(n));
-    BIO_free(bio);
-    return out;
+    return pemText([&](BIO *bio) { PEM_write_bio_X509(bio, cert); });
 }
 
 void addExtension(X509 *cert, X509 *issuer, int nid, const char *value)
