@@ -175,8 +175,16 @@ UpdateListReply fetchUpdateList(const UpdateSettings &settings, const std::strin
         return r;
     const std::string dir = product + "\\" + version;
     Value headers;
-    const Value reply = LOADFROMURL(settings.server + "UpdateFileList.php?dir=" + dir,
-                                    requestOptions(settings, &r.status, &headers));
+    LoadOptions o = requestOptions(settings, &r.status, &headers);
+    // The check blocks the program while it waits: a server that does not answer soon
+    // is taken as away. A list is small.
+    platform::HttpLimits limits = platform::defaultHttpLimits();
+    limits.connectTimeoutMs = std::min(limits.connectTimeoutMs, 5000L);
+    limits.stallTimeoutMs = std::min(limits.stallTimeoutMs, 10000L);
+    limits.totalTimeoutMs = std::min(limits.totalTimeoutMs, 20000L);
+    limits.maxBodyBytes = std::min<std::size_t>(limits.maxBodyBytes, 1024 * 1024);
+    o.limits = limits;
+    const Value reply = LOADFROMURL(settings.server + "UpdateFileList.php?dir=" + dir, o);
     if (reply.isNil() || reply.toText().empty())
         return r;
     if (r.status != 200) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -135,6 +136,21 @@ TEST_F(UpdateTest, TheStagingFolderIsEmptiedEvenWhenTheServerIsAway)
     struct stat st{};
     ::stat(staged("").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(UpdateTest, ASilentServerEndsTheCheckQuietlyWithinItsLimit)
+{
+    sim::SimReply silent;
+    silent.fault = sim::SimReply::Fault::Silence;
+    server.route(listTarget(), silent);
+    platform::HttpLimits limits;
+    limits.totalTimeoutMs = 300;
+    platform::setDefaultHttpLimits(limits);
+    const auto start = std::chrono::steady_clock::now();
+    UPDATE();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(openUpdateDialog(), nullptr);
 }
 
 TEST_F(UpdateTest, ListsThatFailTheirSignatureOrGrammarAreRefused)
