@@ -1,0 +1,158 @@
+#pragma once
+
+// TFpHcp (also offered as TFpHcpD2IZ and TFpHcpSecunda): the driver of the HCP
+// fiscal printers on a serial port, speaking their binary frames (see
+// hcp_codec.h). Errors are shown in the box titled "Greska [FpD2IZ:" + command
+// code + "]" and the operation answers false or an empty value.
+
+#include "drivers/framed/letter_map.h"
+#include "fiscal/fp_driver.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelvora::drivers {
+
+class TFpHcp : public fiscal::TFpDriver
+{
+public:
+    std::string className() const override { return "TFpHcp"; }
+
+    // nPort (1 when not given), nSpeed (115200), lCyrillic (false).
+    fiscal::TFpDriver &Init(const fiscal::FpArgs &args) override;
+    // Fills the letter table; SysApp:MaxKusurCek becomes 500.
+    fiscal::TFpDriver &Create(const fiscal::FpArgs &args = {}) override;
+    void Destroy() override;
+    bool Open() override;
+    bool Close() override;
+    std::optional<fiscal::FpClock> Vreme(const dravlink::Date &dDate, const std::string &cTime) override;
+    dravlink::Value Papir(int nLines) override;
+    dravlink::Value Poruka(const std::string &cLine1, const std::string &cLine2) override;
+    dravlink::Value Depozit(const dravlink::Decimal &nAmount) override;
+    dravlink::Value Izvestaj(QWidget *oWin, const std::string &cType, const dravlink::Date &dFrom = {},
+                             const dravlink::Date &dTo = {}) override;
+    dravlink::Value Letnje() override;
+    dravlink::Value Zimsko() override;
+    dravlink::Value Fioka() override;
+    dravlink::Value Status(const std::vector<dravlink::Value> &args = {}) override;
+    bool ArtikalTest() override;
+    bool ArtikalBrisi(int64_t nPlu) override;
+    dravlink::Value ArtikleCitaj(fiscal::FpArticleWindow *oWin) override;
+    dravlink::Value ArtikleBrisi() override;
+    dravlink::Value Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay) override;
+    std::optional<fiscal::FpReceiptState> RacunInfo() override;
+    dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
+    dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
+
+    // The articles sold from one moment (exclusive) to another (inclusive),
+    // "yyyy-mm-dd hh:mm:ss", printed as a non-fiscal document.
+    void soldArticlesReport(const std::string &stampOd, const std::string &stampDo, const std::string &title);
+
+    // Port and line.
+    int nCom = 1;
+    long nBaud = 115200;
+    char cParity = 'N';
+    int nDataBits = 8;
+    int nStop = 1;
+    bool lHs = false;
+    bool lSs = false;
+    bool lDtr = true;
+    bool lRts = false;
+    bool CpCyr = false;
+
+    // The last exchange.
+    int nError = 0;
+    int nErrSub = 0;
+    std::string cBuffer;
+
+    std::vector<framed::LetterRow> aMap;
+
+    // Limits of the exchange: empty reads of an ordinary command, and the time a
+    // report or closing command may take.
+    static constexpr int EmptyReads = 20;
+    static constexpr long long SlowCommandMs = 60'000;
+
+    // One field of Extract: width in bytes, type letter ("C", "N", "D"), decimals.
+    struct Field
+    {
+        int width;
+        char type;
+        int decimals = 0;
+    };
+
+protected:
+    bool Message(const std::string &cmd, const std::vector<std::string> &data = {}, const std::string &kind = "S");
+    bool MsgSndRcv(const std::string &cmd, const std::string &frame);
+    void Send(const std::string &bytes);
+    std::string Receive(int &count);
+    std::vector<dravlink::Value> Extract(const std::vector<Field> &fields);
+    std::string ErrMsg() const;
+    void ErrDisplay(const std::string &cmd = std::string()) const;
+    std::string FormatTxt(const std::string &cText, std::string_view cFrom, std::string_view cTo,
+                          std::string_view cCase = "*") const;
+    // The printer's page of receipt and document texts, by CpCyr.
+    std::string deviceText(const std::string &cText, std::string_view cCase = "*") const;
+
+    fiscal::FpClock GetClk();
+    // {value 1, value 2, the eleven options}; empty when the exchange failed.
+    std::vector<dravlink::Value> GetOpt();
+    bool SetOpt(int64_t nValue1, int64_t nValue2, const std::vector<std::pair<int, int64_t>> &aChanges = {});
+    bool SetAdv(const std::vector<std::pair<std::string, std::string>> &aLines = {});
+    bool DstSet(const std::string &cMode);
+    bool OpnDrw();
+    bool DspOut(const std::string &cLine1 = {}, const std::string &cLine2 = {});
+    void LineFeed(int nLines = 1);
+    bool PluAdd(int64_t nPlu, const std::string &cNaziv, const std::string &cJm, int64_t nTarifa,
+                const dravlink::Decimal &nCena);
+    bool PluPrc(int64_t nPlu, const dravlink::Decimal &nCena);
+    bool PluDel(int64_t nPlu);
+    bool PluDelAll();
+    // {PLU, name, tax group, price}; empty when the first record is another article.
+    std::vector<dravlink::Value> PluGet(int64_t nPlu = 0);
+    void TrsHdr();
+    bool TrsLine(int64_t nPlu, const dravlink::Decimal &nKol);
+    bool TrsLineVoid(int64_t nPlu, const dravlink::Decimal &nKol);
+    // {false, 0} when the exchange failed.
+    fiscal::FpReceiptState TrsInfo();
+    // No value when the exchange failed.
+    std::optional<fiscal::FpReceiptState> receiptState();
+    dravlink::Decimal TrsSub();
+    bool TrsEnd(const dravlink::Decimal &nGot = 0, const dravlink::Decimal &nCek = 0,
+                const dravlink::Decimal &nKre = 0);
+    bool InterSec();
+    bool DayRep();
+    bool PerRep(const dravlink::Date &dFrom, const dravlink::Date &dTo);
+    bool DocLine(const std::string &cText, const std::string &cStyle = "normal");
+    bool DocEnd(const std::string &cText, const std::string &cStyle = "normal");
+
+    // The receipt's header lines: cashier and receipt key.
+    void receiptHeader(const std::string &cDokId);
+    // The device's turnover of the day (cash + card + cheque of "56").
+    std::optional<dravlink::Decimal> turnover();
+
+private:
+    bool docLine(bool last, const std::string &cText, const std::string &cStyle);
+    bool slowCommand(const std::string &cmd) const;
+};
+
+class TFpHcpD2IZ : public TFpHcp
+{
+public:
+    std::string className() const override { return "TFpHcpD2IZ"; }
+};
+
+class TFpHcpSecunda : public TFpHcp
+{
+public:
+    std::string className() const override { return "TFpHcpSecunda"; }
+};
+
+// The printer's letter table: code page 852, its Cyrillic and its Latin page.
+const std::vector<framed::LetterRow> &hcpLetterMap();
+
+// Offers "TFpHcp", "TFpHcpD2IZ" and "TFpHcpSecunda" in the program's driver table.
+void registerHcpDrivers();
+
+} // namespace kelvora::drivers

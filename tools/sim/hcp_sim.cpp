@@ -1,0 +1,514 @@
+// Stands in for an HCP serial fiscal printer on a pseudo-terminal. Checks every
+// frame as strictly as the printer (start byte, length, check sum, known
+// command, length of its data, values in range), asks for a damaged frame
+// again with 0Fh, and answers the others as the printer would, keeping an
+// article memory, an open receipt, the day's totals, the options and a clock.
+//
+//   hcp_sim [--log FILE] [--clock MS] [--batch N] [--fault KIND:CMD[:ARG][@N]]...
+//
+// Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
+// runs until SIGINT or SIGTERM. --log appends one line per frame received,
+// "RX" and its bytes in hexadecimal, "CTRL 06" or "CTRL 0F" for the driver's
+// control bytes, or "BAD <reason>". --clock: the printer's time in milliseconds
+// since 1 January 2000 (UTC); else the computer's. --batch: articles per reply
+// to command 13h (default 20).
+// Faults, KIND:CMD[:ARG][@N] (CMD two hexadecimal digits; N: only the N-th frame
+// of that command):
+//   nak:CMD           answer 0Fh instead of 06h
+//   silent:CMD        answer nothing
+//   status:CMD:HEX    after 06h, the status 07h HEX (00: then the reply as well)
+//   split:CMD:HEX     as status, the code 100 ms after the 07h
+//   error:CMD:HEX     the error reply 7Fh HEX
+//   damaged:CMD       after 06h, 09h
+//   garble:CMD        the reply with a wrong check sum (also when asked again)
+//   slow:CMD:MS       the reply MS milliseconds after 06h
+//   lost:CMD          do the command, acknowledge it, send no reply
+
+#include "drivers/hcp/hcp_codec.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace kelvora::drivers::hcp;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+struct Fault
+{
+    std::string kind;
+    int cmd = -1;
+    std::string arg;
+    int nth = 0;
+};
+
+struct Article
+{
+    std::string name;
+    int group = 0;
+    long long price = 0; // para
+};
+
+std::vector<Fault> faults;
+std::map<int, int> seen;
+std::string logPath;
+long long clockMs = -1;
+size_t batch = 20;
+int master = -1;
+
+std::map<uint32_t, Article> articles;
+bool receiptOpen = false;
+long long receiptTotal = 0, receiptPaid = 0;
+long long paidKind[3] = {};
+std::map<int, long long> receiptGroups;
+long long dayGroup[10] = {};
+long long dayCash = 0, dayCard = 0, dayCheque = 0;
+uint32_t reportNumber = 0;
+uint32_t optValue1 = 0, optValue2 = 0, optWord = 0;
+std::string lastReply;
+bool garbleLast = false;
+
+std::string hex(const std::string &bytes)
+{
+    std::string out;
+    char buf[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
+        out += buf;
+    }
+    return out;
+}
+
+void logLine(const std::string &line)
+{
+    if (logPath.empty())
+        return;
+    if (FILE *f = std::fopen(logPath.c_str(), "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+void writeAll(const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+long long nowMs()
+{
+    if (clockMs >= 0)
+        return clockMs;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count() - 946'684'800'000LL;
+}
+
+const Fault *faultFor(int cmd)
+{
+    for (const Fault &f : faults)
+        if ((f.cmd == cmd || f.cmd == -1) && (f.nth == 0 || f.nth == seen[cmd]))
+            return &f;
+    return nullptr;
+}
+
+long long num(const std::string &data, size_t at, size_t width)
+{
+    return static_cast<long long>(ByteToNum(std::string_view(data).substr(at, width)));
+}
+
+// The reply body to one command, or an error code of the printer.
+struct Outcome
+{
+    int error = 0;
+    std::string data;
+};
+
+Outcome fail(int code)
+{
+    return Outcome{code, {}};
+}
+
+void closeReceiptWhenPaid()
+{
+    if (!receiptOpen || receiptPaid < receiptTotal)
+        return;
+    receiptOpen = false;
+    for (const auto &[group, amount] : receiptGroups)
+        dayGroup[group] += amount;
+    // Change goes back in cash.
+    dayCash += paidKind[0] - (receiptPaid - receiptTotal);
+    dayCard += paidKind[1];
+    dayCheque += paidKind[2];
+}
+
+Outcome execute(int cmd, const std::string &d)
+{
+    auto needs = [&](size_t size) { return d.size() == size; };
+    switch (cmd) {
+    case 0x02:
+        if (!needs(0))
+            return fail(101);
+        return Outcome{0, NumToByte(8, nowMs())};
+    case 0x0C: {
+        if (d.size() < 9)
+            return fail(101);
+        const uint32_t plu = static_cast<uint32_t>(num(d, 0, 4));
+        const std::string name = d.substr(4, d.size() - 9);
+        const int group = static_cast<unsigned char>(d[d.size() - 5]);
+        if (plu == 0)
+            return fail(11);
+        if (name.empty() || name.size() > 32)
+            return fail(16);
+        if (group > 9)
+            return fail(14);
+        if (articles.count(plu))
+            return fail(10);
+        articles[plu] = Article{name, group, num(d, d.size() - 4, 4)};
+        return {};
+    }
+    case 0x0B: {
+        if (!needs(8))
+            return fail(101);
+        const auto it = articles.find(static_cast<uint32_t>(num(d, 0, 4)));
+        if (it == articles.end())
+            return fail(18);
+        it->second.price = num(d, 4, 4);
+        return {};
+    }
+    case 0x0D:
+        if (!needs(4))
+            return fail(101);
+        if (articles.erase(static_cast<uint32_t>(num(d, 0, 4))) == 0)
+            return fail(18);
+        return {};
+    case 0x0E:
+        if (!needs(0))
+            return fail(101);
+        if (receiptOpen)
+            return fail(34);
+        articles.clear();
+        return {};
+    case 0x13: {
+        if (!needs(4))
+            return fail(101);
+        Outcome out;
+        size_t count = 0;
+        for (auto it = articles.lower_bound(static_cast<uint32_t>(num(d, 0, 4)));
+             it != articles.end() && count < batch; ++it, ++count)
+            out.data += packArticle(ArticleRecord{it->first, it->second.name, it->second.group,
+                                                  static_cast<uint32_t>(it->second.price)});
+        return out;
+    }
+    case 0x16:
+        if (!needs(473))
+            return fail(101);
+        for (size_t i = 0; i < 11; ++i) {
+            const unsigned char style = static_cast<unsigned char>(d[i * 43]);
+            if (style != 0xFF && style != 0x7F && style != 0x3F)
+                return fail(21);
+        }
+        return {};
+    case 0x1A: {
+        if (!needs(34))
+            return fail(101);
+        const unsigned char kind = static_cast<unsigned char>(d[0]), style = static_cast<unsigned char>(d[1]);
+        if (kind > 1 || (style != 0xFF && style != 0xEF))
+            return fail(21);
+        if (receiptOpen)
+            return fail(34);
+        return {};
+    }
+    case 0x1C:
+    case 0x24:
+    case 0x59:
+        if (!needs(0))
+            return fail(101);
+        if (cmd == 0x59 && receiptOpen)
+            return fail(34);
+        return {};
+    case 0x21:
+        return needs(40) ? Outcome{} : fail(101);
+    case 0x30:
+    case 0x32: {
+        if (!needs(8))
+            return fail(101);
+        const auto it = articles.find(static_cast<uint32_t>(num(d, 0, 4)));
+        if (it == articles.end())
+            return fail(18);
+        const long long thousandths = num(d, 4, 4);
+        if (thousandths <= 0)
+            return fail(33);
+        if (!receiptOpen) {
+            if (cmd == 0x32)
+                return fail(38);
+            receiptOpen = true;
+            receiptTotal = receiptPaid = 0;
+            paidKind[0] = paidKind[1] = paidKind[2] = 0;
+            receiptGroups.clear();
+        }
+        long long amount = (it->second.price * thousandths + 500) / 1000;
+        if (cmd == 0x32)
+            amount = -amount;
+        receiptTotal += amount;
+        receiptGroups[it->second.group] += amount;
+        return {};
+    }
+    case 0x33: {
+        if (!needs(9))
+            return fail(101);
+        const long long amount = num(d, 0, 8);
+        const int kind = static_cast<unsigned char>(d[8]);
+        if (kind > 2 || amount <= 0)
+            return fail(21);
+        if (!receiptOpen)
+            return fail(38);
+        receiptPaid += amount;
+        paidKind[kind] += amount;
+        closeReceiptWhenPaid();
+        return {};
+    }
+    case 0x38: {
+        if (!needs(0))
+            return fail(101);
+        Outcome out;
+        out.data = NumToByte(8, receiptOpen ? receiptTotal - receiptPaid : 0) + NumToByte(8, receiptPaid)
+                   + (receiptOpen ? NumToByte(4, 1) : std::string(4, '\xFF')) + std::string(8 * 3 + 4 + 1, '\0');
+        return out;
+    }
+    case 0x56: {
+        if (!needs(0))
+            return fail(101);
+        Outcome out;
+        out.data = NumToByte(4, reportNumber);
+        for (int g = 0; g < 9; ++g)
+            out.data += NumToByte(8, dayGroup[g]);
+        out.data += NumToByte(8, dayCash) + NumToByte(8, dayCard) + NumToByte(8, dayCheque);
+        return out;
+    }
+    case 0x58:
+        if (!needs(0))
+            return fail(101);
+        if (receiptOpen)
+            return fail(34);
+        ++reportNumber;
+        dayCash = dayCard = dayCheque = 0;
+        for (long long &g : dayGroup)
+            g = 0;
+        return {};
+    case 0x5A:
+        if (!needs(16))
+            return fail(101);
+        if (num(d, 0, 8) % MsPerDay != 0 || num(d, 8, 8) % MsPerDay != 0 || num(d, 0, 8) > num(d, 8, 8))
+            return fail(21);
+        return {};
+    case 0x6F:
+        if (!needs(0))
+            return fail(101);
+        return Outcome{0, NumToByte(4, optValue1) + NumToByte(4, optValue2) + NumToByte(4, optWord)};
+    case 0x6E:
+        if (!needs(12))
+            return fail(101);
+        optValue1 = static_cast<uint32_t>(num(d, 0, 4));
+        optValue2 = static_cast<uint32_t>(num(d, 4, 4));
+        optWord = static_cast<uint32_t>(num(d, 8, 4));
+        return {};
+    default:
+        return fail(102);
+    }
+}
+
+void sendReply(const std::string &frame, bool garble)
+{
+    std::string bytes = frame;
+    if (garble)
+        bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
+    lastReply = frame;
+    garbleLast = garble;
+    writeAll(bytes);
+}
+
+void handle(const std::string &frame, const std::string &body)
+{
+    logLine("RX " + hex(frame));
+    const int cmd = static_cast<unsigned char>(body[0]);
+    ++seen[cmd];
+    const Fault *fault = faultFor(cmd);
+    const std::string kind = fault ? fault->kind : std::string();
+    if (kind == "silent")
+        return;
+    if (kind == "nak") {
+        writeAll(std::string(1, REPEAT));
+        return;
+    }
+    writeAll(std::string(1, ACK));
+    if (kind == "damaged") {
+        writeAll(std::string(1, DAMAGED));
+        return;
+    }
+    const Outcome outcome = execute(cmd, body.substr(1));
+    if (kind == "lost")
+        return;
+    if (kind == "status" || kind == "split") {
+        const char code = static_cast<char>(std::strtol(fault->arg.c_str(), nullptr, 16));
+        writeAll(std::string(1, STATUS));
+        if (kind == "split")
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        writeAll(std::string(1, code));
+        if (code != 0)
+            return;
+    }
+    if (kind == "slow")
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(fault->arg.c_str())));
+    std::string reply;
+    if (kind == "error")
+        reply = std::string(1, static_cast<char>(ErrorReply)) + static_cast<char>(std::strtol(fault->arg.c_str(), nullptr, 16));
+    else if (outcome.error != 0)
+        reply = std::string(1, static_cast<char>(ErrorReply)) + static_cast<char>(outcome.error);
+    else
+        reply = std::string(1, static_cast<char>(cmd)) + outcome.data;
+    sendReply(packBody(reply, reply.size() > 255), kind == "garble");
+}
+
+bool parseFault(const std::string &faultText, Fault &fault)
+{
+    std::string text = faultText;
+    const size_t at = text.rfind('@');
+    if (at != std::string::npos) {
+        fault.nth = std::atoi(text.c_str() + at + 1);
+        text.erase(at);
+    }
+    const size_t c1 = text.find(':');
+    if (c1 == std::string::npos)
+        return false;
+    fault.kind = text.substr(0, c1);
+    const size_t c2 = text.find(':', c1 + 1);
+    const std::string cmd = text.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
+    fault.cmd = cmd == "*" ? -1 : static_cast<int>(std::strtol(cmd.c_str(), nullptr, 16));
+    if (c2 != std::string::npos)
+        fault.arg = text.substr(c2 + 1);
+    return true;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: hcp_sim [--log FILE] [--clock MS] [--batch N] [--fault KIND:CMD[:ARG][@N]]...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--log" && i + 1 < argc) {
+            logPath = argv[++i];
+        } else if (arg == "--clock" && i + 1 < argc) {
+            clockMs = std::atoll(argv[++i]);
+        } else if (arg == "--batch" && i + 1 < argc) {
+            batch = static_cast<size_t>(std::atoi(argv[++i]));
+        } else if (arg == "--fault" && i + 1 < argc) {
+            Fault fault;
+            if (!parseFault(argv[++i], fault))
+                return usage();
+            faults.push_back(fault);
+        } else {
+            return usage();
+        }
+    }
+
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        std::perror("hcp_sim: pseudo-terminal");
+        return 1;
+    }
+    const std::string path = ::ptsname(master);
+    // Holding the slave open keeps the terminal alive while the driver closes and reopens it.
+    const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (slave >= 0 && ::tcgetattr(slave, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+    }
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+
+    std::string pending;
+    while (!stopRequested) {
+        pollfd pfd{master, POLLIN, 0};
+        if (::poll(&pfd, 1, 100) <= 0 || !(pfd.revents & POLLIN))
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        pending.append(buffer, static_cast<size_t>(n));
+        for (;;) {
+            if (pending.empty())
+                break;
+            const char first = pending[0];
+            if (first == ACK || first == REPEAT) {
+                logLine(first == ACK ? "CTRL 06" : "CTRL 0F");
+                pending.erase(0, 1);
+                // Asked again: the same reply, as damaged as before.
+                if (first == REPEAT && !lastReply.empty())
+                    sendReply(lastReply, garbleLast);
+                continue;
+            }
+            if (first != STX && first != LSTX) {
+                const size_t next = pending.find_first_of(std::string{STX, LSTX, ACK, REPEAT});
+                logLine("BAD bytes outside a frame: " + hex(pending.substr(0, next)));
+                pending.erase(0, next);
+                continue;
+            }
+            const ParsedFrame parsed = parseFrame(pending);
+            if (parsed.size == 0 || pending.size() < parsed.size)
+                break;
+            const std::string frame = pending.substr(0, parsed.size);
+            pending.erase(0, parsed.size);
+            if (parsed.state != FrameState::Complete || parsed.body.empty()) {
+                logLine("BAD check sum: " + hex(frame));
+                writeAll(std::string(1, REPEAT));
+                continue;
+            }
+            if (frame[0] == STX && parsed.body.size() > 255) {
+                logLine("BAD length: " + hex(frame));
+                writeAll(std::string(1, DAMAGED));
+                continue;
+            }
+            handle(frame, parsed.body);
+        }
+    }
+    if (slave >= 0)
+        ::close(slave);
+    ::close(master);
+    return 0;
+}
