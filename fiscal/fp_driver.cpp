@@ -82,6 +82,12 @@ Value TFpDriver::Izvestaj(QWidget *, const std::string &, const dravlink::Date &
     return Value();
 }
 
+Value TFpDriver::IzvestajArtikala(QWidget *oWin, const std::string &stampOd, const std::string &stampDo)
+{
+    return Izvestaj(oWin, "A", dravlink::Date::parse(stampOd, dravlink::DateOrder::YMD),
+                    dravlink::Date::parse(stampDo, dravlink::DateOrder::YMD));
+}
+
 Value TFpDriver::Letnje()
 {
     return Value();

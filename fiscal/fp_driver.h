@@ -118,6 +118,10 @@ public:
     //     dTo, "A" articles sold from dFrom to dTo; any other letter runs nothing.
     virtual dravlink::Value Izvestaj(QWidget *oWin, const std::string &cType,
                                      const dravlink::Date &dFrom = {}, const dravlink::Date &dTo = {});
+    // The report of articles sold after the moment stampOd up to stampDo
+    // ("yyyy-mm-dd hh:mm:ss"), the period between two daily closings. A driver
+    // whose device keeps that report itself runs Izvestaj "A" with the two dates.
+    virtual dravlink::Value IzvestajArtikala(QWidget *oWin, const std::string &stampOd, const std::string &stampDo);
     // 11., 12. Summer and winter time on the device's clock.
     virtual dravlink::Value Letnje();
     virtual dravlink::Value Zimsko();

@@ -271,6 +271,15 @@ dravlink::Date fiscalDailyDate(int offset)
         .toDate();
 }
 
+// The moment of that report, "yyyy-mm-dd hh:mm:ss"; empty when there is none.
+std::string fiscalDailyMoment(int offset)
+{
+    return dravlink::PGGET(Value("select to_char(vreme, 'YYYY-MM-DD HH24:MI:SS') as vreme from fp_report "
+                                 "where tip='FD' and korisnik='000000' order by vreme desc offset "
+                                 + std::to_string(offset) + " limit 1;"))
+        .toText();
+}
+
 // Prints the report's ticket when its row was written; true then.
 bool printWhenWritten(QWidget *parent, const WaiterReport &report)
 {
@@ -360,10 +369,14 @@ ReportDates fiscalDailyArticlePeriod()
     ReportDates dates;
     dates.from = fiscalDailyDate(1);
     dates.to = fiscalDailyDate(0);
+    dates.fromMoment = fiscalDailyMoment(1);
+    dates.toMoment = fiscalDailyMoment(0);
     if (dates.to.isEmpty()) {
         // No daily report at all: the period start of a first report.
         dates.from = dravlink::Date::fromYmd(1970, 1, 1);
         dates.to = dates.from;
+        dates.fromMoment = "1970-01-01 00:00:00";
+        dates.toMoment = dates.fromMoment;
     }
     return dates;
 }
@@ -398,7 +411,9 @@ bool fiscalDailyReport(QWidget *owner, fiscal::TFpDriver &fp,
     const WaiterReport report = makeFiscalDailyRow();
     if (askDeviceArticles && askDeviceArticles()) {
         const ReportDates dates = fiscalDailyArticlePeriod();
-        fp.Izvestaj(owner, "A", dates.from, dates.to);
+        // Moments, not dates: a day can hold two closings, and a sale after a
+        // closing belongs to the next period.
+        fp.IzvestajArtikala(owner, dates.fromMoment, dates.toMoment);
     }
     fp.Izvestaj(owner, "D");
     return report.written;

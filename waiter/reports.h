@@ -65,6 +65,10 @@ struct ReportDates
 {
     dravlink::Date from;
     dravlink::Date to;
+    // The same two closings to the second ("yyyy-mm-dd hh:mm:ss"; empty as the
+    // dates are).
+    std::string fromMoment;
+    std::string toMoment;
 };
 ReportDates fiscalDailyArticlePeriod();
 

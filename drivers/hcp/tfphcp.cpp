@@ -223,7 +223,7 @@ bool TFpHcp::MsgSndRcv(const std::string &cmd, const std::string &frame)
     platform::Clock &clock = platform::currentClock();
     const bool slow = slowCommand(cmd);
     // A device that keeps sending without ever completing a frame is given up too.
-    const long long overallMs = (slow ? SlowCommandMs : EmptyReads * 100LL) * 3;
+    const long long overallMs = (slow ? slowCommandMs : EmptyReads * 100LL) * 3;
     const auto started = clock.now();
     std::string buffer;
     int count = 0;
@@ -239,7 +239,7 @@ bool TFpHcp::MsgSndRcv(const std::string &cmd, const std::string &frame)
     auto timedOut = [&] {
         if (clock.elapsedMs(started) > overallMs)
             return true;
-        return slow ? clock.elapsedMs(waitStart) > SlowCommandMs : tries > EmptyReads;
+        return slow ? clock.elapsedMs(waitStart) > slowCommandMs : tries > EmptyReads;
     };
     auto readMore = [&] {
         const std::string chunk = Receive(count);
@@ -892,6 +892,15 @@ Value TFpHcp::Izvestaj(QWidget *, const std::string &cType, const dravlink::Date
         soldArticlesReport(from, to, dTo.toString());
         return false;
     }
+    return false;
+}
+
+Value TFpHcp::IzvestajArtikala(QWidget *, const std::string &stampOd, const std::string &stampDo)
+{
+    const std::string from = trimmed(stampOd).empty() ? std::string("1970-01-01 00:00:00") : stampOd;
+    const std::string to = trimmed(stampDo).empty() ? from : stampDo;
+    const dravlink::Date day = dravlink::Date::parse(to, dravlink::DateOrder::YMD);
+    soldArticlesReport(from, to, day.toString() + (to.size() > 10 ? to.substr(10) : std::string()));
     return false;
 }
 

@@ -33,6 +33,8 @@ public:
     dravlink::Value Depozit(const dravlink::Decimal &nAmount) override;
     dravlink::Value Izvestaj(QWidget *oWin, const std::string &cType, const dravlink::Date &dFrom = {},
                              const dravlink::Date &dTo = {}) override;
+    // Built from the database and printed as a non-fiscal document.
+    dravlink::Value IzvestajArtikala(QWidget *oWin, const std::string &stampOd, const std::string &stampDo) override;
     dravlink::Value Letnje() override;
     dravlink::Value Zimsko() override;
     dravlink::Value Fioka() override;
@@ -72,7 +74,7 @@ public:
     // Limits of the exchange: empty reads of an ordinary command, and the time a
     // report or closing command may take.
     static constexpr int EmptyReads = 20;
-    static constexpr long long SlowCommandMs = 60'000;
+    long long slowCommandMs = 60'000;
 
     // One field of Extract: width in bytes, type letter ("C", "N", "D"), decimals.
     struct Field

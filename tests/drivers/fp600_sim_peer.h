@@ -3,6 +3,8 @@
 // An FP-600 simulator on a pseudo-terminal for one test, on serial port 7,
 // with the frames it received readable from its log.
 
+#include "pty_sim_peer.h"
+
 #include "drivers/fp600/tfp600.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@
 
 namespace kelvora::test {
 
-class Fp600SimPeer
+class Fp600SimPeer : public PtySimPeer
 {
 public:
     static constexpr int Port = 7;
@@ -32,90 +34,32 @@ public:
     {
         if (const char *given = std::getenv("KELVORA_FP600_SIM"))
             return given;
-        std::error_code ec;
-        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        return (self.parent_path().parent_path() / "tools" / "sim" / "fp600_sim").string();
+        return builtProgram("fp600_sim");
     }
 
     // Starts the simulator with these arguments; false when it is not there.
     bool start(const std::vector<std::string> &args = {})
     {
-        static int started = 0;
-        m_log = std::filesystem::temp_directory_path()
-                / ("fp600_sim_" + std::to_string(::getpid()) + "_" + std::to_string(++started) + ".log");
-        std::filesystem::remove(m_log);
-        if (!std::filesystem::exists(program()))
-            return false;
-        int out[2];
-        if (::pipe(out) != 0)
-            return false;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<std::string> all = {program(), "--log", m_log.string(), "--clock", "31-12-24 10:15:00"};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char *> argv;
-            for (std::string &a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string path;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n')
-            path += c;
-        ::close(out[0]);
-        if (path.empty())
-            return false;
-        // The path comes once the terminal is set up and held open by the simulator;
-        // what the driver writes from then on waits in the terminal until it is read.
-        ::setenv(("KELVORA_COM" + std::to_string(Port)).c_str(), path.c_str(), 1);
-        return true;
-    }
-
-    ~Fp600SimPeer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        std::filesystem::remove(m_log);
+        std::vector<std::string> all = {"--clock", "31-12-24 10:15:00"};
+        all.insert(all.end(), args.begin(), args.end());
+        return startProgram(program(), Port, all);
     }
 
     // The frames received: "<cmd> <data>" each.
-    std::vector<std::string> frames() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(m_log);
-        std::string line;
-        while (std::getline(in, line))
-            lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> frames() const { return lines(); }
 
     // Waits until the log holds this line; false when it did not come in time.
     bool waitForFrame(const std::string &line, std::chrono::milliseconds limit) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            for (const std::string &frame : frames())
-                if (frame == line)
-                    return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return waitFor(
+            [&](const std::vector<std::string> &frames) {
+                for (const std::string &frame : frames)
+                    if (frame == line)
+                        return true;
+                return false;
+            },
+            limit);
     }
-
-    // Forgets the frames received so far.
-    void clearLog() const { std::filesystem::remove(m_log); }
-
-private:
-    pid_t m_pid = -1;
-    std::filesystem::path m_log;
 };
 
 // Opens the protected device commands to the tests.

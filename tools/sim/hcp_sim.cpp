@@ -18,7 +18,7 @@
 //   silent:CMD        answer nothing
 //   status:CMD:HEX    after 06h, the status 07h HEX (00: then the reply as well)
 //   split:CMD:HEX     as status, the code 100 ms after the 07h
-//   error:CMD:HEX     the error reply 7Fh HEX
+//   error:CMD:HEX     the error reply 7Fh HEX, the command not done
 //   damaged:CMD       after 06h, 09h
 //   garble:CMD        the reply with a wrong check sum (also when asked again)
 //   slow:CMD:MS       the reply MS milliseconds after 06h
@@ -371,7 +371,8 @@ void handle(const std::string &frame, const std::string &body)
         writeAll(std::string(1, DAMAGED));
         return;
     }
-    const Outcome outcome = execute(cmd, body.substr(1));
+    // A refused command changes nothing.
+    const Outcome outcome = kind == "error" ? Outcome{} : execute(cmd, body.substr(1));
     if (kind == "lost")
         return;
     if (kind == "status" || kind == "split") {

@@ -1,0 +1,192 @@
+// The HCP receipt and daily report against the simulated printer and a real
+// database: the mirror fp_artikli, the payment frames, the kasa_report row.
+
+#include "hcp_sim_peer.h"
+
+#include "drivers/hcp/hcp_codec.h"
+
+#include "fiscal/fiscal_db_session.h"
+#include "fiscal/placanje.h"
+#include "gui/scripted_prompt.h"
+#include "platform/clock.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace kelvora;
+using dravlink::Decimal;
+using dravlink::Value;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class DeviceHcpReceipt : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QApplication::instance())
+            return;
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "test_drivers_device";
+        static char *argv[] = {name, nullptr};
+        static QApplication app(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        KELVORA_REQUIRE_DB();
+        till.open("kelvora_demo");
+        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
+        clock.setRealWaitSlice(20);
+    }
+
+    void open(const std::vector<std::string> &simArgs = {})
+    {
+        if (!sim.start(simArgs))
+            GTEST_SKIP() << "hcp_sim is not built";
+        fp.Init({Value(), Value(), Value(test::HcpSimPeer::Port), Value(), Value(false)});
+        fp.Create();
+        ASSERT_TRUE(fp.Open());
+    }
+
+    void TearDown() override
+    {
+        if (fp.lConnected)
+            fp.Close();
+    }
+
+    std::string receipt(const std::string &broj, const std::vector<std::vector<std::string>> &lines)
+    {
+        const std::string dokId = "001255" + broj;
+        std::string sql = "insert into kasa_dok (kid, objekat, vd, broj) values ('001', '001', '255', '" + broj + "');";
+        for (const auto &l : lines)
+            sql += "insert into kasa_stav (kid, dokid, sifra, kol, cena) values ('001', '" + dokId + "', '" + l[0]
+                   + "', " + l[1] + ", " + l[2] + ");";
+        EXPECT_TRUE(till.exec(sql));
+        return dokId;
+    }
+
+    Lines shown() const
+    {
+        Lines out;
+        for (const auto &call : boxes.calls())
+            out.push_back(call.title + " " + call.text);
+        return out;
+    }
+
+    test::FiscalDbSession till;
+    test::HcpSimPeer sim;
+    test::HcpProbe fp;
+    QWidget panel;
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
+    gui::ScriptedPrompt boxes;
+    gui::ScopedPrompt usePrompt{boxes};
+};
+
+} // namespace
+
+TEST_F(DeviceHcpReceipt, NewArticlesAreProgrammedAndTheCardPartGoesAsKindOne)
+{
+    open();
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "100.00"}, {"000015", "1.000", "50.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(100), Decimal(0), Decimal(50)));
+
+    EXPECT_EQ(till.query("select sifra, plu, cena, stt from fp_artikli order by plu"),
+              "000001|1|100.00|t\n000015|2|50.00|t");
+    const Lines frames = sim.frames();
+    auto has = [&](const std::string &f) { return std::find(frames.begin(), frames.end(), f) != frames.end(); };
+    EXPECT_TRUE(has("02 01 24 00 25")); // the drawer opens the receipt
+    EXPECT_TRUE(has("02 09 30 01 00 00 00 E8 03 00 00 01 25"));
+    EXPECT_TRUE(has("02 0A 33 10 27 00 00 00 00 00 00 00 00 74"));
+    EXPECT_TRUE(has("02 0A 33 88 13 00 00 00 00 00 00 01 00 D9"));
+    EXPECT_LT(std::find(frames.begin(), frames.end(), "02 0A 33 10 27 00 00 00 00 00 00 00 00 74"),
+              std::find(frames.begin(), frames.end(), "02 0A 33 88 13 00 00 00 00 00 00 01 00 D9"));
+    EXPECT_FALSE(fp.TrsInfo().lOpen);
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+}
+
+TEST_F(DeviceHcpReceipt, TheDailyReportIsStoredExactToThePara)
+{
+    open();
+    fp.Racun(&panel, receipt("000001", {{"000001", "3.000", "33.37"}}),
+             fiscal::newPlacanje(Decimal::parse("100.11"), Decimal::parse("60.11"), Decimal(0), Decimal(40)));
+    sim.clearLog();
+    ASSERT_TRUE(fp.Izvestaj(&panel, "D").toBool());
+    EXPECT_EQ(sim.frames(), (Lines{"02 01 02 00 03", "02 01 56 00 57", "02 01 58 00 59", "02 01 56 00 57"}));
+    EXPECT_EQ(till.query("select broj, iznos, gotovina, kartica, cek, vreme from kasa_report"),
+              "1|100.11|60.11|40.00|0.00|10:00:00");
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+}
+
+TEST_F(DeviceHcpReceipt, AClosingWhoseReplyIsLostIsStoredWhenTheCounterMoved)
+{
+    struct Case
+    {
+        std::string fault;
+        bool stored;
+    };
+    for (const Case &c : {Case{"lost:58", true}, Case{"error:58:27", false}}) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(till.exec("delete from kasa_report;"));
+        test::HcpSimPeer peer;
+        ASSERT_TRUE(peer.start({"--fault", c.fault}));
+        test::HcpProbe d;
+        d.Init({Value(), Value(), Value(test::HcpSimPeer::Port), Value(), Value()});
+        d.Create();
+        d.slowCommandMs = 3000; // the lost reply is waited for 3 s, not a minute
+        ASSERT_TRUE(d.Open());
+        EXPECT_EQ(d.Izvestaj(&panel, "D").toBool(), c.stored);
+        EXPECT_EQ(till.query("select count(*) from kasa_report"), c.stored ? "1" : "0");
+        d.Close();
+    }
+}
+
+TEST_F(DeviceHcpReceipt, SoldArticlesBetweenTwoClosingMoments)
+{
+    open();
+    // Fiscal sales of this till: one at the earlier closing's moment (not counted),
+    // one after it, one of another till.
+    ASSERT_TRUE(till.exec(
+        "insert into kasa_dok (kid, objekat, vd, broj, tip, stt_fp, datum) values "
+        "('001', '001', '255', '000001', 'S', true, '2026-12-16 08:00:00'),"
+        "('001', '001', '255', '000002', 'S', true, '2026-12-16 21:00:00'),"
+        "('001', '002', '255', '000003', 'S', true, '2026-12-16 21:00:00');"
+        "insert into kasa_stav (kid, dokid, sifra, kol, cena) values "
+        "('001', '001255000001', '000001', 1, 160), ('001', '001255000002', '000001', 2, 160),"
+        "('001', '002255000003', '000001', 5, 160);"));
+    fp.IzvestajArtikala(&panel, "2026-12-16 08:00:00", "2026-12-16 22:00:00");
+    auto line = [](int last, int style, const std::string &text) {
+        std::string field = std::string(1, static_cast<char>(last)) + static_cast<char>(style) + text;
+        field.resize(34, ' ');
+        const std::string frame = *drivers::hcp::packFrame(0x1A, {field}, true);
+        std::string hexText;
+        char buf[4];
+        for (unsigned char c : frame) {
+            std::snprintf(buf, sizeof buf, "%s%02X", hexText.empty() ? "" : " ", c);
+            hexText += buf;
+        }
+        return hexText;
+    };
+    const std::string code = till.query("select rtrim(orgsifra) || ' ' || rtrim(naziv) from artikli where sifra='000001'");
+    EXPECT_EQ(sim.frames(), (Lines{
+                                line(0, 0xEF, "   Izve}taj prodatih artikala"),
+                                line(0, 0xEF, "      16.12.2026 22:00:00"),
+                                line(0, 0xFF, std::string(32, '-')),
+                                line(0, 0xEF, code),
+                                line(0, 0xFF, "Kol:     2.000 Cena:      160.00"),
+                                line(1, 0xFF, std::string(32, '-')),
+                            }));
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+}
