@@ -4,6 +4,9 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "fiscal/fp_driver.h"
+#include "fiscal/fp_recovery.h"
+#include "fiscal/fp_state.h"
+#include "platform/kill_point.h"
 #include "gui/number_picture.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
@@ -198,12 +201,18 @@ void printFinalBill(QWidget *parent, const std::string &receiptKey)
     ticket::print(parent, finalBillText(receiptKey));
 }
 
-void issueFiscalReceipt(fiscal::TFpDriver &fp, QWidget *owner, const std::string &receiptKey,
+bool issueFiscalReceipt(fiscal::TFpDriver &fp, QWidget *owner, const std::string &receiptKey,
                         const dravlink::NamedValues &payment)
 {
     TTypePtr record = TType::New();
     record->SetData(payment);
     fp.Racun(owner, receiptKey, record);
+    if (fiscal::fpStanje(receiptKey) == fiscal::FpStanje::Printed)
+        return true;
+    // What the device holds of it is settled now; it and any other waiting receipt
+    // are offered again.
+    fiscal::fpRecover(owner, fp);
+    return fiscal::fpStanje(receiptKey) == fiscal::FpStanje::Printed;
 }
 
 std::string settleTable(fiscal::TFpDriver *fp, QWidget *owner, const TableRef &table,
@@ -212,9 +221,11 @@ std::string settleTable(fiscal::TFpDriver *fp, QWidget *owner, const TableRef &t
 {
     if (!placanje)
         return {};
+    platform::killPoint("porudzbina");
     const std::string key = settleOrders(table, orders, *placanje, fiscal);
     if (key.empty())
         return {};
+    platform::killPoint("receipt");
     if (afterReceipt)
         afterReceipt(key);
     printFinalBill(owner, key);

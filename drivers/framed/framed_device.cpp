@@ -190,13 +190,15 @@ void FramedDevice::Capture()
     cRet.clear();
     cReg.clear();
     std::string received;
+    Collected collected;
     platform::Clock &clock = platform::currentClock();
     const auto start = clock.now();
     while (nError == -1) {
         const auto before = clock.now();
         const std::string chunk = com::COM_READ(nCom);
         received += chunk;
-        const CaptureState state = captureState(received);
+        collected = collectReply(received, m_model.layout);
+        const CaptureState state = collected.state;
         if (state == CaptureState::Refused)
             nError = Refused;
         else if (state == CaptureState::Complete)
@@ -211,7 +213,7 @@ void FramedDevice::Capture()
         }
     }
     if (nError == FrameOk)
-        cBuffer = removeSyn(received);
+        cBuffer = collected.frame;
 }
 
 void FramedDevice::Check()
