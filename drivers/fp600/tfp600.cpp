@@ -321,8 +321,24 @@ bool TFp600::dailyReport(bool numberFromClosing)
     record->set("Datum", clock.date);
     record->set("Vreme", clock.time);
     readPayments(record);
-    if (!Message("69", "0A"))
-        return false;
+    // The report counter before the closing: a closing whose reply is lost has
+    // still happened when the counter moved.
+    std::optional<Decimal> before;
+    if (Message("64"))
+        before = numberAt(m_dev.Extract(letters(10, "N")), 0);
+    if (!Message("69", "0A")) {
+        if (!before || !Message("64"))
+            return false;
+        const Decimal after = numberAt(m_dev.Extract(letters(10, "N")), 0);
+        if (after == *before)
+            return false;
+        // Closed: the record keeps what was read before it, under the new number.
+        record->set("Iznos", record->get("Gotovina").toNumber() + record->get("Kartica").toNumber()
+                                 + record->get("Cek").toNumber());
+        record->set("Broj", after);
+        fiscal::DBIZVESTAJ(record->GetData());
+        return true;
+    }
     const std::vector<Value> closing = m_dev.Extract(letters(11, "N"));
     record->set("Iznos", dinars(numberAt(closing, 1)));
     for (int group = 0; group <= 8; ++group)

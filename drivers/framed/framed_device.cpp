@@ -93,6 +93,7 @@ bool FramedDevice::Open()
         com::COM_FLUSH(nCom);
         com::COM_SFLUSH(nCom);
         lConnected = true;
+        lAnswered = false;
     }
     if (nError > 0)
         ErrDisplay();
@@ -203,7 +204,7 @@ void FramedDevice::Capture()
             nError = Refused;
         else if (state == CaptureState::Complete)
             nError = FrameOk;
-        else if (clock.elapsedMs(start) > ReplyLimitMs)
+        else if (clock.elapsedMs(start) > (lAnswered ? ReplyLimitMs : FirstReplyLimitMs))
             nError = NoAnswer;
         else if (chunk.empty() && clock.now() == before) {
             // A read that did not wait (a port not open, a line that reports a
@@ -212,6 +213,8 @@ void FramedDevice::Capture()
             clock.sleep(100);
         }
     }
+    if (nError != NoAnswer)
+        lAnswered = true;
     if (nError == FrameOk)
         cBuffer = collected.frame;
 }

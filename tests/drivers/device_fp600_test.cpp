@@ -243,7 +243,9 @@ TEST_F(DeviceFp600, ALateAnswerIsNeverTakenForTheNextOne)
     expectSilence();
     EXPECT_FALSE(fp->TrsInfo());
     EXPECT_EQ(titles(), (std::vector<std::string>{"Greska [Fp600:76] (31) Uredjaj se ne odaziva"}));
-    EXPECT_GE(clock.advancedMs(), drivers::framed::FramedDevice::ReplyLimitMs);
+    // The first exchange of a session: a silent device is told within seconds.
+    EXPECT_GE(clock.advancedMs(), drivers::framed::FramedDevice::FirstReplyLimitMs);
+    EXPECT_LT(clock.advancedMs(), drivers::framed::FramedDevice::ReplyLimitMs);
     // The late answer is in the line before the next request goes out.
     ASSERT_TRUE(sim.waitForFrame("LATE 76", std::chrono::seconds(10)));
     awaitAnswers();
