@@ -24,9 +24,6 @@ using dravlink::Value;
 
 namespace {
 
-// The picture of icon resource 163 (barcodes).
-constexpr int BarcodesIcon = 163;
-
 Value member(const Value &record, const char *name)
 {
     if (!record.isObject())
@@ -128,7 +125,7 @@ TArtikli::TArtikli(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     IcoSearch = makeIcon(272, gui::icon::Search, [this] { Search(); });
     IcoAdd = makeIcon(340, gui::icon::Add, [this] { ArtAdd(); });
     IcoUpd = makeIcon(380, gui::icon::Change, [this] { ArtUpd(); });
-    IcoBcd = makeIcon(420, BarcodesIcon, [this] { ArtBcd(); });
+    IcoBcd = makeIcon(420, gui::icon::Barcodes, [this] { ArtBcd(); });
     IcoDel = makeIcon(460, gui::icon::Delete, [this] { ArtDel(); });
     IcoImport = makeIcon(600, gui::icon::Search, {});
 

@@ -14,7 +14,7 @@
 #include "gui/fonts.h"
 #include "gui/frames.h"
 #include "gui/icon.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "gui/resources.h"
 #include "gui/text.h"
 #include "gui/time_edit.h"
@@ -56,7 +56,7 @@ Decimal numberOf(const Value &value)
 
 std::string amount(const Decimal &value)
 {
-    return gui::formatNumber(value, AmountPicture);
+    return formatNumber(value, AmountPicture);
 }
 
 // Runs a statement and hands each row to the function; the result is closed

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <vector>
 
 namespace dravlink {
 
@@ -57,10 +56,11 @@ Date Date::today()
 
 Date Date::parse(std::string_view text, DateOrder order)
 {
-    std::vector<int> parts;
-    std::vector<int> widths;
+    int parts[3];
+    int widths[3];
+    size_t count = 0;
     size_t i = 0;
-    while (i < text.size() && parts.size() < 3) {
+    while (i < text.size() && count < 3) {
         if (text[i] < '0' || text[i] > '9') {
             ++i;
             continue;
@@ -72,10 +72,11 @@ Date Date::parse(std::string_view text, DateOrder order)
             ++w;
             ++i;
         }
-        parts.push_back(v);
-        widths.push_back(w);
+        parts[count] = v;
+        widths[count] = w;
+        ++count;
     }
-    if (parts.size() < 3)
+    if (count < 3)
         return Date();
     int y, m, d, yw;
     switch (order) {

@@ -368,8 +368,13 @@ void TDsBrowse::CreateColumn()
     m_header->setStretchLastSection(false);
     for (size_t i = 0; i < columns.size(); ++i) {
         const int chars = columns[i].widthChars;
-        m_header->resizeSection(static_cast<int>(i),
-                                chars > 0 ? pixelsForChars(chars) : m_header->defaultSectionSize());
+        const int data = chars > 0 ? pixelsForChars(chars) : m_header->defaultSectionSize();
+        // A picture narrower than its heading would cut the heading.
+        const int column = static_cast<int>(i) + 1;
+        const int heading = QFontMetrics(look(column).headingFont)
+                                .horizontalAdvance(gui::cp852ToQString(headingCaption(column)))
+                            + 2 * kCellPadding;
+        m_header->resizeSection(static_cast<int>(i), std::max(data, heading));
     }
 
     int footerHeight = QFontMetrics(base.footerFont).height() + 4;

@@ -83,7 +83,7 @@ cluster_stop() {
     pg_as_owner "$PG_BIN/pg_ctl" -D "$data" -m fast -w stop >/dev/null 2>&1 || true
 }
 
-# db_create <name> [demo] — runs db/create.sh with the connection in PG* variables.
+# db_create <name> [demo | bare] — runs db/create.sh with the connection in PG* variables.
 db_create() {
     "$KELVORA_ROOT/db/create.sh" "$@"
 }

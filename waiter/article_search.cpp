@@ -3,7 +3,7 @@
 #include "core/codepage.h"
 #include "core/number_utils.h"
 #include "dravlink/statements.h"
-#include "gui/text_picture.h"
+#include "core/text_picture.h"
 
 #include <QChar>
 
@@ -70,7 +70,7 @@ std::string condition(SearchKind kind)
 
 SearchText parseSearchText(std::string_view typed)
 {
-    std::string text = gui::cp852Upper(trimmed(typed));
+    std::string text = cp852Upper(trimmed(typed));
     const std::size_t star = text.find('*');
     if (star != std::string::npos)
         text[star] = '@';

@@ -11,7 +11,7 @@
 #include "gui/icon.h"
 #include "gui/img_button.h"
 #include "gui/keys.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "gui/placement_qt.h"
 #include "gui/prompt.h"
 #include "gui/resources.h"
@@ -253,7 +253,7 @@ TProdaja::TProdaja(QWidget *owner, QPoint pos, QSize size) : gui::ModalForm(owne
     if (HasKey()) {
         m_lines = std::make_unique<OrderLines>(DokId);
         m_lines->IznosChanged = [this](const Decimal &iznos) {
-            setText(LblIznos, gui::formatNumber(iznos, TotalPicture));
+            setText(LblIznos, formatNumber(iznos, TotalPicture));
         };
     }
 
@@ -424,7 +424,7 @@ void TProdaja::OnFormLoad()
 
     setText(LblReon, InpParam->get("Reon").toDisplay());
     setText(LblSto, InpParam->get("Sto").toDisplay());
-    setText(LblStoIznos, gui::formatNumber(InpParam->get("Iznos").toNumber(), TableAmountPicture));
+    setText(LblStoIznos, formatNumber(InpParam->get("Iznos").toNumber(), TableAmountPicture));
     const TTypePtr usr = SysUsr();
     setText(LblKonobar, trimmed(usr->get("Ime").toText()) + " " + trimmed(usr->get("Prezime").toText()));
     setText(LblRacun, formatDocumentKey(DokId));

@@ -3,7 +3,7 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "fiscal/fp_driver.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "app/appsys.h"
 #include "waiter/ticket_text.h"
 
@@ -136,7 +136,7 @@ ArticleList readArticleList(std::string_view kind, Receipts receipts)
     for (res->GoTop(); !res->Eof(); res->Skip()) {
         list.lines += res->Get(Value("sifra")).toText() + " "
                       + ticket::rtrimmed(res->Get(Value("naziv")).toText()).substr(0, 18) + " "
-                      + gui::formatNumber(res->Get(Value("kol")).toNumber(), "9999") + Eol;
+                      + formatNumber(res->Get(Value("kol")).toNumber(), "9999") + Eol;
         // No tax rate row reads as group 0; the device has no group outside 0 .. 9.
         const int64_t group = res->Get(Value("fp_tarifa")).toInt();
         if (group >= 0 && group <= 9)
@@ -208,10 +208,10 @@ bool readWaiterSection(std::string &lines)
             const std::string name =
                 ticket::fullName(res->Get(Value("ime")).toText(), res->Get(Value("prezime")).toText());
             lines += rule('-') + Eol;
-            lines += ticket::fitted(name, 20) + " " + gui::formatNumber(res->Get(Value("izn")).toNumber(), "999999.99") + Eol;
-            lines += " " + gui::formatNumber(res->Get(Value("got")).toNumber(), "999999.99") + " "
-                     + gui::formatNumber(res->Get(Value("cek")).toNumber(), "999999.99") + " "
-                     + gui::formatNumber(res->Get(Value("kre")).toNumber(), "999999.99") + Eol;
+            lines += ticket::fitted(name, 20) + " " + formatNumber(res->Get(Value("izn")).toNumber(), "999999.99") + Eol;
+            lines += " " + formatNumber(res->Get(Value("got")).toNumber(), "999999.99") + " "
+                     + formatNumber(res->Get(Value("cek")).toNumber(), "999999.99") + " "
+                     + formatNumber(res->Get(Value("kre")).toNumber(), "999999.99") + Eol;
         }
     }
     dravlink::PGCLOSE(res);
@@ -222,11 +222,11 @@ std::string sumsSection(const WaiterReport &report)
 {
     const char *const picture = "999,999,999.99";
     std::string lines;
-    lines += "GOTOVINA        " + gui::formatNumber(report.got, picture) + Eol;
-    lines += "CEK             " + gui::formatNumber(report.cek, picture) + Eol;
-    lines += "KARTICA         " + gui::formatNumber(report.kre, picture) + Eol;
+    lines += "GOTOVINA        " + formatNumber(report.got, picture) + Eol;
+    lines += "CEK             " + formatNumber(report.cek, picture) + Eol;
+    lines += "KARTICA         " + formatNumber(report.kre, picture) + Eol;
     lines += rule('-') + Eol;
-    lines += "UKUPNO          " + gui::formatNumber(report.iznos, picture) + Eol;
+    lines += "UKUPNO          " + formatNumber(report.iznos, picture) + Eol;
     return lines;
 }
 

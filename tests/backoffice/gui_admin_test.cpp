@@ -22,6 +22,13 @@ class GuiAdmin : public BackOfficeSession
 {
 };
 
+// A database made for a real installation, without demo data.
+class GuiNewInstallation : public BackOfficeSession
+{
+protected:
+    GuiNewInstallation() { templateName = "kelvora_install"; }
+};
+
 } // namespace
 
 TEST_F(GuiAdmin, OnlyTheAdministratorsCodeOpens)
@@ -38,6 +45,21 @@ TEST_F(GuiAdmin, OnlyTheAdministratorsCodeOpens)
     };
     for (const Case &c : cases)
         EXPECT_EQ(adminCodeMatches(c.typed), c.opens) << c.typed;
+    EXPECT_EQ(boxes->count(), 0u) << shownPrompts();
+}
+
+// The first start asks for the settings (no row yet), then the administrator's
+// first code opens the back office, whose article form offers the tax rates.
+TEST_F(GuiNewInstallation, HasTheAdministratorAndTheTaxRates)
+{
+    EXPECT_EQ(query("select count(*) from postavka;"), "0");
+    EXPECT_TRUE(adminCodeMatches("9999"));
+    EXPECT_FALSE(adminCodeMatches(""));
+    EXPECT_EQ(query("select count(*) from korisnik where sifra<>'000000';"), "0");
+    EXPECT_EQ(query("select string_agg(stopa::text || '/' || fp_tarifa, ',' order by sifra) from tarife;"),
+              "20.00/3,10.00/4,0.00/0,0.00/0");
+    EXPECT_EQ(query("select count(*) from moduli where tip='FP' and trim(klasa)='FpTest';"), "1");
+    EXPECT_EQ(query("select count(*) from artikli;"), "0");
     EXPECT_EQ(boxes->count(), 0u) << shownPrompts();
 }
 

@@ -5,6 +5,7 @@
 #include "gui/keys.h"
 #include "support/test_database.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
@@ -104,8 +105,11 @@ TEST_F(GuiDsBrowse, WidthsInCharactersAndNumbersToTheRight)
     EXPECT_EQ(grid->column(2).widthChars, 10);
     EXPECT_EQ(grid->column(3).widthChars, 25);
     EXPECT_EQ(grid->column(4).widthChars, 3) << "the length of \"Sel\"";
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(header->sectionSize(i - 1), grid->pixelsForChars(grid->column(i).widthChars)) << i;
+    // A column is never narrower than its heading.
+    EXPECT_GE(header->sectionSize(3), grid->pixelsForChars(3));
+    EXPECT_GE(header->sectionSize(3), QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("Sel")));
     EXPECT_GT(grid->pixelsForChars(12), grid->pixelsForChars(10));
 
     QAbstractItemModel *model = grid->view()->model();

@@ -110,6 +110,18 @@ TEST_F(GuiBusyBox, ShowAndHideAgainStartANewThreadEachTime)
     }
 }
 
+TEST_F(GuiBusyBox, HideWakesTheThreadFromItsPause)
+{
+    TBusyBox box(&owner);
+    box.Create();
+    box.FramePause = std::chrono::hours(1);
+    box.Show("x");
+    while (box.framesDrawn() == 0)
+        busyFor(std::chrono::milliseconds(5));
+    box.Hide(); // would wait an hour for the next frame
+    EXPECT_FALSE(box.Busy());
+}
+
 TEST_F(GuiBusyBox, DestroyOfAShownBoxHidesItAndEnablesTheOwner)
 {
     TBusyBox box(&owner);

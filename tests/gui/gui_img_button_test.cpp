@@ -84,6 +84,15 @@ TEST(GuiImgButton, CaptionLines)
     EXPECT_DOUBLE_EQ(layout("a;b;c", 17, 8).vertOffset, 4);
     EXPECT_DOUBLE_EQ(layout("a", 16, 0).vertOffset, 4);
     EXPECT_EQ(layout("a", 16, 0).align, 0);
+    EXPECT_DOUBLE_EQ(centred.fontScale, 1);
+
+    // A table's two lines on the floor plan's default 80 x 24: a smaller font, not cut.
+    const CaptionLayout low = layout("Sto:1 Por:1\r\n1,250.00", 17, 4, {80, 24});
+    EXPECT_EQ(low.lines.size(), 2u);
+    EXPECT_LT(low.fontScale, 1);
+    EXPECT_LE(2 * low.lineHeight, 24);
+    EXPECT_GE(low.vertOffset, 0);
+    EXPECT_DOUBLE_EQ(layout("a;b;c;d;e;f", 17, 4, {80, 24}).fontScale, 0.6); // never below
 }
 
 TEST(GuiImgButton, PicturePlacement)

@@ -387,6 +387,17 @@ protected:
         return shot;
     }
 
+    // The window alone, cut from the screen and saved under the name next to the test
+    // program (the README's pictures are made so).
+    QImage windowShot(const std::string &window, const std::string &name)
+    {
+        const QImage screen = screenshot(name);
+        const WindowGeometry g = geometry(window);
+        const QImage shot = screen.copy(g.x, g.y, g.width, g.height);
+        EXPECT_TRUE(shot.save(QString::fromStdString((testProgramFolder() / name).string())));
+        return shot;
+    }
+
     // True once some pixel of the screen's area has the colour (within the tolerance).
     bool waitForColour(const QRect &area, QColor colour, int timeoutMs = 5000, int tolerance = 24)
     {

@@ -244,7 +244,7 @@ TEST_F(WaiterStation, ProdajaOpensTheLogInAndThePanelWithTheTableStates)
     expectPanelColour(tableFace(Table4), Cyan, "table 4, free");
     // No table is chosen: the info fields are pale grey.
     expectPanelColour(PanelInfReon, QColor(192, 192, 192), "the area field");
-    EXPECT_FALSE(screenshot("e2e_waiter_panel.png").isNull());
+    EXPECT_FALSE(windowShot(panel, "e2e_waiter_panel.png").isNull());
 
     ASSERT_NO_FATAL_FAILURE(leaveProgram());
 }
@@ -316,7 +316,7 @@ TEST_F(Acceptance, WholeSaleEndToEnd)
     ASSERT_TRUE(type("2*8600000000009"));
     ASSERT_TRUE(key("Return"));
     ASSERT_TRUE(waitForLines(3)) << windowList();
-    EXPECT_FALSE(screenshot("e2e_acceptance_order.png").isNull());
+    EXPECT_FALSE(windowShot(order, "e2e_acceptance_order.png").isNull());
 
     // End closes the order and prints its ticket.
     ASSERT_TRUE(key("End"));
@@ -329,7 +329,7 @@ TEST_F(Acceptance, WholeSaleEndToEnd)
     const std::string payment = waitForWindow(PaymentTitle);
     ASSERT_FALSE(payment.empty()) << "no payment dialog; " << windowList();
     ASSERT_TRUE(waitForFocus(payment)) << windowList();
-    EXPECT_FALSE(screenshot("e2e_acceptance_payment.png").isNull());
+    EXPECT_FALSE(windowShot(payment, "e2e_acceptance_payment.png").isNull());
     ASSERT_TRUE(key("End"));
     ASSERT_TRUE(waitForWindowGone(PaymentTitle)) << windowList();
     // The simulated device's receipt has numbered the three articles.
