@@ -209,6 +209,36 @@ TEST_F(GuiGoods, CalculationsAreNumberedAndANewOneIsListedAlone)
     EXPECT_TRUE(boxes->messages().empty()) << shownPrompts();
 }
 
+TEST_F(GuiGoods, ANumberTakenBetweenReadingAndWritingGoesToTheNextFree)
+{
+    header("100", "000001", true);
+    // Another workstation saves 000002 at the moment this one writes it: its
+    // own committed insert, through a second connection.
+    ASSERT_TRUE(db->exec("create function public.other_station() returns trigger language plpgsql"
+                         " security definer as $$ begin"
+                         " if session_user = 'tovik' and new.broj = '000002' then"
+                         " perform dblink_exec('" + db->conninfo() + "', 'insert into dokument"
+                         " (kid,objekat,vd,broj,tip,owner_id,stt) values"
+                         " (''001'',''001'',''100'',''000002'',''U'',''000000'',true)');"
+                         " end if; return new; end $$;"
+                         "create trigger other_station before insert on dokument"
+                         " for each row execute function public.other_station();"));
+    TDokKalk screen;
+    open(screen, "100", "Kalkulacija robe");
+    std::string formTitle;
+    whenShown<grid::TDialogEdit>([&](grid::TDialogEdit &f) {
+        formTitle = f.Title();
+        dynamic_cast<grid::TStrSelect *>(f.Item(3))->SetData(Value("R-77"));
+        f.BtnOk->click();
+    });
+    screen.DokAdd();
+    EXPECT_EQ(formTitle, "Kalkulacija:[hdr.UNOS] <000002>");
+    EXPECT_EQ(query("select broj, rac_broj from dokument order by broj;"),
+              "000001|R-000001       \n000002|\n000003|R-77           ");
+    EXPECT_EQ(column(*screen.DsDok, "broj"), (std::vector<std::string>{"000003"}));
+    EXPECT_TRUE(boxes->messages().empty()) << shownPrompts();
+}
+
 TEST_F(GuiGoods, CalculationItemsKeepTheTotals)
 {
     const std::string dokid = header("100", "000001", true);
