@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -210,6 +211,45 @@ TEST_F(GuiDsBrowse, FooterCaptions)
             if (pixel(shot, {x, y}) == QColor(0, 0, 255))
                 rightmostText = x;
     EXPECT_GT(rightmostText, cell.right() - 12);
+}
+
+TEST_F(GuiDsBrowse, FrozenColumnsStayAtTheLeftWhileTheOthersScroll)
+{
+    auto hs = articleHash({{"Kafa", 120}, {"Caj", 150}});
+    // Wider than the grid: two columns frozen, named out of order.
+    TDsBrowse *grid = makeGrid(hs, {"sifra", "naziv", "cena", "sel"}, {6, 70, "999,999.99", ""});
+    grid->SetLeftFrozen({3, 1, 9});
+    EXPECT_EQ(grid->leftFrozen(), (std::vector<int>{3, 1}));
+    const QRect cena = grid->headingRect(3);
+    const QRect sifra = grid->headingRect(1);
+    EXPECT_EQ(cena.left(), 0);
+    EXPECT_EQ(sifra.left(), cena.right() + 1);
+
+    QScrollBar *bar = grid->horizontalBar();
+    ASSERT_EQ(bar->maximum(), 1); // the last column always stays in view
+    bar->setValue(1);
+    EXPECT_EQ(grid->headingRect(3), cena);
+    EXPECT_EQ(grid->headingRect(1), sifra);
+    auto *header = grid->view()->horizontalHeader();
+    EXPECT_TRUE(header->isSectionHidden(1)); // naziv scrolled out
+    EXPECT_EQ(grid->headingRect(4).left(), sifra.right() + 1);
+    EXPECT_EQ(grid->view()->horizontalScrollBar()->value(), 0);
+
+    // Left and Right move a column at a time; the footer still follows its column.
+    QTest::keyClick(grid->view(), Qt::Key_Left);
+    QTest::keyClick(grid->view(), Qt::Key_Left);
+    EXPECT_EQ(grid->panOffset(), 0);
+    QTest::keyClick(grid->view(), Qt::Key_Right);
+    EXPECT_EQ(grid->panOffset(), 1);
+    QTest::keyClick(grid->view(), Qt::Key_Left);
+    EXPECT_FALSE(header->isSectionHidden(1));
+    EXPECT_TRUE(grid->SetCaption("F", "cena", 5));
+    EXPECT_EQ(grid->footerCaption(3), "5.00");
+
+    // A grid whose columns fit has nothing to scroll.
+    TDsBrowse *narrow = makeGrid(articleHash({{"Kafa", 120}}), {"sifra", "cena"}, {6, "999.99"});
+    narrow->SetLeftFrozen({1});
+    EXPECT_EQ(narrow->horizontalBar()->maximum(), 0);
 }
 
 TEST_F(GuiDsBrowse, CursorFollowsAppendDeleteAndZap)
