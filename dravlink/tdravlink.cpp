@@ -614,7 +614,7 @@ Value TDravlink::call(std::string_view m, const std::vector<Value> &args)
         return Value(errorMessage());
     if (is("backendPID"))
         return Value(backendPID());
-    return Value();
+    return callAsync(m, args);
 }
 
 } // namespace dravlink

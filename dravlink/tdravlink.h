@@ -125,12 +125,16 @@ private:
     std::shared_ptr<TDravlink> self();
     // Finishes the client connection, if any, and forgets it.
     void finish();
+    // call() for the asynchronous calls, notifications, tracing and large objects.
+    Value callAsync(std::string_view method, const std::vector<Value> &args);
 
     PqHandle m_handle;
     pg_conn *m_conn = nullptr;
     bool m_connected = false;
     Value m_pid;
     Value m_ip;
+    // The file that trace by name writes to, until untrace.
+    std::unique_ptr<FILE, int (*)(FILE *)> m_traceFile{nullptr, &std::fclose};
 };
 
 // The statement that asks for the client's own address: "procpid" for servers of major
