@@ -2,6 +2,7 @@
 
 #include "gui/alert_box.h"
 #include "gui/text.h"
+#include "gui/widget_language.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -91,8 +92,16 @@ std::optional<std::string> QtPrompt::openFileName(QWidget *owner, const std::str
     for (const FileFilter &f : filters)
         filterList << cp852ToQString(f.description) + QLatin1String(" (") + cp852ToQString(f.pattern)
                           + QLatin1Char(')');
-    const QString path = QFileDialog::getOpenFileName(owner, cp852ToQString(title), QString(),
-                                                      filterList.join(QLatin1String(";;")));
+    // Qt's own dialog, in the widgets' language, also where the desktop has one of its own.
+    QFileDialog dialog(owner, cp852ToQString(title), QString(), filterList.join(QLatin1String(";;")));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(widgetLocale());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString path = dialog.selectedFiles().constFirst();
     if (path.isEmpty())
         return std::nullopt;
     return QFile::encodeName(path).toStdString();
