@@ -85,26 +85,56 @@ int QtPrompt::question(QWidget *owner, const std::string &title, const std::stri
     return showAlertBox(owner, title, text, buttons, sysIcon);
 }
 
-std::optional<std::string> QtPrompt::openFileName(QWidget *owner, const std::string &title,
-                                                  const std::vector<FileFilter> &filters)
+namespace {
+
+QString filterText(const std::vector<FileFilter> &filters)
 {
     QStringList filterList;
     for (const FileFilter &f : filters)
         filterList << cp852ToQString(f.description) + QLatin1String(" (") + cp852ToQString(f.pattern)
                           + QLatin1Char(')');
-    // Qt's own dialog, in the widgets' language, also where the desktop has one of its own.
-    QFileDialog dialog(owner, cp852ToQString(title), QString(), filterList.join(QLatin1String(";;")));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setLocale(widgetLocale());
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    const QString path = dialog.selectedFiles().constFirst();
+    return filterList.join(QLatin1String(";;"));
+}
+
+std::optional<std::string> chosenPath(const QString &path)
+{
     if (path.isEmpty())
         return std::nullopt;
     return QFile::encodeName(path).toStdString();
+}
+
+// Qt's own dialog, in the widgets' language, also where the desktop has one of its own.
+std::optional<std::string> chooseFile(QWidget *owner, const std::string &title, const std::vector<FileFilter> &filters,
+                                      QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(owner, cp852ToQString(title), QString(), filterText(filters));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(widgetLocale());
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return chosenPath(dialog.selectedFiles().constFirst());
+}
+
+} // namespace
+
+std::optional<std::string> Prompt::saveFileName(QWidget *, const std::string &, const std::vector<FileFilter> &)
+{
+    return std::nullopt;
+}
+
+std::optional<std::string> QtPrompt::openFileName(QWidget *owner, const std::string &title,
+                                                  const std::vector<FileFilter> &filters)
+{
+    return chooseFile(owner, title, filters, QFileDialog::AcceptOpen);
+}
+
+std::optional<std::string> QtPrompt::saveFileName(QWidget *owner, const std::string &title,
+                                                  const std::vector<FileFilter> &filters)
+{
+    return chooseFile(owner, title, filters, QFileDialog::AcceptSave);
 }
 
 } // namespace kelvora::gui
