@@ -34,6 +34,11 @@ std::string plainNumber(const dravlink::Decimal &value, int minDecimals);
 // then the number the text begins with (0 when it begins with none).
 dravlink::Decimal readNumber(std::string_view text);
 
+// Why a number field's text is refused, empty when it reads as a number the
+// picture holds: only an optional "-", digits, one "." and "," separators,
+// and no more integer digits than the picture has places for.
+std::string numberEntryError(std::string_view text, std::string_view picture);
+
 // The key a number field takes for a typed key, or 0 when refused. text is
 // the field's text, [selectionStart, selectionEnd) the selection (both the
 // cursor position when nothing is selected), counted from 0. Control
