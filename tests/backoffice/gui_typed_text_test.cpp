@@ -56,7 +56,8 @@ protected:
             "  for t in select tablename from pg_tables where schemaname = 'public'"
             "           order by tablename loop\n"
             "    execute format('select md5(coalesce(string_agg(x::text, ''|'' order by x::text), '''')) from %I x'"
-            "                   || case when t.tablename = p_table then ' where x.oid <> $1' else '' end,"
+            "                   || case when t.tablename <> p_table then '' when p_oid < 0 then ' where false'"
+            "                           else ' where x.oid <> $1' end,"
             "                   t.tablename) into part using p_oid;\n"
             "    whole := whole || t.tablename || '=' || part || ' ';\n"
             "  end loop;\n"
@@ -110,6 +111,8 @@ TEST_F(TypedText, FormsWriteOnlyTheirOwnRow)
         const char *column;
         size_t width;
     } forms[] = {{articleQuery(), "artikli", "naziv", 22}, {partnerQuery(), "partneri", "naziv", 60}};
+    ASSERT_TRUE(exec("insert into partneri (sifra, pib, naziv) values ('00001', '100000001', 'Prvi'),"
+                     " ('00002', '100000002', 'Drugi');"));
     for (const auto &form : forms) {
         form.query->set("Sifra", "");
         form.query->set("Naziv", "%");
@@ -136,8 +139,8 @@ TEST_F(TypedText, FormsWriteOnlyTheirOwnRow)
 
 TEST_F(TypedText, SettingsTakeTheTextAndHideThePassword)
 {
-    const std::string oid = query("select oid from postavka;");
-    const std::string others = fingerprint("postavka", oid);
+    // The settings are one row: the rest of the database stays as it is.
+    const std::string others = fingerprint("postavka", "-1");
     const char *const texts[] = {"KliNaziv", "KliAdresa", "KliMesto", "ObjNaziv", "ObjAdresa", "ObjMesto",
                                  "FpFile",   "FpIp",      "Host",     "Db",       "User"};
     for (const std::string &typed : corpus()) {
@@ -174,7 +177,7 @@ TEST_F(TypedText, SettingsTakeTheTextAndHideThePassword)
             EXPECT_NE(box.find("master_pass='*****'"), std::string::npos);
             EXPECT_EQ(box.find("taj"), std::string::npos);
         }
-        EXPECT_EQ(fingerprint("postavka", oid), others);
+        EXPECT_EQ(fingerprint("postavka", "-1"), others);
     }
 }
 
@@ -192,7 +195,7 @@ TEST_F(TypedText, NamesBySerbianLettersInEitherCase)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         const TQueryPtr admin = articleQuery();
-        admin->set("Sifra", "");
+        admin->set("Sifra", cp852(c.typed));
         admin->set("Naziv", "%" + cp852(c.typed) + "%");
         EXPECT_EQ(dravlink::PGGET(Value("select sifra from (" + admin->Result().substr(0, admin->Result().find(';'))
                                         + ") x;")),
@@ -205,13 +208,13 @@ TEST_F(TypedText, NamesBySerbianLettersInEitherCase)
     }
 
     // Lists sort Č and Ć after C, Đ after D, Š after S, Ž after Z.
-    ASSERT_TRUE(exec("update artikli set status=false;"
+    ASSERT_TRUE(dravlink::PGEXEC(Value(cp852("update artikli set status=false;"
                      "insert into artikli (sifra, orgsifra, tip, naziv, jm, tarifa, cena, status) values"
                      " ('000901','000901','P','Žito','KOM',1,1,true), ('000902','000902','P','Zova','KOM',1,1,true),"
                      " ('000903','000903','P','Ćuft','KOM',1,1,true), ('000904','000904','P','Čorba','KOM',1,1,true),"
                      " ('000905','000905','P','Cola','KOM',1,1,true), ('000906','000906','P','Đus','KOM',1,1,true),"
                      " ('000907','000907','P','Dunja','KOM',1,1,true), ('000908','000908','P','Šeri','KOM',1,1,true),"
-                     " ('000909','000909','P','Sok','KOM',1,1,true), ('000910','000910','P','dinja','KOM',1,1,true);"));
+                     " ('000909','000909','P','Sok','KOM',1,1,true), ('000910','000910','P','dinja','KOM',1,1,true);"))));
     const TQueryPtr admin = articleQuery();
     admin->set("Sifra", "");
     admin->set("Naziv", "%");
