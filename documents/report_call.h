@@ -24,13 +24,14 @@ struct ReportCall
 
 using ReportViewer = std::function<void(QWidget *owner, const ReportCall &call)>;
 
-// Shows the report through the viewer in force. Without one (the report engine
-// is not part of this build) the request is checked against izvestaji and the
-// viewer's own messages, titled "Greska", say why nothing is shown.
+// Shows the report: its definition is read from izvestaji, computed with the
+// parameters KLIJENT, POSLSHEMA and KORISNIK before the caller's, and shown in the
+// print preview. Failures are message boxes titled "Greska". A viewer set with
+// setReportViewer takes the request instead.
 void VIEWREPORT(QWidget *owner, const ReportCall &call);
 
-// Replaces the viewer (the report engine, or a recorder in tests); an empty
-// function brings back the default. Gives the previous one.
+// Replaces the viewer (a recorder in tests); an empty function brings back
+// the report engine. Gives the previous one.
 ReportViewer setReportViewer(ReportViewer viewer);
 
 } // namespace kelvora

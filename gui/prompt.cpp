@@ -84,18 +84,41 @@ int QtPrompt::question(QWidget *owner, const std::string &title, const std::stri
     return showAlertBox(owner, title, text, buttons, sysIcon);
 }
 
-std::optional<std::string> QtPrompt::openFileName(QWidget *owner, const std::string &title,
-                                                  const std::vector<FileFilter> &filters)
+namespace {
+
+QString filterText(const std::vector<FileFilter> &filters)
 {
     QStringList filterList;
     for (const FileFilter &f : filters)
         filterList << cp852ToQString(f.description) + QLatin1String(" (") + cp852ToQString(f.pattern)
                           + QLatin1Char(')');
-    const QString path = QFileDialog::getOpenFileName(owner, cp852ToQString(title), QString(),
-                                                      filterList.join(QLatin1String(";;")));
+    return filterList.join(QLatin1String(";;"));
+}
+
+std::optional<std::string> chosenPath(const QString &path)
+{
     if (path.isEmpty())
         return std::nullopt;
     return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+std::optional<std::string> Prompt::saveFileName(QWidget *, const std::string &, const std::vector<FileFilter> &)
+{
+    return std::nullopt;
+}
+
+std::optional<std::string> QtPrompt::openFileName(QWidget *owner, const std::string &title,
+                                                  const std::vector<FileFilter> &filters)
+{
+    return chosenPath(QFileDialog::getOpenFileName(owner, cp852ToQString(title), QString(), filterText(filters)));
+}
+
+std::optional<std::string> QtPrompt::saveFileName(QWidget *owner, const std::string &title,
+                                                  const std::vector<FileFilter> &filters)
+{
+    return chosenPath(QFileDialog::getSaveFileName(owner, cp852ToQString(title), QString(), filterText(filters)));
 }
 
 } // namespace kelvora::gui

@@ -38,6 +38,12 @@ public:
     // system's encoding, or no value when the user cancelled.
     virtual std::optional<std::string> openFileName(QWidget *owner, const std::string &title,
                                                     const std::vector<FileFilter> &filters) = 0;
+
+    // Lets the user name a file to write. Returns its path in the file system's
+    // encoding, or no value when the user cancelled (also when a service has
+    // no such chooser).
+    virtual std::optional<std::string> saveFileName(QWidget *owner, const std::string &title,
+                                                    const std::vector<FileFilter> &filters);
 };
 
 // The prompt service in use: the one installed last, else the Qt boxes.
@@ -68,6 +74,8 @@ public:
     int question(QWidget *owner, const std::string &title, const std::string &text,
                  const std::vector<std::string> &buttons, int sysIcon) override;
     std::optional<std::string> openFileName(QWidget *owner, const std::string &title,
+                                            const std::vector<FileFilter> &filters) override;
+    std::optional<std::string> saveFileName(QWidget *owner, const std::string &title,
                                             const std::vector<FileFilter> &filters) override;
 };
 

@@ -92,8 +92,20 @@ int ScriptedPrompt::question(QWidget *owner, const std::string &title, const std
 std::optional<std::string> ScriptedPrompt::openFileName(QWidget *owner, const std::string &title,
                                                         const std::vector<FileFilter> &filters)
 {
+    return fileChooser(Kind::OpenFile, owner, title, filters);
+}
+
+std::optional<std::string> ScriptedPrompt::saveFileName(QWidget *owner, const std::string &title,
+                                                        const std::vector<FileFilter> &filters)
+{
+    return fileChooser(Kind::SaveFile, owner, title, filters);
+}
+
+std::optional<std::string> ScriptedPrompt::fileChooser(Kind kind, QWidget *owner, const std::string &title,
+                                                       const std::vector<FileFilter> &filters)
+{
     Call call;
-    call.kind = Kind::OpenFile;
+    call.kind = kind;
     call.owner = owner;
     call.title = title;
     call.filters = filters;

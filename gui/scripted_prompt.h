@@ -23,7 +23,7 @@ namespace kelvora::gui {
 class ScriptedPrompt : public Prompt
 {
 public:
-    enum class Kind { Message, Question, OpenFile };
+    enum class Kind { Message, Question, OpenFile, SaveFile };
 
     struct Call
     {
@@ -66,8 +66,12 @@ public:
                  const std::vector<std::string> &buttons, int sysIcon) override;
     std::optional<std::string> openFileName(QWidget *owner, const std::string &title,
                                             const std::vector<FileFilter> &filters) override;
+    std::optional<std::string> saveFileName(QWidget *owner, const std::string &title,
+                                            const std::vector<FileFilter> &filters) override;
 
 private:
+    std::optional<std::string> fileChooser(Kind kind, QWidget *owner, const std::string &title,
+                                           const std::vector<FileFilter> &filters);
     std::deque<std::variant<int, std::string>> m_questionAnswers;
     std::deque<std::optional<std::string>> m_fileAnswers;
     std::vector<Call> m_calls;

@@ -5,9 +5,9 @@ KELVORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PG_BIN="/usr/lib/postgresql/15/bin"
 
 KELVORA_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpq5 libpq-dev
-postgresql-15 postgresql-contrib libpcre2-dev libcurl4-openssl-dev libcups2-dev
+postgresql-15 postgresql-contrib libpcre2-dev libcurl4-openssl-dev libssl-dev libcups2-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-xvfb xauth xdotool imagemagick fonts-liberation2 fonts-dejavu-core"
+xvfb xauth xdotool imagemagick fonts-liberation2 fonts-dejavu-core poppler-utils"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi

@@ -13,6 +13,7 @@
 #include "shell/main_procedure.h"
 #include "shell/session.h"
 #include "shell/tmain.h"
+#include "shell/update.h"
 #include "waiter/kasadisp.h"
 #include "waiter/settle.h"
 
@@ -51,7 +52,11 @@ int main(int argc, char **argv)
     actions.admin = &kelvora::runBackOffice;
     // The waiter station runs inside a fiscal session.
     actions.konobar = [](QWidget *mainWindow) { kelvora::fiscal::KASAINIT(mainWindow, &kelvora::KASADISP); };
+    // The update check runs, silently, once the main window is up; the installer it may
+    // stage starts when the program ends.
+    actions.shown = [](QWidget *mainWindow) { kelvora::UPDATE("AUTO", mainWindow); };
     kelvora::setMainWindowActions(std::move(actions));
+    kelvora::setScriptHostStarter([](const std::string &plan) { kelvora::startUpdateInstaller(plan); });
     kelvora::setReceiptReviewOpener(&kelvora::openRacuni);
 
     kelvora::APPSYS();

@@ -153,7 +153,7 @@ void APPEXIT()
     if (db && db->Connected())
         db->disconnect();
     if (state().updateStaged.toNumber() == dravlink::Decimal(-1) && state().scriptHost)
-        state().scriptHost(SysApp()->get("Path").toText() + "/Update/Update.vbs");
+        state().scriptHost(SysApp()->get("Path").toText() + "/Update/Update.plan");
 }
 
 Value updateStagedFlag()

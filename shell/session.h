@@ -36,7 +36,7 @@ bool masterLinkIsOpen();
 void SessionTearDown();
 
 // The exit step: disconnects oPg when it is connected and, when an update is staged,
-// hands the installation script to the script host. Runs once per start (a second call
+// hands the installation plan to the installer. Runs once per start (a second call
 // only disconnects again, which finds nothing to do).
 void APPEXIT();
 
@@ -45,8 +45,9 @@ void APPEXIT();
 dravlink::Value updateStagedFlag();
 void setUpdateStagedFlag(const dravlink::Value &flag);
 
-// What starts the installation script after the program has ended; given the script's
-// full name. None is installed until the platform's script host exists.
+// What starts the installer after the program has ended; given the installation plan's
+// full name (Update/Update.plan in the program folder). The program installs
+// startUpdateInstaller (shell/update.h).
 using ScriptHostStarter = std::function<void(const std::string &scriptPath)>;
 void setScriptHostStarter(ScriptHostStarter starter);
 

@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QPixmap>
+#include <QTimer>
 
 namespace kelvora {
 
@@ -84,6 +85,8 @@ void MAINDISP()
     TMain window;
     window.Create();
     window.centerOver();
+    if (mainWindowActions().shown)
+        QTimer::singleShot(0, &window, [&window] { mainWindowActions().shown(&window); });
     window.ShowModal();
     window.Destroy();
 }

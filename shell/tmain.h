@@ -24,6 +24,8 @@ struct MainWindowActions
 {
     std::function<void(QWidget *mainWindow)> admin;
     std::function<void(QWidget *mainWindow)> konobar;
+    // Run once the main window is up (the program's update check).
+    std::function<void(QWidget *mainWindow)> shown;
 };
 void setMainWindowActions(MainWindowActions actions);
 

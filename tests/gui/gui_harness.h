@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -140,10 +142,20 @@ inline void whenModal(std::function<void(QWidget *)> action, int timeoutMs = 500
 {
     auto *timer = new QTimer;
     auto started = std::chrono::steady_clock::now();
+    auto shownAt = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action = std::move(action), started, timeoutMs] {
+    QObject::connect(timer, &QTimer::timeout, [timer, action = std::move(action), started, shownAt, timeoutMs] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
+        if (modal && modal->isVisible() && !shownAt->has_value())
+            *shownAt = std::chrono::steady_clock::now();
+        // A window still fading in runs this timer before it has taken the
+        // focus: wait for the focus to arrive (a window without a focusable
+        // control is taken after a second).
+        QWidget *focused = QApplication::focusWidget();
+        const bool focusInside = modal && focused && (focused == modal || modal->isAncestorOf(focused));
+        const bool waitedEnough = shownAt->has_value()
+            && std::chrono::steady_clock::now() - **shownAt > std::chrono::seconds(1);
+        if (modal && modal->isVisible() && (focusInside || waitedEnough)) {
             timer->stop();
             timer->deleteLater();
             action(modal);

@@ -60,7 +60,7 @@ TEST_F(ExitStepTest, AStagedUpdateStartsTheInstallationScript)
         setUpdateStagedFlag(flag);
         APPEXIT();
         ASSERT_EQ(started.size(), 1u);
-        EXPECT_EQ(started[0], SysApp()->get("Path").toText() + "/Update/Update.vbs");
+        EXPECT_EQ(started[0], SysApp()->get("Path").toText() + "/Update/Update.plan");
     }
     started.clear();
     setUpdateStagedFlag(Value(1));
