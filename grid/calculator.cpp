@@ -94,7 +94,7 @@ Calculator::Step Calculator::key(int code)
 
 void Calculator::tapeLine(const Decimal &value, char mark)
 {
-    m_tape += gui::formatNumber(value, picture());
+    m_tape += formatNumber(value, picture());
     m_tape += mark;
     m_tape += "\r\n";
 }
@@ -162,7 +162,7 @@ void Calculator::equals()
     if (!apply())
         return;
     m_pending = 'Z';
-    m_display = gui::formatNumber(m_accumulator, picture());
+    m_display = formatNumber(m_accumulator, picture());
     tapeLine(m_accumulator, '=');
     m_tape += " \r\n";
     m_entry = resultText();
