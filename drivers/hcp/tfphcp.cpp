@@ -9,13 +9,10 @@
 #include "drivers/framed/fp_receipt_flow.h"
 #include "drivers/hcp/hcp_codec.h"
 #include "fiscal/dbizvestaj.h"
-#include "fiscal/fpprodaja.h"
 #include "gui/prompt.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 
-#include <QApplication>
-#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -680,12 +677,12 @@ std::optional<FpReceiptState> TFpHcp::receiptState()
         return std::nullopt;
     const std::vector<Value> f =
         Extract({{8, 'N', 2}, {8, 'N', 2}, {4, 'N'}, {8, 'N', 2}, {8, 'N', 2}, {8, 'N', 2}, {4, 'N'}, {1, 'N'}});
-    return FpReceiptState{numberAt(f, 2) != Decimal(4294967295LL), numberAt(f, 0)};
+    return FpReceiptState{numberAt(f, 2) != Decimal(4294967295LL), numberAt(f, 0), std::nullopt};
 }
 
 FpReceiptState TFpHcp::TrsInfo()
 {
-    return receiptState().value_or(FpReceiptState{false, Decimal(0)});
+    return receiptState().value_or(FpReceiptState{false, Decimal(0), std::nullopt});
 }
 
 Decimal TFpHcp::TrsSub()
@@ -736,36 +733,32 @@ std::optional<Decimal> TFpHcp::turnover()
 
 Value TFpHcp::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
-    const QPointer<QWidget> focus = QApplication::focusWidget() ? QApplication::focusWidget() : oWin;
-    const TTypePtr pay = oPay ? oPay : TType::New();
+    FpReceiptDevice device;
+    device.articles.add = [this](int64_t plu, const std::string &naziv, const std::string &jm, int64_t tarifa,
+                                 const Decimal &cena) { return PluAdd(plu, naziv, jm, tarifa, cena); };
+    device.articles.price = [this](int64_t plu, const Decimal &cena) { return PluPrc(plu, cena); };
+    device.taxGroups = 10;
+    device.turnover = [this] { return Promet(); };
+    device.header = [this, cDokId] { receiptHeader(cDokId); };
+    // The receipt opens with its first sale line; the drawer is all that goes before.
+    device.open = [this] {
+        TrsHdr();
+        return true;
+    };
+    device.line = [this](int64_t plu, const Decimal &kol) { return TrsLine(plu, kol); };
+    device.state = [this] { return receiptState(); };
+    device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return TrsEnd(got, cek, kre); };
+    return FpReceiptFlow(oWin, cDokId, oPay, device);
+}
 
-    auto window = std::make_unique<fiscal::TFpProdaja>(oWin);
-    window->Create();
-    window->centerOver();
-    window->Show();
+std::optional<Decimal> TFpHcp::Promet()
+{
+    return turnover();
+}
 
-    FpArtSync(*window, cDokId,
-              {[this](int64_t plu, const std::string &naziv, const std::string &jm, int64_t tarifa,
-                      const Decimal &cena) { return PluAdd(plu, naziv, jm, tarifa, cena); },
-               [this](int64_t plu, const Decimal &cena) { return PluPrc(plu, cena); }});
-    receiptHeader(cDokId);
-    TrsHdr();
-    FpSaleLines(*window, cDokId, [this](int64_t plu, const Decimal &kol) { TrsLine(plu, kol); });
-    window->Destroy();
-    window.reset();
-
-    KorekturaPlacanja(oWin, *pay, TrsInfo().nAmount);
-    TrsEnd(pay->get("Got").toNumber(), pay->get("Cek").toNumber() + pay->get("Rac").toNumber(),
-           pay->get("Kre").toNumber());
-    const FpReceiptState after = TrsInfo();
-    if (after.lOpen)
-        RacunPlati(after.nAmount);
-
-    if (focus) {
-        focus->window()->activateWindow();
-        focus->setFocus(Qt::OtherFocusReason);
-    }
-    return pairsToArray(pay->GetData());
+bool TFpHcp::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
+{
+    return TrsEnd(nGot, nCek, nKre);
 }
 
 // Reports and documents ---------------------------------------------------------------

@@ -47,6 +47,10 @@ public:
     std::optional<fiscal::FpReceiptState> RacunInfo() override;
     dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
     dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
+    // The sum of the day's cash, card and cheque totals (command 56h).
+    std::optional<dravlink::Decimal> Promet() override;
+    bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
+                      const dravlink::Decimal &nKre) override;
 
     // The articles sold from one moment (exclusive) to another (inclusive),
     // "yyyy-mm-dd hh:mm:ss", printed as a non-fiscal document.
