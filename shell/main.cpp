@@ -4,6 +4,7 @@
 #include "dravlink/host.h"
 #include "documents/receipt_review.h"
 #include "drivers/fp600/tfp600.h"
+#include "drivers/hcp_xml/tfphcpbest.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/kasainit.h"
 #include "grid/entselect.h"
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
     });
     kelvora::fiscal::registerFiscalDrivers();
     kelvora::drivers::registerFp600Drivers();
+    kelvora::drivers::registerHcpXmlDrivers();
 
     kelvora::MainWindowActions actions;
     // The back office: the administrator's log-in, then the administrator menu.
