@@ -6,6 +6,7 @@
 #include "core/codepage.h"
 #include "dravlink/date.h"
 #include "fiscal/fp_driver.h"
+#include "fiscal/fp_drivers_registry.h"
 #include "gui/scripted_prompt.h"
 #include "platform/clock.h"
 #include "app/appsys.h"
@@ -86,6 +87,11 @@ protected:
 
 TEST_F(DeviceHcpXml, DefaultsAndTheGivenAddress)
 {
+    drivers::registerHcpXmlDrivers();
+    const std::unique_ptr<fiscal::TFpDriver> made = fiscal::fpDriverRegistry().make("tfphcpbest");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->className(), "TFpHcpBest");
+
     struct Case
     {
         Value host, port;
