@@ -17,8 +17,9 @@ trap 'cluster_stop "$PGTEST/data"' EXIT
 cluster_start "$PGTEST/data" "$PGTEST/sock" "$PORT" "$PGTEST/server.log"
 
 export PGHOST="$PGTEST/sock" PGPORT="$PORT" PGUSER=postgres PGDATABASE=postgres
-# Two templates: the bare schema and the schema with demo data; each test copies one.
-db_create kelvora_empty
+# Templates that each test copies: the bare schema, a new installation, and the demo.
+db_create kelvora_empty bare
+db_create kelvora_install
 db_create kelvora_demo demo
 export KELVORA_TEST_DB=1
 

@@ -9,7 +9,9 @@
 #include "backoffice/floorplan.h"
 #include "backoffice/quick_panel_editor.h"
 #include "documents/fp_artikli.h"
+#include "documents/goods_document.h"
 #include "documents/receipt_tree.h"
+#include "documents/stock_book.h"
 #include "fiscal/fp_driver.h"
 #include "fiscal/kasainit.h"
 #include "fiscal/nfprint.h"
@@ -61,11 +63,6 @@ template <typename Screen>
 void runScreen(QWidget *menu)
 {
     runScreen<Screen>(menu, [](Screen &) -> QWidget * { return nullptr; });
-}
-
-void notAvailable(QWidget *owner, const char *what)
-{
-    gui::prompt().message(owner, "Paznja", std::string(what) + " jos nije dostupno.");
 }
 
 } // namespace
@@ -184,17 +181,17 @@ void TAdmin::PanelEdit()
 
 void TAdmin::Popis()
 {
-    notAvailable(this, "Vodjenje popisa robe");
+    openDokPopis(this);
 }
 
 void TAdmin::Kalkulacije()
 {
-    notAvailable(this, "Vodjenje kalkulacija robe");
+    openDokKalk(this);
 }
 
 void TAdmin::Ldpu()
 {
-    notAvailable(this, "Vodjenje knjige LDPU");
+    openLdpu(this);
 }
 
 void TAdmin::Lager() {}

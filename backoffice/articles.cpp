@@ -24,9 +24,6 @@ using dravlink::Value;
 
 namespace {
 
-// The picture of icon resource 163 (barcodes).
-constexpr int BarcodesIcon = 163;
-
 Value member(const Value &record, const char *name)
 {
     if (!record.isObject())
@@ -48,8 +45,8 @@ TQueryPtr articleQuery()
                "encode(convert_to(oem2ansi(naziv),'UTF8'),'hex') as utf_naziv, oid\r\n"
                "from artikli\r\n"
                "where (case when $SIFRA<>'' then sifra=$SIFRA else true end or "
-               "case when $NAZIV<>'' then naziv ilike $NAZIV else true end) #OID\r\n"
-               "order by naziv;\r\n";
+               "case when $NAZIV<>'' then funkcije.sr_mala(naziv) like funkcije.sr_mala($NAZIV) else true end) #OID\r\n"
+               "order by oem2ansi(naziv) collate funkcije.srpski, sifra;\r\n";
     q->set("Sifra", "*");
     q->set("Naziv", "*");
     return q;
@@ -128,7 +125,7 @@ TArtikli::TArtikli(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     IcoSearch = makeIcon(272, gui::icon::Search, [this] { Search(); });
     IcoAdd = makeIcon(340, gui::icon::Add, [this] { ArtAdd(); });
     IcoUpd = makeIcon(380, gui::icon::Change, [this] { ArtUpd(); });
-    IcoBcd = makeIcon(420, BarcodesIcon, [this] { ArtBcd(); });
+    IcoBcd = makeIcon(420, gui::icon::Barcodes, [this] { ArtBcd(); });
     IcoDel = makeIcon(460, gui::icon::Delete, [this] { ArtDel(); });
     IcoImport = makeIcon(600, gui::icon::Search, {});
 

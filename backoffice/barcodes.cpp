@@ -7,6 +7,7 @@
 #include "gui/fonts.h"
 #include "gui/geometry.h"
 #include "gui/icon.h"
+#include "gui/keys.h"
 #include "gui/resources.h"
 #include "grid/dsbrowse.h"
 #include "shell/form_controls.h"
@@ -57,6 +58,15 @@ TArtBcd::TArtBcd(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     Edt->Length = 13;
     Edt->ClrUnSelected = gui::color::EntryBackground;
     Edt->setFocusPolicy(Qt::StrongFocus);
+    // A scanner ends each code with Enter: the code is stored and the field
+    // waits, empty, for the next one.
+    Edt->KeyBoard = [this](int key, gui::TEditString &) {
+        if (key != gui::key::Enter || !isBarcodeEntered(Edt->GetData()))
+            return;
+        BcdAdd();
+        Edt->SetData();
+        QMetaObject::invokeMethod(Edt, [this] { Edt->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    };
 
     const auto makeIcon = [this](int x, int number, void (TArtBcd::*action)()) {
         auto *icon = new gui::TIcon(this, {x, 168}, {24, 24});

@@ -2,7 +2,7 @@
 
 #include "core/tquery.h"
 #include "dravlink/statements.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "app/appsys.h"
 
 namespace kelvora {
@@ -71,7 +71,7 @@ std::string fpArticleTicket(const FpReportKind &kind, const std::string &stamp, 
                "left outer join kasa_stav s on s.kid=d.kid and s.dokid=d.dokid\r\n"
                "left outer join artikli a on a.sifra=s.sifra\r\n"
                "group by a.orgsifra, a.naziv\r\n"
-               "order by a.naziv;\r\n";
+               "order by oem2ansi(a.naziv) collate funkcije.srpski;\r\n";
     q->set("Klijent", SysPos()->get("Kli_Sifra"));
     q->set("Stamp", stamp);
     const dravlink::TResultPtr res = dravlink::PGUSE(Value(q));
@@ -80,7 +80,7 @@ std::string fpArticleTicket(const FpReportKind &kind, const std::string &stamp, 
         while (res->exist() && !res->Eof()) {
             const std::string naziv = res->Get(Value("naziv")).toText();
             text += res->Get(Value("sifra")).toText() + " " + naziv.substr(0, std::min<size_t>(naziv.size(), 18)) + " "
-                    + gui::formatNumber(res->Get(Value("kol")).toNumber(), "9999") + Eol;
+                    + formatNumber(res->Get(Value("kol")).toNumber(), "9999") + Eol;
             res->Skip();
         }
     }

@@ -1,7 +1,8 @@
 // The data grid over 1,000 and over 100,000 rows: the time to the first paint
 // of a new grid and the time to move its cursor to the last row (Ctrl+End)
 // and paint again. The grid reads only the rows it shows, so both should
-// hardly depend on the number of rows; "cells" counts the cells read.
+// hardly depend on the number of rows; "cells" counts the cells read. The
+// run ends with the ratio of each pair (target: at most 2).
 
 #include "dravlink/dataset.h"
 #include "grid/dsbrowse.h"
@@ -12,8 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 using dravlink::Value;
 using kelvora::grid::TDsBrowse;
@@ -144,6 +148,21 @@ void BM_GridScrollToEnd(benchmark::State &state)
 }
 BENCHMARK(BM_GridScrollToEnd)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The console report, and the time of each run kept by name for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+
+    std::map<std::string, double> times;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -152,7 +171,18 @@ int main(int argc, char **argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    // 100,000 rows against 1,000, each pair from this run.
+    for (const char *name : {"BM_GridFirstPaint", "BM_GridScrollToEnd"}) {
+        const std::string base = name;
+        const auto small = reporter.times.find(base + "/1000");
+        const auto large = reporter.times.find(base + "/100000");
+        if (small == reporter.times.end() || large == reporter.times.end() || small->second <= 0)
+            continue;
+        std::printf("%-20s 100,000 rows / 1,000 rows: %.2f (target <= 2.00)\n", name, large->second / small->second);
+    }
     return 0;
 }

@@ -41,6 +41,9 @@ std::vector<std::string> FILETOARRAY(std::string_view text);
 dravlink::Array READDEFFROMSTRING(std::string_view text, std::string_view separator,
                                   std::string_view conversion = {});
 
+// The text without the spaces before and after it.
+std::string_view trimBlanks(std::string_view text);
+
 // Empty or only spaces, tabs, CRs and LFs.
 bool isBlankText(std::string_view text);
 

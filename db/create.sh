@@ -1,11 +1,16 @@
 #!/bin/bash
-# create.sh <database> [demo]
+# create.sh <database> [demo | bare]
 # Creates a Kelvora database from nothing with the connection in the PG* variables:
-# the role, the database (WIN1250, C locale), db/schema/*.sql in name order, and,
-# with "demo", db/demo/*.sql.
+# the role, the database (WIN1250, C locale), db/schema/*.sql in name order, then the
+# installation's own rows, db/install/*.sql, and with "demo" db/demo/*.sql as well.
+# "bare" stops after the schema (for tests that fill the tables themselves).
 set -euo pipefail
 DB="$1"
-WITH_DEMO="${2:-}"
+KIND="${2:-}"
+case "$KIND" in
+    ""|demo|bare) ;;
+    *) echo "create.sh: unknown kind \"$KIND\" (demo or bare)" >&2; exit 2 ;;
+esac
 HERE="$(cd "$(dirname "$0")" && pwd)"
 
 psql -v ON_ERROR_STOP=1 -Atq -d postgres <<SQL
@@ -31,6 +36,9 @@ run_dir() {
     done
 }
 run_dir "$HERE/schema"
-if [ "$WITH_DEMO" = demo ]; then
+if [ "$KIND" != bare ]; then
+    run_dir "$HERE/install"
+fi
+if [ "$KIND" = demo ]; then
     run_dir "$HERE/demo"
 fi

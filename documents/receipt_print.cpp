@@ -1,5 +1,6 @@
 #include "documents/receipt_print.h"
 
+#include "documents/document_text.h"
 #include "core/codepage.h"
 #include "core/text_utils.h"
 #include "core/tquery.h"
@@ -20,26 +21,11 @@
 
 namespace kelvora {
 
+using doctext::textOf;
+using doctext::trimmed;
 using dravlink::DataSet;
 using dravlink::Decimal;
 using dravlink::Value;
-
-namespace {
-
-std::string textOf(const Value &value)
-{
-    return value.isText() ? value.toText() : std::string();
-}
-
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-} // namespace
 
 ReceiptPrintPlan receiptPrintPlan(const std::string &tip, const Decimal &ost)
 {
@@ -99,8 +85,8 @@ std::string partnerSearchStatement()
 {
     return "select sifra, pib, naziv, vlasnik, adresa, mesto\r\n"
            "from partneri\r\n"
-           "where sifra=$SIFRA or pib=$SIFRA or mb=$SIFRA or naziv ilike $NAZIV\r\n"
-           "order by naziv;\r\n";
+           "where sifra=$SIFRA or pib=$SIFRA or mb=$SIFRA or funkcije.sr_mala(naziv) like funkcije.sr_mala($NAZIV)\r\n"
+           "order by oem2ansi(naziv) collate funkcije.srpski;\r\n";
 }
 
 void TRacuni::Print()

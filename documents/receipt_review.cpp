@@ -1,5 +1,6 @@
 #include "documents/receipt_review.h"
 
+#include "documents/document_text.h"
 #include "core/codepage.h"
 #include "core/text_utils.h"
 #include "core/tquery.h"
@@ -21,39 +22,15 @@
 
 namespace kelvora {
 
+using doctext::joinLines;
+using doctext::textOf;
+using doctext::trimmed;
+using doctext::numberOf;
 using dravlink::DataSet;
 using dravlink::Decimal;
 using dravlink::Value;
 
 namespace {
-
-std::string joinLines(std::initializer_list<const char *> lines)
-{
-    std::string text;
-    for (const char *line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
-}
-
-std::string textOf(const Value &value)
-{
-    return value.isText() ? value.toText() : std::string();
-}
-
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-Decimal numberOf(const Value &value)
-{
-    return value.isNumber() ? value.toNumber() : Decimal();
-}
 
 const char *const AmountPicture = "9,999,999.99";
 
@@ -116,14 +93,18 @@ std::string periodText(const dravlink::Date &date, const std::string &time)
     return digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2) + " " + time;
 }
 
-std::string reviewTitle(int fp)
+std::string filterTitle(const std::string &title, int filter)
 {
-    const std::string title = cp852("Pregled računa");
-    if (fp == FpNonFiscal)
+    if (filter == FpNonFiscal)
         return "(N) " + title;
-    if (fp == FpAll)
+    if (filter == FpAll)
         return "(S) " + title;
     return title;
+}
+
+std::string reviewTitle(int fp)
+{
+    return filterTitle(cp852("Pregled računa"), fp);
 }
 
 std::optional<int> fiscalFilterForKey(int key)
@@ -135,6 +116,16 @@ std::optional<int> fiscalFilterForKey(int key)
     if (key == gui::key::AltS)
         return FpAll;
     return std::nullopt;
+}
+
+bool filterKeyPressed(QKeyEvent &event, const std::function<void(int)> &key)
+{
+    const int code = gui::keyCode(event);
+    if (!fiscalFilterForKey(code))
+        return false;
+    key(code);
+    event.accept();
+    return true;
 }
 
 Decimal sumColumn(DataSet &rows, const std::string &column)
@@ -341,6 +332,7 @@ void TRacuni::Create()
 
 void TRacuni::OnFormLoad()
 {
+    BrwDok->SetLeftFrozen({1, 2, 3, 4, 5});
     oMnu->addAction(QStringLiteral("Rekapitulacija"), this, [this] { Rekap(); });
     oMnu->addAction(gui::cp852ToQString(cp852("Gotovinski račun")), this, [this] { Print(); });
 
@@ -444,13 +436,8 @@ void TRacuni::Rekap()
 
 void TRacuni::keyPressEvent(QKeyEvent *event)
 {
-    const int key = gui::keyCode(*event);
-    if (fiscalFilterForKey(key)) {
-        Key(key);
-        event->accept();
-        return;
-    }
-    gui::TDialog::keyPressEvent(event);
+    if (!filterKeyPressed(*event, [this](int key) { Key(key); }))
+        gui::TDialog::keyPressEvent(event);
 }
 
 } // namespace kelvora

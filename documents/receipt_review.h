@@ -15,10 +15,12 @@
 #endif
 #include "gui/modal_form.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QKeyEvent;
 class QMenu;
 
 namespace kelvora {
@@ -53,11 +55,20 @@ std::string typeListStatement();
 // "YYYY-MM-DD HH:MM:SS": one bound of a period as the statements take it.
 std::string periodText(const dravlink::Date &date, const std::string &time);
 
+// A screen's title under a three-way filter: as it is for 1, "(N) " before it
+// for 0, "(S) " before it for all (-1).
+std::string filterTitle(const std::string &title, int filter);
+
 // The title for a fiscal filter: "Pregled računa", "(N) Pregled računa", "(S) Pregled računa".
 std::string reviewTitle(int fp);
 
-// The fiscal filter that Alt+F, Alt+N and Alt+S choose; none for other keys.
+// The three-way filter that Alt+F (1), Alt+N (0) and Alt+S (-1) choose; none
+// for other keys.
 std::optional<int> fiscalFilterForKey(int key);
+
+// Hands a key press of Alt+F, Alt+N or Alt+S to the screen's key handler and
+// accepts it; false for any other key.
+bool filterKeyPressed(QKeyEvent &event, const std::function<void(int)> &key);
 
 // The sums of a receipt list's columns iznos, got, cek, kre and ost, every row
 // counted; the list is left at its first row.

@@ -1,5 +1,6 @@
 #include "documents/receipt_tree.h"
 
+#include "documents/document_text.h"
 #include "core/codepage.h"
 #include "core/number_utils.h"
 #include "core/tquery.h"
@@ -14,7 +15,7 @@
 #include "gui/fonts.h"
 #include "gui/frames.h"
 #include "gui/icon.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "gui/resources.h"
 #include "gui/text.h"
 #include "gui/time_edit.h"
@@ -25,6 +26,8 @@
 
 namespace kelvora {
 
+using doctext::trimmed;
+using doctext::numberOf;
 using dravlink::Decimal;
 using dravlink::Value;
 
@@ -41,22 +44,9 @@ std::string textOf(const Value &value)
     return {};
 }
 
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-Decimal numberOf(const Value &value)
-{
-    return value.isNumber() ? value.toNumber() : Decimal();
-}
-
 std::string amount(const Decimal &value)
 {
-    return gui::formatNumber(value, AmountPicture);
+    return formatNumber(value, AmountPicture);
 }
 
 // Runs a statement and hands each row to the function; the result is closed
@@ -292,6 +282,7 @@ void TAdmRacuni::Create()
 
 void TAdmRacuni::OnFormLoad()
 {
+    Brw->SetLeftFrozen({1, 2, 3});
     EdtDateOd->SetData(gui::todayDate());
     EdtDateDo->SetData(gui::todayDate());
     EdtTimeOd->SetData("00:00:00");

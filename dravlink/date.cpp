@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <vector>
 
 namespace dravlink {
 
@@ -42,8 +41,11 @@ Date Date::fromYmd(int year, int month, int day)
 
 Date Date::fromDayNumber(int64_t dayNumber)
 {
+    // Only the days of the years 1 .. 9999 can be written as a date.
+    static const int64_t first = toJulian(1, 1, 1);
+    static const int64_t last = toJulian(9999, 12, 31);
     Date d;
-    d.m_day = dayNumber > 0 ? dayNumber : 0;
+    d.m_day = dayNumber >= first && dayNumber <= last ? dayNumber : 0;
     return d;
 }
 
@@ -57,10 +59,11 @@ Date Date::today()
 
 Date Date::parse(std::string_view text, DateOrder order)
 {
-    std::vector<int> parts;
-    std::vector<int> widths;
+    int parts[3];
+    int widths[3];
+    size_t count = 0;
     size_t i = 0;
-    while (i < text.size() && parts.size() < 3) {
+    while (i < text.size() && count < 3) {
         if (text[i] < '0' || text[i] > '9') {
             ++i;
             continue;
@@ -72,10 +75,11 @@ Date Date::parse(std::string_view text, DateOrder order)
             ++w;
             ++i;
         }
-        parts.push_back(v);
-        widths.push_back(w);
+        parts[count] = v;
+        widths[count] = w;
+        ++count;
     }
-    if (parts.size() < 3)
+    if (count < 3)
         return Date();
     int y, m, d, yw;
     switch (order) {
@@ -203,9 +207,10 @@ std::string Date::toDtos() const
 
 Date Date::addDays(int64_t days) const
 {
-    if (isEmpty())
+    int64_t day = 0;
+    if (isEmpty() || __builtin_add_overflow(m_day, days, &day))
         return Date();
-    return fromDayNumber(m_day + days);
+    return fromDayNumber(day);
 }
 
 int64_t Date::daysSince(const Date &other) const

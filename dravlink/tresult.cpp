@@ -49,9 +49,9 @@ void TResult::destroy()
 int TResult::columnNumber(const Value &column) const
 {
     if (column.isText()) {
-        std::string name = toLower(column.toText());
+        const std::string &name = column.toText();
         for (size_t i = 0; i < m_fieldNames.size(); ++i)
-            if (m_fieldNames[i] == name)
+            if (sameName(m_fieldNames[i], name))
                 return static_cast<int>(i) + 1;
         return 0;
     }
@@ -72,9 +72,13 @@ Value TResult::FieldGet(const Value &column)
     bool typed = !m_fieldTypes.empty();
     if (m_rows == 0)
         return typed ? emptyValueOfType(m_fieldTypes[n - 1]) : Value();
-    std::string s = getValue(m_curTuple, n - 1);
+    // The text is read where the client library keeps it, without a copy.
+    const char *text = m_getTpl && m_result && m_curTuple >= 0 && m_curTuple < m_rows
+                           ? m_getTpl(m_result, m_curTuple, n - 1)
+                           : nullptr;
+    std::string_view s = text ? std::string_view(text) : std::string_view();
     if (!typed)
-        return Value(std::move(s));
+        return Value(s);
     return typedValue(m_fieldTypes[n - 1], s);
 }
 

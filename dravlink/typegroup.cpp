@@ -8,6 +8,16 @@ TypeGroup typeGroup(std::string_view typeName)
 {
     if (typeName.empty())
         return TypeGroup::None;
+    // Every cell of a result asks: the names the server gives come first, whole.
+    struct Name { std::string_view name; TypeGroup group; };
+    static constexpr Name names[] = {
+        {"_numeric", TypeGroup::Numeric}, {"_int4", TypeGroup::Numeric}, {"_int8", TypeGroup::Numeric},
+        {"_int2", TypeGroup::Numeric},    {"_bpchar", TypeGroup::Text},  {"_text", TypeGroup::Text},
+        {"_date", TypeGroup::Date},       {"_bool", TypeGroup::Logical}, {"_timestamp", TypeGroup::None},
+    };
+    for (const Name &n : names)
+        if (n.name == typeName)
+            return n.group;
     struct Group { std::string_view names; TypeGroup group; };
     static constexpr Group groups[] = {
         {"_numeric _int2 _int4 _int8 _float4 _float8 _oid", TypeGroup::Numeric},

@@ -132,6 +132,16 @@ std::optional<FpReceiptState> TFpDriver::RacunInfo()
     return std::nullopt;
 }
 
+std::optional<Decimal> TFpDriver::Promet()
+{
+    return std::nullopt;
+}
+
+bool TFpDriver::RacunZatvori(const Decimal &, const Decimal &, const Decimal &)
+{
+    return false;
+}
+
 Value TFpDriver::RacunPlati(const Decimal &)
 {
     return Value();

@@ -48,7 +48,9 @@ struct FpClock
 struct FpReceiptState
 {
     bool lOpen = false;
-    dravlink::Decimal nAmount;
+    dravlink::Decimal nAmount; // still to pay
+    // The sum of its lines, when the device tells it.
+    std::optional<dravlink::Decimal> nTotal;
 };
 
 // The window that receives the device's article memory (the device article list):
@@ -142,6 +144,16 @@ public:
     virtual dravlink::Value RacunPlati(const dravlink::Decimal &nAmount);
     // 22. Prints the lines as a non-fiscal text.
     virtual dravlink::Value Tekst(const std::vector<std::string> &aLines);
+
+    // Beyond the 22 operations, for the recovery of receipts (fiscal/fp_recovery.h):
+    // The device's turnover: the sum of the payments it has taken since its last
+    // daily closing; it moves when a receipt is paid. No value when the device
+    // cannot tell or did not answer (the failure has been shown).
+    virtual std::optional<dravlink::Decimal> Promet();
+    // Pays the open receipt with these amounts, each only when above 0 (card,
+    // cheque, cash), and closes it; true when the device took every message.
+    virtual bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
+                              const dravlink::Decimal &nKre);
 
 protected:
     // Evaluate SetTx and SetRx with lOn.

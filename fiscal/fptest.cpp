@@ -3,7 +3,7 @@
 #include "core/number_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
-#include "dravlink/tpgtable.h"
+#include "fiscal/fp_state.h"
 #include "fiscal/fpprodaja.h"
 #include "gui/progbar.h"
 #include "gui/prompt.h"
@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -40,79 +39,7 @@ void say(const std::string &text, const std::string &title = "")
     gui::prompt().message(nullptr, title, text);
 }
 
-// The receipt's statements. Every article name is added once, whatever number
-// of the receipt's articles bear it ("not exists" also keeps working once the
-// mirror holds a row without a name, where "not in" would add nothing ever again).
-const std::initializer_list<const char *> NewArticles = {
-    "insert into fp_artikli (naziv,sifra,jm,tarifa)",
-    "select distinct on (a.naziv) a.naziv, a.sifra, a.jm, t.fp_tarifa",
-    "from (select *",
-    "from artikli",
-    "where sifra in (select sifra from kasa_stav where kid=$KLIJENT and dokid=$DOKID)",
-    "and not exists (select 1 from fp_artikli f where f.naziv=artikli.naziv) ) a",
-    "left outer join tarife t on t.sifra=a.tarifa",
-    "order by a.naziv, a.sifra;",
-};
-
-// The mirror rows of the receipt's article names with the receipt's price of the
-// row's own code as ncena; the last line picks the rows of one step. Each row
-// once, though the receipt may hold its article on several lines or several
-// articles of its name: a row numbered twice would waste a PLU number.
-const std::initializer_list<const char *> MirrorRows = {
-    "select distinct f.*, s.cena as ncena",
-    "from (select naziv",
-    "from artikli",
-    "where sifra in (select distinct sifra from kasa_stav where kid=$KLIJENT and dokid=$DOKID) ) a",
-    "left outer join (select * from fp_artikli) f on f.naziv=a.naziv",
-    "left outer join (select sifra, cena",
-    "from kasa_stav",
-    "where kid=$KLIJENT and dokid=$DOKID) s on s.sifra=f.sifra",
-};
-const char *const WithoutPlu = "where f.plu is null #OID;";
-const char *const PriceChanged = "where f.plu is not null and f.cena<>s.cena #OID;";
-
-
-// Each sale line under one mirror row of its article's name, the numbered one first.
-const std::initializer_list<const char *> SaleLines = {
-    "select distinct on (s.dokstav) f.plu, f.naziv, f.tarifa, f.jm, s.kol, f.cena",
-    "from (select * from kasa_stav where kid=$KLIJENT and dokid=$DOKID) s",
-    "left outer join artikli a    on a.sifra=s.sifra",
-    "left outer join fp_artikli f on f.naziv=a.naziv",
-    "order by s.dokstav, f.plu nulls last, f.oid;",
-};
-
-TQueryPtr buildQuery(std::initializer_list<const char *> lines, const char *lastLine, const std::string &dokId)
-{
-    TQueryPtr query = TQuery::New();
-    for (const char *line : lines)
-        query->Query += std::string(line) + CrLf;
-    if (lastLine)
-        query->Query += std::string(lastLine) + CrLf;
-    query->set("KLIJENT", SysPos()->get("Kli_Sifra"));
-    query->set("DOKID", dokId);
-    return query;
-}
-
-void setRange(gui::TProgBar *bar, int rows)
-{
-    bar->SetMin(0);
-    bar->SetMax(rows);
-}
-
 } // namespace
-
-const char *const FpArtSyncNextPlu = "select max(plu) from fp_artikli where plu is not null;";
-
-TQueryPtr fpArtSyncQuery(FpArtSyncStatement statement, const std::string &dokId)
-{
-    switch (statement) {
-    case FpArtSyncStatement::NewArticles: return buildQuery(NewArticles, nullptr, dokId);
-    case FpArtSyncStatement::WithoutPlu: return buildQuery(MirrorRows, WithoutPlu, dokId);
-    case FpArtSyncStatement::PriceChanged: return buildQuery(MirrorRows, PriceChanged, dokId);
-    case FpArtSyncStatement::SaleLines: return buildQuery(SaleLines, nullptr, dokId);
-    }
-    return nullptr;
-}
 
 TFpDriver &TFpTest::Init(const FpArgs &)
 {
@@ -240,71 +167,36 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
     window->centerOver();
     window->Show();
 
-    // New articles: a mirror row for every name the mirror lacks. A refusal has
-    // been shown by the library; the numbering goes on with what is there.
-    dravlink::PGEXEC(Value(fpArtSyncQuery(FpArtSyncStatement::NewArticles, cDokId)));
-
-    // Numbering: each row without a PLU gets the highest number in use plus one,
-    // read afresh for every row, and the receipt's price.
-    {
-        auto rows = dravlink::TPgTable::New(nullptr, Value(fpArtSyncQuery(FpArtSyncStatement::WithoutPlu, cDokId)),
-                                            "fp_artikli");
-        rows->Create();
-        const int count = rows->RowCount();
-        if (count > 0)
-            setRange(window->PBarArt, count);
-        for (int row = 1; row <= count; ++row) {
-            rows->GoTo(row);
-            TFpProdaja::step(window->PBarArt, row);
-            // A name the mirror could not take has no row to number.
-            if (rows->Get(Value("oid")).toInt() <= 0)
-                continue;
-            // Without the highest number in use any number could be one already
-            // taken; the rows left unnumbered get theirs on a later receipt.
-            const Value highest = dravlink::PGGET(Value(FpArtSyncNextPlu));
-            if (highest.isNil())
-                break;
-            rows->Update(std::vector<std::string>{"plu", "cena"},
-                         std::vector<Value>{Value(highest.toNumber() + 1), rows->Get(Value("ncena"))});
+    // The mirror as a device's receipt leaves it; the simulated device takes every article.
+    auto take = [this](auto &&...) {
+        Message();
+        return true;
+    };
+    FpArticleCommands device{take, take, false};
+    std::string problem = FpArtSync(*window, cDokId, device);
+    std::vector<FpSaleLine> lines;
+    if (problem.empty() && !fpSaleLines(cDokId, lines))
+        problem = "Stavke racuna se ne mogu procitati.";
+    if (problem.empty())
+        problem = fpSaleLineProblem(lines, TaxGroups, true);
+    if (problem.empty() && fpBeginReceipt(cDokId, std::nullopt)) {
+        if (!lines.empty()) {
+            window->PBarProd->SetMin(0);
+            window->PBarProd->SetMax(static_cast<int>(lines.size()));
+        }
+        for (size_t row = 0; row < lines.size(); ++row) {
+            TFpProdaja::step(window->PBarProd, static_cast<int>(row + 1));
             Message();
         }
-        rows->Destroy();
-    }
-
-    // Prices: the receipt's price becomes the mirror's where they differ.
-    {
-        auto rows = dravlink::TPgTable::New(nullptr, Value(fpArtSyncQuery(FpArtSyncStatement::PriceChanged, cDokId)),
-                                            "fp_artikli");
-        rows->Create();
-        const int count = rows->RowCount();
-        if (count > 0)
-            setRange(window->PBarCene, count);
-        for (int row = 1; row <= count; ++row) {
-            rows->GoTo(row);
-            TFpProdaja::step(window->PBarCene, row);
-            rows->Update(std::vector<std::string>{"cena"}, std::vector<Value>{rows->Get(Value("ncena"))});
-            Message();
-        }
-        rows->Destroy();
-    }
-
-    // Sale lines, in the receipt's order.
-    {
-        auto lines = dravlink::TPgTable::New(nullptr, Value(fpArtSyncQuery(FpArtSyncStatement::SaleLines, cDokId)));
-        lines->Create();
-        const int count = lines->RowCount();
-        if (count > 0)
-            setRange(window->PBarProd, count);
-        for (int row = 1; row <= count; ++row) {
-            lines->GoTo(row);
-            TFpProdaja::step(window->PBarProd, row);
-            Message();
-        }
-        lines->Destroy();
+        fpMarkPrinted(cDokId);
+    } else if (!problem.empty()) {
+        fpMarkFailed(cDokId);
     }
 
     window->Destroy();
     window.reset();
+    if (!problem.empty())
+        say(problem + CrLf + "Fiskalni racun " + cDokId + " nije izdat.", "Paznja !");
     if (focus) {
         focus->window()->activateWindow();
         focus->setFocus(Qt::OtherFocusReason);
@@ -315,7 +207,7 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
 std::optional<FpReceiptState> TFpTest::RacunInfo()
 {
     Message();
-    return FpReceiptState{false, Decimal(0)};
+    return FpReceiptState{false, Decimal(0), std::nullopt};
 }
 
 Value TFpTest::RacunPlati(const Decimal &)

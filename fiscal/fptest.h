@@ -9,7 +9,7 @@
 // mirror of the device's article memory, in step as a real driver's does, but
 // prints nothing and sends, checks and corrects no payment.
 
-#include "core/tquery.h"
+#include "fiscal/fp_artsync.h"
 #include "fiscal/fp_driver.h"
 
 #include <string>
@@ -45,12 +45,16 @@ public:
     // Empties fp_artikli.
     dravlink::Value ArtikleBrisi() override;
     // Brings fp_artikli in step with the receipt's articles and walks its sale
-    // lines; gives back oPay's pairs unchanged.
+    // lines; the receipt counts as printed once every line could be sent. Gives
+    // back oPay's pairs unchanged.
     dravlink::Value Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay) override;
     std::optional<FpReceiptState> RacunInfo() override;
     dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
     // One message with every line, when there are any.
     dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
+
+    // The tax groups the simulated device knows (0 .. 9).
+    static constexpr int TaxGroups = 10;
 
     // The pause of each half of a simulated exchange, in milliseconds.
     static constexpr int PauseMs = 30;
@@ -62,20 +66,5 @@ protected:
     void Send();
     void Receive();
 };
-
-// The statements of a receipt's article synchronisation, which every driver's
-// receipt shares: the mirror fp_artikli takes each new article name once, each
-// mirror row is numbered and priced once, and each sale line goes out under one
-// mirror row of its article's name. KLIJENT (SysPos:Kli_Sifra) and DOKID are set.
-enum class FpArtSyncStatement {
-    NewArticles,  // insert the receipt's article names the mirror lacks
-    WithoutPlu,   // mirror rows of the receipt's names without a PLU, ncena the receipt's price
-    PriceChanged, // mirror rows with a PLU whose price differs from the receipt's (ncena)
-    SaleLines,    // plu, naziv, tarifa, jm, kol, cena of each sale line, in the receipt's order
-};
-TQueryPtr fpArtSyncQuery(FpArtSyncStatement statement, const std::string &dokId);
-
-// The highest PLU number in use (0 when none).
-extern const char *const FpArtSyncNextPlu;
 
 } // namespace kelvora::fiscal

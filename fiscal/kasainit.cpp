@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/number_utils.h"
+#include "fiscal/fp_recovery.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
 
@@ -18,8 +19,6 @@ namespace {
 const char *const CrLf = "\r\n";
 const char *const Paznja = "Paznja !";
 
-// Question box icon: the question mark.
-constexpr int QuestionIcon = 12;
 
 void warn(const std::string &text)
 {
@@ -99,6 +98,9 @@ bool clockAgrees(TFpDriver &fp)
         warn("Komunikacija sa uredjajem nije moguca !");
         return false;
     }
+    // No date at all: the device did not answer, and its driver has said so.
+    if (device->date.isEmpty())
+        return false;
     if (device->date != pc.date) {
         warn(dateMessage(*device, pc));
         return false;
@@ -109,25 +111,19 @@ bool clockAgrees(TFpDriver &fp)
     return true;
 }
 
-// A receipt left open on the device is paid in cash on request; false when the
-// user declines (the receipt stays open) or the device cannot tell.
-bool noReceiptLeftOpen(TFpDriver &fp)
+// What a receipt cut short left behind is settled before any work: the device's open
+// receipt with its recorded payment, the rest offered for printing.
+bool receiptsInStep(QWidget *oParent, TFpDriver &fp)
 {
-    const std::optional<FpReceiptState> receipt = fp.RacunInfo();
-    if (!receipt) {
-        warn("Komunikacija sa uredjajem nije moguca !");
+    switch (fpRecover(oParent, fp)) {
+    case FpRecovery::Done:
+        return true;
+    case FpRecovery::LeftOpen:
+        warn("Zbog nezatvorenog fiskalnog isecka, dalji rad sa programom se obustavlja !");
         return false;
+    case FpRecovery::NoAnswer:
+        break;
     }
-    if (!receipt->lOpen)
-        return true;
-
-    const std::string question = cp852("Postoji otvoren fiskalni isečak !;NEZATVOREN IZNOS ")
-                                 + NTRIM(receipt->nAmount) + cp852(";IZVRŠITI ZATVARANJE ?");
-    if (gui::prompt().question(nullptr, Paznja, question, {"Ne", "Da"}, QuestionIcon) == 2) {
-        fp.RacunPlati(receipt->nAmount);
-        return true;
-    }
-    warn("Zbog nezatvorenog fiskalnog isecka, dalji rad sa programom se obustavlja !");
     return false;
 }
 
@@ -150,7 +146,7 @@ void KASAINIT(QWidget *oParent, const FpWork &bAction)
         return;
     }
 
-    if (clockAgrees(*fp) && noReceiptLeftOpen(*fp) && bAction)
+    if (clockAgrees(*fp) && receiptsInStep(oParent, *fp) && bAction)
         bAction(oParent, *fp);
 
     fp->Close();

@@ -7,7 +7,7 @@
 #include "gui/fonts.h"
 #include "gui/geometry.h"
 #include "gui/keys.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "gui/resources.h"
 #include "gui/text.h"
 
@@ -98,7 +98,7 @@ QLabel *makeLabel(QWidget *parent, QPoint pos, QSize size, const char *utf8Text)
 
 QLabel *makeDisplay(QWidget *parent, QPoint pos)
 {
-    auto *display = new QLabel(gui::cp852ToQString(gui::formatNumber(Decimal(0), AmountPicture)), parent);
+    auto *display = new QLabel(gui::cp852ToQString(formatNumber(Decimal(0), AmountPicture)), parent);
     display->setFont(gui::fontFromName("10.MS Sans Serif Bold"));
     display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     gui::setBottomLeftGeometry(display, pos, FieldSize);
@@ -128,7 +128,7 @@ QPushButton *makeButton(QWidget *parent, QPoint pos, const char *caption, const 
 
 void showAmount(QLabel *display, const Decimal &amount)
 {
-    display->setText(gui::cp852ToQString(gui::formatNumber(amount, AmountPicture)));
+    display->setText(gui::cp852ToQString(formatNumber(amount, AmountPicture)));
 }
 
 } // namespace

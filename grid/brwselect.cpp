@@ -3,9 +3,9 @@
 #include "grid/columns.h"
 #include "gui/colors.h"
 #include "gui/geometry.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "gui/text.h"
-#include "gui/text_picture.h"
+#include "core/text_picture.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -84,9 +84,9 @@ private:
     static std::string text(const Value &v, const std::string &picture)
     {
         if (v.isNumber())
-            return picture.empty() ? v.toNumber().toString() : gui::formatNumber(v.toNumber(), picture);
+            return picture.empty() ? v.toNumber().toString() : formatNumber(v.toNumber(), picture);
         if (v.isText())
-            return picture.empty() ? v.toText() : gui::formatTextPicture(v.toText(), picture);
+            return picture.empty() ? v.toText() : formatTextPicture(v.toText(), picture);
         if (v.isDate())
             return v.toDate().toString();
         if (v.isNil())
@@ -225,6 +225,8 @@ void TBrwSelect::Create()
     for (size_t i = 0; i < columns.size(); ++i) {
         if (columns[i].widthChars > 0)
             Brw->setColumnWidth(static_cast<int>(i), columns[i].widthChars * charWidth + 2 * kCellPadding);
+        else // as wide as its texts, never cut at a default width
+            Brw->resizeColumnToContents(static_cast<int>(i));
     }
     if (Ds && Ds->exist())
         Brw->setCurrentIndex(m_model->index(Ds->curTuple(), 0));

@@ -1,6 +1,6 @@
 #include "grid/columns.h"
 
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "gui/text.h"
 
 #include <algorithm>
@@ -117,7 +117,7 @@ std::string cellText(const Value &value, const ColumnSetup &column)
         return value.toText();
     case Value::Type::Number:
         if (!column.picture.empty())
-            return gui::formatNumber(value.toNumber(), column.picture);
+            return formatNumber(value.toNumber(), column.picture);
         return value.toNumber().toString();
     case Value::Type::Date:
         return value.toDate().toString();
@@ -131,7 +131,7 @@ std::string captionText(const Value &value, const std::string &picture)
     if (value.isText())
         return trimBlanks(value.toText());
     if (value.isNumber() && !picture.empty())
-        return trimBlanks(gui::formatNumber(value.toNumber(), picture));
+        return trimBlanks(formatNumber(value.toNumber(), picture));
     return trimBlanks(value.toDisplay());
 }
 

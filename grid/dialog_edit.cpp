@@ -137,7 +137,7 @@ TDialogEdit::TDialogEdit(QWidget *owner, QPoint pos, QSize size)
     BtnOk->setAutoDefault(false);
     BtnOk->setFocusPolicy(Qt::StrongFocus);
     BtnOk->installEventFilter(this);
-    connect(BtnOk, &QPushButton::clicked, this, [this] { setModalResult(1); });
+    connect(BtnOk, &QPushButton::clicked, this, [this] { acceptOk(); });
 
     BtnOdustani = new QPushButton(QStringLiteral("Odustani"), this);
     BtnOdustani->setFont(gui::fontFromName("8.MS Sans Serif"));
@@ -484,6 +484,15 @@ Value TDialogEdit::editorData(QWidget *editor)
     return {};
 }
 
+void TDialogEdit::acceptOk()
+{
+    if (OkValid && !OkValid(*this)) {
+        setModalResult(0);
+        return;
+    }
+    setModalResult(1);
+}
+
 void TDialogEdit::KeyBoard(int key)
 {
     if (key == gui::key::Esc)
@@ -505,9 +514,11 @@ bool TDialogEdit::eventFilter(QObject *watched, QEvent *event)
     // "Ok" accepts with Enter; any other key keeps the form running.
     if (watched == BtnOk && event->type() == QEvent::KeyPress) {
         const int code = gui::keyCode(*static_cast<QKeyEvent *>(event));
-        setModalResult(code == gui::key::Enter ? 1 : 0);
-        if (code == gui::key::Enter)
+        setModalResult(0);
+        if (code == gui::key::Enter) {
+            acceptOk();
             return true;
+        }
     }
     return gui::TDialog::eventFilter(watched, event);
 }

@@ -75,6 +75,10 @@ public:
     explicit TDialogEdit(QWidget *owner = nullptr, QPoint pos = {317, 116}, QSize size = {640, 480});
     ~TDialogEdit() override;
 
+    // Asked when the user accepts with "Ok": false keeps the form running
+    // (the check tells the user why). None accepts every time.
+    std::function<bool(TDialogEdit &)> OkValid;
+
     // Not used by the form.
     std::string Mode;
     TTypePtr External;
@@ -157,6 +161,8 @@ protected:
     TTypePtr Data;
 
 private:
+    // "Ok": ends the run with 1 unless OkValid says no.
+    void acceptOk();
     QWidget *makeEditor(const std::string &kind, const std::string &declaration, const dravlink::Value &value,
                         const dravlink::Value &data, const std::string &picture, const EditValid &doValid,
                         const EditFocus &onFocusIn, const EditFocus &onFocusOut);

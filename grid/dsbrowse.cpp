@@ -16,10 +16,14 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace kelvora::grid {
 
@@ -47,12 +51,21 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        m_grid->keyFromView(gui::keyCode(*event));
+        const int code = gui::keyCode(*event);
+        m_grid->keyFromView(code);
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             m_grid->selectFromView();
             return;
         }
+        if (m_grid->panKey(code))
+            return;
         QTableView::keyPressEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTableView::resizeEvent(event);
+        m_grid->viewLayoutChanged();
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -272,15 +285,32 @@ TDsBrowse::TDsBrowse(QWidget *parent, QPoint pos, QSize size) : QFrame(parent), 
 
     // The horizontal scroll bar sits under the footer, in step with the rows.
     QScrollBar *inner = m_view->horizontalScrollBar();
+    // With frozen columns the bar counts columns instead, and the rows never
+    // scroll by pixels.
     QObject::connect(inner, &QScrollBar::rangeChanged, m_hbar, [this, inner](int min, int max) {
+        if (!m_frozen.empty())
+            return;
         m_hbar->setRange(min, max);
         m_hbar->setPageStep(inner->pageStep());
         m_hbar->setSingleStep(inner->singleStep());
     });
-    QObject::connect(inner, &QScrollBar::valueChanged, m_hbar, &QScrollBar::setValue);
-    QObject::connect(m_hbar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    QObject::connect(inner, &QScrollBar::valueChanged, m_hbar, [this, inner](int value) {
+        if (m_frozen.empty())
+            m_hbar->setValue(value);
+        else if (value != 0)
+            inner->setValue(0);
+    });
+    QObject::connect(m_hbar, &QScrollBar::valueChanged, inner, [this, inner](int value) {
+        if (m_frozen.empty())
+            inner->setValue(value);
+        else
+            applyPan(value);
+    });
     QObject::connect(inner, &QScrollBar::valueChanged, m_footer, [this] { m_footer->update(); });
-    QObject::connect(m_header, &QHeaderView::sectionResized, m_footer, [this] { m_footer->update(); });
+    QObject::connect(m_header, &QHeaderView::sectionResized, m_footer, [this] {
+        m_footer->update();
+        viewLayoutChanged();
+    });
     QObject::connect(m_header, &QHeaderView::sectionMoved, m_footer, [this] { m_footer->update(); });
 }
 
@@ -368,8 +398,13 @@ void TDsBrowse::CreateColumn()
     m_header->setStretchLastSection(false);
     for (size_t i = 0; i < columns.size(); ++i) {
         const int chars = columns[i].widthChars;
-        m_header->resizeSection(static_cast<int>(i),
-                                chars > 0 ? pixelsForChars(chars) : m_header->defaultSectionSize());
+        const int data = chars > 0 ? pixelsForChars(chars) : m_header->defaultSectionSize();
+        // A picture narrower than its heading would cut the heading.
+        const int column = static_cast<int>(i) + 1;
+        const int heading = QFontMetrics(look(column).headingFont)
+                                .horizontalAdvance(gui::cp852ToQString(headingCaption(column)))
+                            + 2 * kCellPadding;
+        m_header->resizeSection(static_cast<int>(i), std::max(data, heading));
     }
 
     int footerHeight = QFontMetrics(base.footerFont).height() + 4;
@@ -514,6 +549,100 @@ void TDsBrowse::Resize(QSize size)
 {
     resize(size);
     RefreshAll();
+}
+
+void TDsBrowse::SetLeftFrozen(const std::vector<int> &columns)
+{
+    applyPan(0);
+    m_frozen.clear();
+    for (int column : columns) {
+        if (column >= 1 && column <= columnCount()
+            && std::find(m_frozen.begin(), m_frozen.end(), column) == m_frozen.end())
+            m_frozen.push_back(column);
+    }
+    for (size_t i = 0; i < m_frozen.size(); ++i)
+        m_header->moveSection(m_header->visualIndex(m_frozen[i] - 1), static_cast<int>(i));
+    if (m_frozen.empty()) {
+        QScrollBar *inner = m_view->horizontalScrollBar();
+        m_hbar->setRange(inner->minimum(), inner->maximum());
+        m_hbar->setPageStep(inner->pageStep());
+        m_hbar->setSingleStep(inner->singleStep());
+        m_hbar->setValue(inner->value());
+        return;
+    }
+    m_view->horizontalScrollBar()->setValue(0);
+    updatePanRange();
+}
+
+std::vector<int> TDsBrowse::scrollingSections() const
+{
+    std::vector<int> sections;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (std::find(m_frozen.begin(), m_frozen.end(), logical + 1) == m_frozen.end())
+            sections.push_back(logical);
+    }
+    return sections;
+}
+
+void TDsBrowse::viewLayoutChanged()
+{
+    if (!m_frozen.empty() && !m_panning)
+        updatePanRange();
+}
+
+void TDsBrowse::updatePanRange()
+{
+    // Hidden columns have no width: measure with every column shown.
+    const bool wasPanning = std::exchange(m_panning, true);
+    const int wanted = m_panOffset;
+    applyPan(0);
+    const std::vector<int> sections = scrollingSections();
+    int room = m_view->viewport()->width();
+    for (int column : m_frozen)
+        room -= m_header->sectionSize(column - 1);
+    // The fewest columns to pass so that the rest fits; the last one always
+    // stays in view.
+    int maxOffset = 0;
+    int rest = 0;
+    for (int i = static_cast<int>(sections.size()) - 1; i >= 0; --i) {
+        rest += m_header->sectionSize(sections[static_cast<size_t>(i)]);
+        if (rest > room) {
+            maxOffset = std::min(i + 1, static_cast<int>(sections.size()) - 1);
+            break;
+        }
+    }
+    const int offset = std::min(wanted, maxOffset);
+    {
+        const QSignalBlocker block(m_hbar);
+        m_hbar->setRange(0, maxOffset);
+        m_hbar->setSingleStep(1);
+        m_hbar->setPageStep(1);
+        m_hbar->setValue(offset);
+    }
+    applyPan(offset);
+    m_panning = wasPanning;
+}
+
+void TDsBrowse::applyPan(int offset)
+{
+    const std::vector<int> sections = scrollingSections();
+    offset = std::clamp(offset, 0, std::max(static_cast<int>(sections.size()) - 1, 0));
+    const bool wasPanning = std::exchange(m_panning, true);
+    for (size_t i = 0; i < sections.size(); ++i)
+        m_header->setSectionHidden(sections[i], static_cast<int>(i) < offset);
+    m_panning = wasPanning;
+    m_panOffset = offset;
+    m_view->horizontalScrollBar()->setValue(0);
+    m_footer->update();
+}
+
+bool TDsBrowse::panKey(int key)
+{
+    if (m_frozen.empty() || (key != gui::key::Left && key != gui::key::Right))
+        return false;
+    m_hbar->setValue(m_hbar->value() + (key == gui::key::Right ? 1 : -1));
+    return true;
 }
 
 void TDsBrowse::RefreshAll()

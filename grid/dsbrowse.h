@@ -144,6 +144,16 @@ public:
     void HandleEvent(int event, int code);
 
     void Resize(QSize size);
+    // Keeps the columns (numbers from 1, in that order) at the left edge
+    // while the grid scrolls sideways: they move to the front, and the
+    // horizontal scroll bar and the Left and Right keys then scroll the
+    // other columns one column at a time. Numbers out of range are skipped;
+    // an empty list scrolls by pixels again.
+    void SetLeftFrozen(const std::vector<int> &columns);
+    const std::vector<int> &leftFrozen() const { return m_frozen; }
+    // Columns left of the view's edge while frozen columns stand (0 none).
+    int panOffset() const { return m_panOffset; }
+    QScrollBar *horizontalBar() const { return m_hbar; }
     // Redraws every row from the data set; the cursor goes to its current row.
     void RefreshAll();
     // Redraws the cursor row.
@@ -188,6 +198,9 @@ public:
     void viewFocusChanged(bool focused);
     void viewRowChanged(int row);
     void paintHeading(QPainter &painter, const QRect &rect, int column) const;
+    // The view's size or a column's width changed; true when a key pans.
+    void viewLayoutChanged();
+    bool panKey(int key);
 
 private:
     void OnLoad();
@@ -196,6 +209,10 @@ private:
     void layoutParts();
     void syncCursorToDataSet();
     int columnForName(const std::string &name) const;
+    // The columns that scroll, in display order (logical sections).
+    std::vector<int> scrollingSections() const;
+    void updatePanRange();
+    void applyPan(int offset);
 
     DataSetModel *m_model = nullptr;
     GridView *m_view = nullptr;
@@ -212,6 +229,9 @@ private:
     bool m_syncing = false;
     int m_markedRow = 0;
     bool m_destroyed = false;
+    std::vector<int> m_frozen;
+    int m_panOffset = 0;
+    bool m_panning = false;
 };
 
 } // namespace kelvora::grid

@@ -2,7 +2,7 @@
 
 #include "gui/colors.h"
 #include "gui/keys.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "gui/text.h"
 
 #include "core/number_utils.h"
@@ -111,13 +111,13 @@ dravlink::Value TNumSelect::GetData()
 
 dravlink::Decimal TNumSelect::number()
 {
-    Buffer = gui::readNumber(gui::qStringToCp852(text())).round(Dec);
+    Buffer = readNumber(gui::qStringToCp852(text())).round(Dec);
     return Buffer;
 }
 
 void TNumSelect::show(bool plain)
 {
-    const std::string shown = plain ? gui::plainNumber(Buffer, Dec) : gui::formatNumber(Buffer, Picture);
+    const std::string shown = plain ? plainNumber(Buffer, Dec) : formatNumber(Buffer, Picture);
     setText(gui::cp852ToQString(shown));
 }
 

@@ -1,6 +1,6 @@
 #include "grid/sorting.h"
 
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 
 #include <algorithm>
 
@@ -91,7 +91,7 @@ std::vector<std::string> valueListItems(const dravlink::DataSet &ds, int dsColum
     for (const Value &v : values) {
         switch (v.type()) {
         case Value::Type::Number:
-            items.push_back(picture.empty() ? v.toNumber().toString() : gui::formatNumber(v.toNumber(), picture));
+            items.push_back(picture.empty() ? v.toNumber().toString() : formatNumber(v.toNumber(), picture));
             break;
         case Value::Type::Logical:
             items.push_back(v.toBool() ? "T" : "F");

@@ -2,7 +2,7 @@
 
 #include "gui/colors.h"
 #include "gui/text.h"
-#include "gui/text_picture.h"
+#include "core/text_picture.h"
 
 #include <QFocusEvent>
 #include <QPointer>
@@ -38,7 +38,7 @@ int strSelectKey(std::string_view picture, int key)
     if (picture.find('A') != std::string_view::npos)
         return character && isDigitKey(key) ? 0 : key;
     if (picture.find('!') != std::string_view::npos)
-        return gui::cp852Upper(key);
+        return cp852Upper(key);
     return key;
 }
 
@@ -100,7 +100,7 @@ void TStrSelect::KillInputFocus()
     paintValidity(this, ValidForeground);
     if (!self)
         return;
-    setText(gui::cp852ToQString(gui::formatTextPicture(Buffer, Picture)));
+    setText(gui::cp852ToQString(formatTextPicture(Buffer, Picture)));
     evalFocusOut();
 }
 
@@ -120,7 +120,7 @@ void TStrSelect::focusOutEvent(QFocusEvent *event)
             // The form was closed: back to the unfocused look, nothing evaluated.
             GetData();
             paint(this, ValidForeground, gui::color::EntryBackground);
-            setText(gui::cp852ToQString(gui::formatTextPicture(Buffer, Picture)));
+            setText(gui::cp852ToQString(formatTextPicture(Buffer, Picture)));
         });
 }
 

@@ -34,7 +34,6 @@ constexpr QPoint kBallPos{12, 34};
 constexpr QSize kBallSize{70, 70};
 constexpr int kBoxBackground = color::DarkGray;
 constexpr int kInfoText = color::Neutral;
-constexpr auto kFramePause = std::chrono::milliseconds(100);
 
 // The frame on the box's background: black is transparent.
 QImage composeFrame(const QImage &frame, const QColor &background)
@@ -324,7 +323,11 @@ void TBusyBox::Hide()
 {
     if (!m_busy.load())
         return;
-    m_busy.store(false);
+    {
+        std::lock_guard<std::mutex> lock(m_pauseLock);
+        m_busy.store(false);
+    }
+    m_pauseEnd.notify_all();
     if (m_thread.joinable())
         m_thread.join();
     setOwnerEnabled(true);
@@ -347,7 +350,11 @@ void TBusyBox::Execute()
     while (m_busy.load()) {
         m_surface->draw(index);
         m_framesDrawn.fetch_add(1);
-        std::this_thread::sleep_for(kFramePause);
+        {
+            std::unique_lock<std::mutex> lock(m_pauseLock);
+            if (m_pauseEnd.wait_for(lock, FramePause, [this] { return !m_busy.load(); }))
+                break;
+        }
         if (++index >= FrameCount)
             index = 0;
     }

@@ -16,7 +16,10 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,8 +50,9 @@ public:
     // owner, centres the box over it, shows and focuses it, and starts the
     // animation thread. Returns at once; a second Show only changes the text.
     TBusyBox &Show(const std::optional<std::string> &text = std::nullopt);
-    // Stops the animation, waits for its thread, enables the owner and hides
-    // the box. Nothing when hidden.
+    // Stops the animation (waking its thread from the pause between frames),
+    // waits for the thread, enables the owner and hides the box. Nothing when
+    // hidden.
     void Hide();
     // Hides the box when shown, then frees the frames.
     void Destroy();
@@ -65,6 +69,8 @@ public:
     QLabel *Info = nullptr;
     // The animation frames, composed on the box's background.
     std::vector<QImage> Bmp;
+    // The pause between two frames.
+    std::chrono::milliseconds FramePause{100};
 
 private:
     // The animation loop, on the box's own thread.
@@ -78,6 +84,9 @@ private:
     std::atomic<bool> m_busy{false};
     std::atomic<int> m_framesDrawn{0};
     std::thread m_thread;
+    // Wakes the animation thread from its pause when the box hides.
+    std::mutex m_pauseLock;
+    std::condition_variable m_pauseEnd;
 };
 
 } // namespace kelvora::gui

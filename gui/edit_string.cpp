@@ -2,7 +2,7 @@
 
 #include "gui/keys.h"
 #include "gui/text.h"
-#include "gui/text_picture.h"
+#include "core/text_picture.h"
 
 #include <QKeyEvent>
 #include <QPointer>

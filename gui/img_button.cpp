@@ -13,6 +13,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace kelvora::gui {
 
 namespace {
@@ -91,10 +93,13 @@ CaptionLayout layoutCaption(const std::string &caption, int hAlign, int vAlign, 
         }
     }
 
-    layout.lineHeight = lineHeight;
     layout.lines = splitTexts(text, ";");
     const double lines = static_cast<double>(layout.lines.size());
-    layout.vertOffset = vAlign == 4 ? (button.height() - lineHeight * lines) / 2 : 4;
+    const double room = button.height();
+    if (lines * lineHeight > room && lines > 0 && room > 0)
+        layout.fontScale = std::max(0.6, room / (lines * lineHeight));
+    layout.lineHeight = lineHeight * layout.fontScale;
+    layout.vertOffset = vAlign == 4 ? (button.height() - layout.lineHeight * lines) / 2 : 4;
     return layout;
 }
 
@@ -280,7 +285,14 @@ void TImgButton::DrawCaption(QPainter &painter, int colour)
     const QColor pen = toQColor(colour);
     if (pen.isValid())
         painter.setPen(pen);
-    painter.setFont(font());
+    QFont shown = font();
+    if (m_caption.fontScale < 1) {
+        if (shown.pointSizeF() > 0)
+            shown.setPointSizeF(shown.pointSizeF() * m_caption.fontScale);
+        else
+            shown.setPixelSize(std::max(1, static_cast<int>(shown.pixelSize() * m_caption.fontScale)));
+    }
+    painter.setFont(shown);
     const double w = width();
     const Qt::Alignment alignment = qtAlignment(m_caption.align);
     for (std::size_t i = 0; i < m_caption.lines.size(); ++i) {

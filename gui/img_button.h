@@ -38,12 +38,15 @@ struct CaptionLayout
     int align = 0;                  // horizontal + vertical code of each line
     double lineHeight = 0;
     double vertOffset = 0;          // from the top edge to the top of line 1
+    double fontScale = 1;           // below 1 when the lines are taller than the button
 };
 
 // Breaks a caption into lines for a button of the given size. CR LF, CR, LF
 // and ";" break lines; without wrap the caption is one line; with wrap and
 // no breaks, words move to the next line once the line, the word and a
-// blank are wider than width - 4. textWidth measures program text.
+// blank are wider than width - 4. textWidth measures program text. Lines
+// that together are taller than the button are drawn in a smaller font
+// (down to 0.6 of it), so that no line is cut.
 CaptionLayout layoutCaption(const std::string &caption, int hAlign, int vAlign, QSize button,
                             const std::function<double(const std::string &)> &textWidth,
                             double lineHeight);
@@ -61,6 +64,8 @@ public:
     TImgButton(QWidget *parent, QPoint pos, QSize size);
 
     std::string Caption;          // CR LF, CR, LF and ";" break lines
+    // Kept for callers; the caption is drawn in the button's own font.
+    dravlink::Value CaptionFont;
     int CaptionColor = 2;         // caption colour, not pressed
     int CaptionSelColor = 8;      // caption colour, pressed
     int CaptionHAlign = 1;

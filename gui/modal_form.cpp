@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -152,6 +153,20 @@ void ModalForm::done(int result)
 
 bool ModalForm::event(QEvent *event)
 {
+    // Enter presses the push button that has the focus, as Space does. A push
+    // button passes Enter on to its window unless it is a default button,
+    // which none is here, so no other button ever takes it.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *button = qobject_cast<QPushButton *>(focusWidget());
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && button && button->isVisible()
+            && button->isEnabled()) {
+            button->click();
+            event->accept();
+            return true;
+        }
+    }
     const bool handled = QDialog::event(event);
     // A result that a handler of the close event set wins over the 2.
     if (event->type() == QEvent::Close && m_isModal)

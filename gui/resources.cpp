@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 namespace kelvora::gui {
 
@@ -146,6 +147,25 @@ void drawPay(QPainter &p)
     }
 }
 
+// Black bars of several widths on a white label, the digits' line below.
+void drawBarcodes(QPainter &p)
+{
+    p.setPen(QPen(QColor(60, 60, 60), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 8, 40, 32));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    static const int widths[] = {2, 1, 3, 1, 2, 1, 1, 3, 2, 1, 2, 3};
+    double x = 8;
+    for (size_t i = 0; i < std::size(widths); ++i) {
+        if (i % 2 == 0)
+            p.drawRect(QRectF(x, 12, widths[i], 20));
+        x += widths[i] + 1;
+    }
+    p.setBrush(QColor(90, 90, 90));
+    p.drawRect(QRectF(8, 34, 32, 3));
+}
+
 void drawPhoto(QPainter &p)
 {
     p.setPen(QPen(QColor(40, 40, 40), 1.5));
@@ -280,6 +300,8 @@ QImage resourceIconImage(int number, int size)
         return drawIcon(size, drawCancelLine);
     case icon::CancelOrder:
         return drawIcon(size, drawCancelOrder);
+    case icon::Barcodes:
+        return drawIcon(size, drawBarcodes);
     case icon::Photo:
         return drawIcon(size, drawPhoto);
     case icon::Print:

@@ -24,6 +24,7 @@ inline constexpr int Search = 156;
 inline constexpr int Pay = 160;
 inline constexpr int CancelLine = 161;  // the order screen: cancel the current line
 inline constexpr int CancelOrder = 162; // the order screen: cancel the whole order
+inline constexpr int Barcodes = 163;
 inline constexpr int Photo = 164;
 inline constexpr int Print = 166;
 } // namespace icon

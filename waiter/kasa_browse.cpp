@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -20,6 +21,9 @@ namespace {
 
 // Room the cell's frame and margins take on each side of the text.
 constexpr int CellPadding = 5;
+// The least a text column keeps, and the smallest font, when the columns are fitted.
+constexpr int MinTextChars = 10;
+constexpr double MinPoints = 7;
 
 } // namespace
 
@@ -57,6 +61,8 @@ TKasaBrowse::TKasaBrowse(QWidget *parent, QPoint pos, QSize size)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setWordWrap(false);
+    // Numbers carry their picture's leading blanks: cut, never shortened to "...".
+    setTextElideMode(Qt::ElideNone);
     setFocusPolicy(Qt::StrongFocus);
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -114,7 +120,68 @@ void TKasaBrowse::CreateColumn()
         if (setups[i].widthChars > 0)
             setColumnWidth(static_cast<int>(i), pixelsForChars(setups[i].widthChars));
     }
+    fitColumns();
     showCurrentRow();
+}
+
+void TKasaBrowse::fitColumns()
+{
+    const std::vector<grid::ColumnSetup> &setups = m_model->columns();
+    if (setups.empty() || ColPictures.empty())
+        return;
+    const int room = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    const int count = static_cast<int>(setups.size());
+    std::vector<int> widths(setups.size());
+    QFont data = FntDa;
+    QFont heading = FntHa;
+    for (double points = FntSize;; points -= 0.5) {
+        data.setPointSizeF(points);
+        heading.setPointSizeF(points);
+        const QFontMetrics dm(data);
+        const QFontMetrics hm(heading);
+        int fixed = 0;
+        int texts = 0;
+        int textsLeast = 0;
+        for (int c = 0; c < count; ++c) {
+            const grid::ColumnSetup &setup = setups[static_cast<size_t>(c)];
+            const int least = hm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + 2 * CellPadding;
+            int w = least;
+            if (setup.isNumber()) {
+                for (int r = 0; r < m_model->rowCount(); ++r)
+                    w = std::max(w, dm.horizontalAdvance(m_model->index(r, c).data().toString().trimmed())
+                                        + 2 * CellPadding);
+                fixed += w;
+            } else if (setup.widthChars > 0) {
+                w = std::max(w, dm.horizontalAdvance(QString(setup.widthChars, QLatin1Char('9'))) + 2 * CellPadding);
+                texts += w;
+                textsLeast += std::max(least, dm.horizontalAdvance(QString(MinTextChars, QLatin1Char('9')))
+                                                  + 2 * CellPadding);
+            } else {
+                w = columnWidth(c);
+                fixed += w;
+            }
+            widths[static_cast<size_t>(c)] = w;
+        }
+        const bool fits = fixed + textsLeast <= room;
+        if (fits || points - 0.5 < MinPoints) {
+            // The texts share what the numbers leave, never less than their least.
+            if (texts > 0 && fixed + texts > room) {
+                const double share = std::max(textsLeast, room - fixed) / static_cast<double>(texts);
+                for (int c = 0; c < count; ++c) {
+                    const grid::ColumnSetup &setup = setups[static_cast<size_t>(c)];
+                    if (!setup.isNumber() && setup.widthChars > 0)
+                        widths[static_cast<size_t>(c)] =
+                            static_cast<int>(widths[static_cast<size_t>(c)] * share);
+                }
+            }
+            break;
+        }
+    }
+    setFont(data);
+    horizontalHeader()->setFont(heading);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(data).height() + 4);
+    for (int c = 0; c < count; ++c)
+        setColumnWidth(c, widths[static_cast<size_t>(c)]);
 }
 
 void TKasaBrowse::OnResize(QSize)
@@ -137,12 +204,14 @@ void TKasaBrowse::RefreshCurrent()
 {
     if (DataSet)
         m_model->refreshRow(DataSet->RecNo());
+    fitColumns();
     showCurrentRow();
 }
 
 void TKasaBrowse::RefreshAll()
 {
     m_model->syncRows();
+    fitColumns();
     showCurrentRow();
 }
 

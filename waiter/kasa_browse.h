@@ -92,6 +92,11 @@ protected:
 private:
     void showCurrentRow();
     int pixelsForChars(int chars) const;
+    // Widths that show every column whole in the grid's width: numbers as wide
+    // as their widest value and heading, texts their picture's width, or less
+    // (down to MinTextChars) when that is too wide, and both fonts smaller (down
+    // to MinPoints) when even that is too wide.
+    void fitColumns();
 
     grid::DataSetModel *m_model = nullptr;
     bool m_syncing = false;

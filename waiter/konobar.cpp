@@ -17,7 +17,7 @@
 #include "gui/image.h"
 #include "gui/img_button.h"
 #include "gui/keys.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "gui/placement_qt.h"
 #include "gui/resources.h"
 #include "gui/text.h"
@@ -413,7 +413,7 @@ int TKonobar::RunForm()
         show();
         ShowPanel();
         if (!(windowState() & Qt::WindowMaximized))
-            setWindowState(windowState() | Qt::WindowMaximized);
+            gui::fillScreen(this);
     });
 }
 
@@ -486,7 +486,7 @@ void TKonobar::StoSelect(const Value &record)
     }
     InfReon->SetCaption(NTRIM(Decimal(table.reon())));
     InfSto->SetCaption(NTRIM(Decimal(table.sifra())));
-    InfIznos->SetCaption(gui::formatNumber(table.iznos(), AmountPicture));
+    InfIznos->SetCaption(formatNumber(table.iznos(), AmountPicture));
 
     if (TableStates::selectable(state)) {
         StoInfo->Cargo = table.value();

@@ -2,7 +2,7 @@
 
 #include "dravlink/statements.h"
 #include "fiscal/nfprint.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "app/appsys.h"
 #include "waiter/order_lines.h"
 #include "waiter/till_documents.h"
@@ -70,12 +70,12 @@ std::string orderTicketText(std::string_view dokId, const std::vector<TicketLine
     line(centred(date.toString() + " " + std::string(time)));
     line(dashes());
     for (const TicketLine &l : lines) {
-        line(gui::formatNumber(l.rbr, "99") + " " + l.naziv);
-        line("   " + gui::formatNumber(l.kol, "99.999") + "x" + gui::formatNumber(l.cena, "99,999.99") + " "
-             + gui::formatNumber(l.iznos, "999,999.99"));
+        line(formatNumber(l.rbr, "99") + " " + l.naziv);
+        line("   " + formatNumber(l.kol, "99.999") + "x" + formatNumber(l.cena, "99,999.99") + " "
+             + formatNumber(l.iznos, "999,999.99"));
     }
     line(dashes());
-    line("   SVEGA:           " + gui::formatNumber(iznos, "999,999.99"));
+    line("   SVEGA:           " + formatNumber(iznos, "999,999.99"));
     line("");
     line(centred(trimmed(ime) + " " + trimmed(prezime)));
     line("");

@@ -3,7 +3,7 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "fiscal/fp_driver.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 #include "app/appsys.h"
 #include "waiter/ticket_text.h"
 
@@ -104,6 +104,24 @@ private:
     bool m_open;
 };
 
+} // namespace
+
+std::string reportQuantity(const Decimal &kol)
+{
+    // Weighed goods keep their decimals; trailing zeros carry nothing.
+    std::string text = kol.toString();
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text.size() < 4)
+        text.insert(0, 4 - text.size(), ' ');
+    return text;
+}
+
+namespace {
+
 struct ArticleList
 {
     bool ok = false;
@@ -124,7 +142,7 @@ ArticleList readArticleList(std::string_view kind, Receipts receipts)
           "left outer join artikli a on a.sifra=s.sifra\r\n"
           "left outer join tarife  t on t.sifra=s.tarifa\r\n"
           "group by a.orgsifra, a.naziv, t.fp_tarifa\r\n"
-          "order by a.naziv, a.orgsifra, t.fp_tarifa;\r\n");
+          "order by oem2ansi(a.naziv) collate funkcije.srpski, a.orgsifra, t.fp_tarifa;\r\n");
     ArticleList list;
     list.totals.fill(Decimal());
     dravlink::TResultPtr res = dravlink::PGUSE(Value(query));
@@ -134,9 +152,11 @@ ArticleList readArticleList(std::string_view kind, Receipts receipts)
         return list;
     }
     for (res->GoTop(); !res->Eof(); res->Skip()) {
+        const std::string kol = reportQuantity(res->Get(Value("kol")).toNumber());
+        // A quantity wider than its four places takes them from the name: the line keeps its width.
+        const size_t nameWidth = 18 - std::min<size_t>(18, kol.size() - 4);
         list.lines += res->Get(Value("sifra")).toText() + " "
-                      + ticket::rtrimmed(res->Get(Value("naziv")).toText()).substr(0, 18) + " "
-                      + gui::formatNumber(res->Get(Value("kol")).toNumber(), "9999") + Eol;
+                      + ticket::rtrimmed(res->Get(Value("naziv")).toText()).substr(0, nameWidth) + " " + kol + Eol;
         // No tax rate row reads as group 0; the device has no group outside 0 .. 9.
         const int64_t group = res->Get(Value("fp_tarifa")).toInt();
         if (group >= 0 && group <= 9)
@@ -208,10 +228,10 @@ bool readWaiterSection(std::string &lines)
             const std::string name =
                 ticket::fullName(res->Get(Value("ime")).toText(), res->Get(Value("prezime")).toText());
             lines += rule('-') + Eol;
-            lines += ticket::fitted(name, 20) + " " + gui::formatNumber(res->Get(Value("izn")).toNumber(), "999999.99") + Eol;
-            lines += " " + gui::formatNumber(res->Get(Value("got")).toNumber(), "999999.99") + " "
-                     + gui::formatNumber(res->Get(Value("cek")).toNumber(), "999999.99") + " "
-                     + gui::formatNumber(res->Get(Value("kre")).toNumber(), "999999.99") + Eol;
+            lines += ticket::fitted(name, 20) + " " + formatNumber(res->Get(Value("izn")).toNumber(), "999999.99") + Eol;
+            lines += " " + formatNumber(res->Get(Value("got")).toNumber(), "999999.99") + " "
+                     + formatNumber(res->Get(Value("cek")).toNumber(), "999999.99") + " "
+                     + formatNumber(res->Get(Value("kre")).toNumber(), "999999.99") + Eol;
         }
     }
     dravlink::PGCLOSE(res);
@@ -222,11 +242,11 @@ std::string sumsSection(const WaiterReport &report)
 {
     const char *const picture = "999,999,999.99";
     std::string lines;
-    lines += "GOTOVINA        " + gui::formatNumber(report.got, picture) + Eol;
-    lines += "CEK             " + gui::formatNumber(report.cek, picture) + Eol;
-    lines += "KARTICA         " + gui::formatNumber(report.kre, picture) + Eol;
+    lines += "GOTOVINA        " + formatNumber(report.got, picture) + Eol;
+    lines += "CEK             " + formatNumber(report.cek, picture) + Eol;
+    lines += "KARTICA         " + formatNumber(report.kre, picture) + Eol;
     lines += rule('-') + Eol;
-    lines += "UKUPNO          " + gui::formatNumber(report.iznos, picture) + Eol;
+    lines += "UKUPNO          " + formatNumber(report.iznos, picture) + Eol;
     return lines;
 }
 

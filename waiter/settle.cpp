@@ -4,7 +4,10 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "fiscal/fp_driver.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
+#include "fiscal/fp_recovery.h"
+#include "fiscal/fp_state.h"
+#include "platform/kill_point.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
 #include "waiter/ticket_text.h"
@@ -155,7 +158,7 @@ std::string finalBillText(const std::string &receiptKey)
     if (dravlink::TResultPtr res = dravlink::PGUSE(Value(orders))) {
         for (res->GoTop(); !res->Eof(); res->Skip()) {
             text += "  " + res->Get(Value("broj")).toText() + " " + res->Get(Value("vreme")).toText() + " "
-                    + gui::formatNumber(res->Get(Value("iznos")).toNumber(), "999,999.99") + Eol;
+                    + formatNumber(res->Get(Value("iznos")).toNumber(), "999,999.99") + Eol;
         }
         dravlink::PGCLOSE(res);
     }
@@ -174,17 +177,17 @@ std::string finalBillText(const std::string &receiptKey)
     if (dravlink::TResultPtr res = dravlink::PGUSE(Value(items))) {
         for (res->GoTop(); !res->Eof(); res->Skip()) {
             const Decimal iznos = res->Get(Value("iznos")).toNumber();
-            text += gui::formatNumber(res->Get(Value("rbr")).toNumber(), "99") + " "
+            text += formatNumber(res->Get(Value("rbr")).toNumber(), "99") + " "
                     + ticket::rtrimmed(res->Get(Value("pnaziv")).toText()).substr(0, 27) + Eol;
-            text += "   " + gui::formatNumber(res->Get(Value("kol")).toNumber(), "99.999") + "x"
-                    + gui::formatNumber(res->Get(Value("cena")).toNumber(), "99,999.99") + "="
-                    + gui::formatNumber(iznos, "999,999.99") + Eol;
+            text += "   " + formatNumber(res->Get(Value("kol")).toNumber(), "99.999") + "x"
+                    + formatNumber(res->Get(Value("cena")).toNumber(), "99,999.99") + "="
+                    + formatNumber(iznos, "999,999.99") + Eol;
             total += iznos;
         }
         dravlink::PGCLOSE(res);
     }
     text += ticket::rule('-') + Eol;
-    text += "   SVEGA:           " + gui::formatNumber(total, "999,999.99") + Eol;
+    text += "   SVEGA:           " + formatNumber(total, "999,999.99") + Eol;
     text += Eol;
     text += ticket::centred(ticket::waiterName()) + Eol;
     text += Eol;
@@ -198,12 +201,18 @@ void printFinalBill(QWidget *parent, const std::string &receiptKey)
     ticket::print(parent, finalBillText(receiptKey));
 }
 
-void issueFiscalReceipt(fiscal::TFpDriver &fp, QWidget *owner, const std::string &receiptKey,
+bool issueFiscalReceipt(fiscal::TFpDriver &fp, QWidget *owner, const std::string &receiptKey,
                         const dravlink::NamedValues &payment)
 {
     TTypePtr record = TType::New();
     record->SetData(payment);
     fp.Racun(owner, receiptKey, record);
+    if (fiscal::fpStanje(receiptKey) == fiscal::FpStanje::Printed)
+        return true;
+    // What the device holds of it is settled now; it and any other waiting receipt
+    // are offered again.
+    fiscal::fpRecover(owner, fp);
+    return fiscal::fpStanje(receiptKey) == fiscal::FpStanje::Printed;
 }
 
 std::string settleTable(fiscal::TFpDriver *fp, QWidget *owner, const TableRef &table,
@@ -212,9 +221,11 @@ std::string settleTable(fiscal::TFpDriver *fp, QWidget *owner, const TableRef &t
 {
     if (!placanje)
         return {};
+    platform::killPoint("porudzbina");
     const std::string key = settleOrders(table, orders, *placanje, fiscal);
     if (key.empty())
         return {};
+    platform::killPoint("receipt");
     if (afterReceipt)
         afterReceipt(key);
     printFinalBill(owner, key);

@@ -105,8 +105,10 @@ std::string finalBillText(const std::string &receiptKey);
 void printFinalBill(QWidget *parent, const std::string &receiptKey);
 
 // Hands the receipt to the fiscal driver's Racun with a record of its own made from
-// the payment's pairs; the caller's record is never changed by the driver.
-void issueFiscalReceipt(fiscal::TFpDriver &fp, QWidget *owner, const std::string &receiptKey,
+// the payment's pairs; the caller's record is never changed by the driver. When the
+// device did not confirm it, fpRecover settles what the device holds and offers the
+// unconfirmed receipts again. True when the receipt is printed in the end.
+bool issueFiscalReceipt(fiscal::TFpDriver &fp, QWidget *owner, const std::string &receiptKey,
                         const dravlink::NamedValues &payment);
 
 // A whole settlement after the payment dialog was accepted, in this order: the

@@ -3,7 +3,7 @@
 #include "core/number_utils.h"
 #include "gui/colors.h"
 #include "gui/keys.h"
-#include "gui/number_picture.h"
+#include "core/number_picture.h"
 
 using dravlink::Decimal;
 using dravlink::Value;
@@ -53,7 +53,7 @@ bool TableStates::selectable(std::string_view state)
 std::string TableStates::caption(int64_t sifra, int64_t porudzbina, const Decimal &iznos)
 {
     return "Sto:" + NTRIM(Decimal(sifra)) + " Por:" + NTRIM(Decimal(porudzbina)) + "\r\n"
-           + trimmed(gui::formatNumber(iznos, "999,999.99"));
+           + trimmed(formatNumber(iznos, "999,999.99"));
 }
 
 std::string TableStates::missingCaption(int64_t sifra)

@@ -1,6 +1,7 @@
 -- Demo restaurant: one till on the simulated fiscal device with the on-screen ticket printer,
 -- two areas with tables, drinks and food with barcodes and quick panels, three waiters.
--- Waiters log in with 1111, 2222 and 3333; the administrator's code is 9999.
+-- Waiters log in with 1111, 2222 and 3333; the administrator's row and the tax rates are the
+-- installation's (db/install).
 
 insert into postavka (kli_sifra, kli_pib, kli_naziv, kli_adresa, kli_mesto, kli_mb, kli_sd,
                       kli_obveznik, kli_tekuci,
@@ -19,15 +20,7 @@ values ('001', '101234567', 'Restoran Kelvora', 'Kralja Petra 12', 'Beograd', '1
         false, false, '', '', '',
         '', '0.000');
 
-insert into tarife (sifra, naziv, stopa, fp_tarifa) values
-    (1, 'Opšta stopa PDV', 20.00, 3),
-    (2, 'Posebna stopa PDV', 10.00, 4),
-    (3, 'Oslobođeno PDV-a', 0.00, 0),
-    (4, 'Van sistema PDV-a', 0.00, 0);
-
--- The administrator's row is not active, so its code never logs in at the waiter station.
 insert into korisnik (sifra, username, password, uid, ime, prezime, jmbg, lkbr, status) values
-    ('000000', 'ADMIN', '', 9999, 'Administrator', '', '', '', false),
     ('01', 'MARKO', '', 1111, 'Marko', 'Petrović', '', '', true),
     ('02', 'JELENA', '', 2222, 'Jelena', 'Đorđević', '', '', true),
     ('03', 'NIKOLA', '', 3333, 'Nikola', 'Šćepanović', '', '', true);

@@ -4,7 +4,7 @@
 --
 -- lista is the text form of an array of order keys ('{"001258000002","001258000001"}').
 -- Afterwards: a kasa_dok row of kind 255 under the returned key (iznos the orders' total,
--- the payment columns, stt_fp = fp, tip 'S'); its items copied from the orders; the orders
+-- the payment columns, stt_fp = fp, fp_stanje 'C' (waiting for the device) when fp, tip 'S'); its items copied from the orders; the orders
 -- closed (stt true) and linked (lnk_dokid); the table's counters lowered, and the waiter
 -- cleared once no order is left; a sale row in rpromet for every item of goods.
 --
@@ -37,6 +37,10 @@ declare
 begin
     if p_lista is null or btrim(p_lista) = '' then
         return null;
+    end if;
+    if least(paid_got, paid_cek, paid_kre, paid_ost) < 0 then
+        raise exception 'Placanje ne moze biti negativan iznos (gotovina %, cek %, kartica %, ostalo %)',
+            paid_got, paid_cek, paid_kre, paid_ost;
     end if;
     begin
         order_keys := p_lista::text[];
@@ -83,9 +87,10 @@ begin
     end if;
 
     insert into kasa_dok (kid, objekat, vd, magacin, tip, kasir, reon, sto,
-                          iznos, pl_got, pl_cek, pl_kre, pl_ost, stt_fp)
+                          iznos, pl_got, pl_cek, pl_kre, pl_ost, stt_fp, fp_stanje)
     values (p_klijent, p_objekat, '255', outlet, 'S', p_konobar, p_reon, p_sto,
-            total, paid_got, paid_cek, paid_kre, paid_ost, coalesce(p_fp, false))
+            total, paid_got, paid_cek, paid_kre, paid_ost, coalesce(p_fp, false),
+            case when p_fp then 'C' end)
     returning dokid into receipt;
 
     insert into kasa_stav (kid, dokid, dokstav, magacin, datum, sifra, tarifa, stopa,

@@ -6,12 +6,10 @@
 #include "drivers/fp600/fp600_tables.h"
 #include "drivers/framed/fp_receipt_flow.h"
 #include "fiscal/dbizvestaj.h"
-#include "fiscal/fpprodaja.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
+#include "platform/kill_point.h"
 
-#include <QApplication>
-#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -323,8 +321,24 @@ bool TFp600::dailyReport(bool numberFromClosing)
     record->set("Datum", clock.date);
     record->set("Vreme", clock.time);
     readPayments(record);
-    if (!Message("69", "0A"))
-        return false;
+    // The report counter before the closing: a closing whose reply is lost has
+    // still happened when the counter moved.
+    std::optional<Decimal> before;
+    if (Message("64"))
+        before = numberAt(m_dev.Extract(letters(10, "N")), 0);
+    if (!Message("69", "0A")) {
+        if (!before || !Message("64"))
+            return false;
+        const Decimal after = numberAt(m_dev.Extract(letters(10, "N")), 0);
+        if (after == *before)
+            return false;
+        // Closed: the record keeps what was read before it, under the new number.
+        record->set("Iznos", record->get("Gotovina").toNumber() + record->get("Kartica").toNumber()
+                                 + record->get("Cek").toNumber());
+        record->set("Broj", after);
+        fiscal::DBIZVESTAJ(record->GetData());
+        return true;
+    }
     const std::vector<Value> closing = m_dev.Extract(letters(11, "N"));
     record->set("Iznos", dinars(numberAt(closing, 1)));
     for (int group = 0; group <= 8; ++group)
@@ -531,12 +545,12 @@ bool TFp600::TrsLine(int64_t nPlu, const Decimal &nKol)
     return Message("52", data);
 }
 
-FpReceiptState TFp600::TrsInfo()
+std::optional<FpReceiptState> TFp600::TrsInfo()
 {
     if (!Message("76", "T"))
-        return FpReceiptState{false, Decimal(0)};
+        return std::nullopt;
     const std::vector<Value> f = m_dev.Extract({"L", "N", "N", "N"});
-    return FpReceiptState{logicalAt(f, 0), (numberAt(f, 2) - numberAt(f, 3)) / 100};
+    return FpReceiptState{logicalAt(f, 0), (numberAt(f, 2) - numberAt(f, 3)) / 100, numberAt(f, 2) / 100};
 }
 
 Decimal TFp600::TrsSub()
@@ -548,14 +562,20 @@ Decimal TFp600::TrsSub()
 
 bool TFp600::TrsEnd(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
+    // A payment below zero would take money back from a receipt: never sent.
+    if (nGot.isNegative() || nCek.isNegative() || nKre.isNegative()) {
+        gui::prompt().message(nullptr, "Paznja !", "Negativno placanje se ne salje fiskalnom uredjaju.");
+        return false;
+    }
     bool ok = true;
     auto pay = [&](const char *letter, const Decimal &amount) {
-        if (ok && !amount.isZero())
-            ok = Message("53", std::string(letter) + (amount.isNegative() ? "-" : "") + NUMTOSTR(amount.abs(), 2));
+        if (ok && amount > 0)
+            ok = Message("53", std::string(letter) + NUMTOSTR(amount, 2));
     };
     pay("D", nKre);
     pay("C", nCek);
     pay("P", nGot);
+    platform::killPoint("paid");
     if (ok)
         ok = Message("56");
     return ok;
@@ -571,44 +591,38 @@ Value TFp600::RacunPlati(const Decimal &nAmount)
     return TrsEnd(nAmount, Decimal(0), Decimal(0));
 }
 
+bool TFp600::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
+{
+    return TrsEnd(nGot, nCek, nKre);
+}
+
+std::optional<Decimal> TFp600::Promet()
+{
+    if (!Message("110"))
+        return std::nullopt;
+    const std::vector<Value> f = m_dev.Extract(letters(5, "N"));
+    return dinars(numberAt(f, 0) + numberAt(f, 1) + numberAt(f, 2));
+}
+
 Value TFp600::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
-    // Right after the payment dialog has closed nothing may hold the focus yet:
-    // the receipt's owner gets it back then.
-    const QPointer<QWidget> focus = QApplication::focusWidget() ? QApplication::focusWidget() : oWin;
-    const TTypePtr pay = oPay ? oPay : TType::New();
-
-    auto window = std::make_unique<fiscal::TFpProdaja>(oWin);
-    window->Create();
-    window->centerOver();
-    window->Show();
-
-    FpArtSync(*window, cDokId,
-              {[this](int64_t plu, const std::string &naziv, const std::string &jm, int64_t tarifa,
-                      const Decimal &cena) { return PluAdd(plu, naziv, jm, tarifa, cena); },
-               [this](int64_t plu, const Decimal &cena) { return PluPrc(plu, cena); }});
-
-    const std::string key = framed::padText(cDokId, 12);
-    SetAdv({deviceText(trimmed(SysUsr()->get("Ime").toText()), "F") + " "
-                + deviceText(trimmed(SysUsr()->get("Prezime").toText()), "*"),
-            key.substr(0, 3) + "." + key.substr(3, 3) + "." + key.substr(6, 6)});
-    TrsHdr();
-    FpSaleLines(*window, cDokId, [this](int64_t plu, const Decimal &kol) { TrsLine(plu, kol); });
-    window->Destroy();
-    window.reset();
-
-    KorekturaPlacanja(oWin, *pay, TrsInfo().nAmount);
-    TrsEnd(pay->get("Got").toNumber(), pay->get("Cek").toNumber() + pay->get("Rac").toNumber(),
-           pay->get("Kre").toNumber());
-    const FpReceiptState after = TrsInfo();
-    if (after.lOpen)
-        RacunPlati(after.nAmount);
-
-    if (focus) {
-        focus->window()->activateWindow();
-        focus->setFocus(Qt::OtherFocusReason);
-    }
-    return pairsToArray(pay->GetData());
+    FpReceiptDevice device;
+    device.articles.add = [this](int64_t plu, const std::string &naziv, const std::string &jm, int64_t tarifa,
+                                 const Decimal &cena) { return PluAdd(plu, naziv, jm, tarifa, cena); };
+    device.articles.price = [this](int64_t plu, const Decimal &cena) { return PluPrc(plu, cena); };
+    device.taxGroups = static_cast<int>(aTar.size());
+    device.turnover = [this] { return Promet(); };
+    device.header = [this, cDokId] {
+        const std::string key = framed::padText(cDokId, 12);
+        SetAdv({deviceText(trimmed(SysUsr()->get("Ime").toText()), "F") + " "
+                    + deviceText(trimmed(SysUsr()->get("Prezime").toText()), "*"),
+                key.substr(0, 3) + "." + key.substr(3, 3) + "." + key.substr(6, 6)});
+    };
+    device.open = [this] { return TrsHdr(); };
+    device.line = [this](int64_t plu, const Decimal &kol) { return TrsLine(plu, kol); };
+    device.state = [this] { return TrsInfo(); };
+    device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return TrsEnd(got, cek, kre); };
+    return FpReceiptFlow(oWin, cDokId, oPay, device);
 }
 
 void registerFp600Drivers()

@@ -53,6 +53,10 @@ public:
     std::optional<fiscal::FpReceiptState> RacunInfo() override;
     dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
     dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
+    // The sum of the three daily payment totals (command 110).
+    std::optional<dravlink::Decimal> Promet() override;
+    bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
+                      const dravlink::Decimal &nKre) override;
 
     // The operator password of the receipt opening (four digits).
     std::string operatorPassword = "5826";
@@ -80,7 +84,8 @@ protected:
     std::vector<dravlink::Value> PluGet(int64_t nPlu);
     bool TrsHdr();
     bool TrsLine(int64_t nPlu, const dravlink::Decimal &nKol = 1);
-    fiscal::FpReceiptState TrsInfo();
+    // No value when the device did not answer (the error has been shown).
+    std::optional<fiscal::FpReceiptState> TrsInfo();
     dravlink::Decimal TrsSub();
     bool TrsEnd(const dravlink::Decimal &nGot = 0, const dravlink::Decimal &nCek = 0,
                 const dravlink::Decimal &nKre = 0);

@@ -1,14 +1,18 @@
 #include "drivers/framed/fp_receipt_flow.h"
 
-#include "dravlink/statements.h"
-#include "dravlink/tpgtable.h"
+#include "fiscal/fp_state.h"
 #include "fiscal/fpprodaja.h"
-#include "fiscal/fptest.h"
 #include "fiscal/naplata.h"
 #include "fiscal/placanje.h"
 #include "gui/progbar.h"
 #include "gui/prompt.h"
+#include "platform/kill_point.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,94 +20,162 @@ namespace kelvora::drivers {
 
 using dravlink::Decimal;
 using dravlink::Value;
-using fiscal::FpArtSyncStatement;
+using fiscal::FpReceiptState;
+using fiscal::FpSaleLine;
 
 namespace {
 
-std::shared_ptr<dravlink::TPgTable> openRows(FpArtSyncStatement statement, const std::string &dokId,
-                                             const std::string &table)
+const char *const CrLf = "\r\n";
+
+// What a stopped receipt tells the user, after the device's own error box.
+void stopped(const std::string &dokId, const std::string &why)
 {
-    auto rows = dravlink::TPgTable::New(nullptr, Value(fiscal::fpArtSyncQuery(statement, dokId)), table);
-    rows->Create();
-    return rows;
+    gui::prompt().message(nullptr, "Paznja !",
+                          (why.empty() ? std::string() : why + CrLf) + "Fiskalni racun " + dokId
+                              + " nije izdat.");
 }
 
-std::string text(const std::shared_ptr<dravlink::TPgTable> &rows, const char *column)
+std::optional<FpReceiptState> askState(const FpReceiptDevice &device)
 {
-    return rows->Get(Value(column)).toText();
+    if (std::optional<FpReceiptState> state = device.state())
+        return state;
+    return device.state();
 }
 
-Decimal number(const std::shared_ptr<dravlink::TPgTable> &rows, const char *column)
+// The progress window, shown from the first statement to the last sale line.
+class ProgressWindow
 {
-    return rows->Get(Value(column)).toNumber();
+public:
+    explicit ProgressWindow(QWidget *owner)
+        : m_window(std::make_unique<fiscal::TFpProdaja>(owner))
+    {
+        m_window->Create();
+        m_window->centerOver();
+        m_window->Show();
+    }
+    ~ProgressWindow() { close(); }
+
+    fiscal::TFpProdaja &operator*() { return *m_window; }
+    void close()
+    {
+        if (!m_window)
+            return;
+        m_window->Destroy();
+        m_window.reset();
+    }
+
+private:
+    std::unique_ptr<fiscal::TFpProdaja> m_window;
+};
+
+// Steps 1 to 4: false when the receipt stopped (and has been said to).
+bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &device)
+{
+    ProgressWindow window(owner);
+    std::vector<FpSaleLine> lines;
+    // Tax groups first: nothing is programmed for a receipt that cannot go out.
+    std::string problem = fiscal::FpArtSync(*window, dokId, device.articles, [&] {
+        if (!fiscal::fpSaleLines(dokId, lines))
+            return std::string("Stavke racuna se ne mogu procitati.");
+        return fiscal::fpSaleLineProblem(lines, device.taxGroups, false);
+    });
+    platform::killPoint("programmed");
+    if (problem.empty() && !fiscal::fpSaleLines(dokId, lines))
+        problem = "Stavke racuna se ne mogu procitati.";
+    if (problem.empty())
+        problem = fiscal::fpSaleLineProblem(lines, device.taxGroups, true);
+    if (!problem.empty()) {
+        window.close();
+        fiscal::fpMarkFailed(dokId);
+        stopped(dokId, problem);
+        return false;
+    }
+
+    const std::optional<Decimal> turnover = device.turnover();
+    if (!turnover) {
+        window.close();
+        fiscal::fpMarkFailed(dokId);
+        stopped(dokId, std::string());
+        return false;
+    }
+    if (!fiscal::fpBeginReceipt(dokId, turnover)) {
+        window.close();
+        stopped(dokId, "Racun je vec fiskalizovan ili se upravo izdaje.");
+        return false;
+    }
+    platform::killPoint("claimed");
+
+    device.header();
+    if (!device.open()) {
+        window.close();
+        // Nothing open on the device: nothing of the receipt is there.
+        const std::optional<FpReceiptState> state = askState(device);
+        if (state && !state->lOpen)
+            fiscal::fpMarkFailed(dokId);
+        stopped(dokId, std::string());
+        return false;
+    }
+    platform::killPoint("opened");
+
+    (*window).PBarProd->SetMin(0);
+    (*window).PBarProd->SetMax(static_cast<int>(lines.size()));
+    for (size_t row = 0; row < lines.size(); ++row) {
+        fiscal::TFpProdaja::step((*window).PBarProd, static_cast<int>(row + 1));
+        if (!device.line(lines[row].plu, lines[row].kol)) {
+            window.close();
+            stopped(dokId, "Stavka " + lines[row].naziv + " nije primljena.");
+            return false;
+        }
+        platform::killPoint("line");
+    }
+    return true;
 }
 
 } // namespace
 
-void FpArtSync(fiscal::TFpProdaja &window, const std::string &dokId, const FpArticleCommands &device)
+Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oPay, const FpReceiptDevice &device)
 {
-    dravlink::PGEXEC(Value(fiscal::fpArtSyncQuery(FpArtSyncStatement::NewArticles, dokId)));
+    // Right after the payment dialog has closed nothing may hold the focus yet:
+    // the receipt's owner gets it back then.
+    const QPointer<QWidget> focus = QApplication::focusWidget() ? QApplication::focusWidget() : owner;
+    const TTypePtr pay = oPay ? oPay : TType::New();
+    auto giveFocusBack = [&] {
+        if (focus) {
+            focus->window()->activateWindow();
+            focus->setFocus(Qt::OtherFocusReason);
+        }
+        return pairsToArray(pay->GetData());
+    };
 
-    {
-        auto rows = openRows(FpArtSyncStatement::WithoutPlu, dokId, "fp_artikli");
-        const int count = rows->RowCount();
-        if (count > 0) {
-            window.PBarArt->SetMin(0);
-            window.PBarArt->SetMax(count);
-        }
-        for (int row = 1; row <= count; ++row) {
-            rows->GoTo(row);
-            fiscal::TFpProdaja::step(window.PBarArt, row);
-            // A name the mirror could not take has no row to number.
-            if (rows->Get(Value("oid")).toInt() <= 0)
-                continue;
-            // Without the highest number in use any number could be one already
-            // taken; the rows left unnumbered get theirs on a later receipt.
-            const Value highest = dravlink::PGGET(Value(fiscal::FpArtSyncNextPlu));
-            if (highest.isNil())
-                break;
-            const int64_t plu = highest.toInt() + 1;
-            const Decimal price = number(rows, "ncena");
-            if (device.add(plu, text(rows, "naziv"), text(rows, "jm"), number(rows, "tarifa").toInt64(), price))
-                rows->Update(std::vector<std::string>{"plu", "cena", "stt"},
-                             std::vector<Value>{Value(plu), Value(price), Value(true)});
-        }
-        rows->Destroy();
-    }
+    if (!sendLines(owner, dokId, device))
+        return giveFocusBack();
 
-    {
-        auto rows = openRows(FpArtSyncStatement::PriceChanged, dokId, "fp_artikli");
-        const int count = rows->RowCount();
-        if (count > 0) {
-            window.PBarCene->SetMin(0);
-            window.PBarCene->SetMax(count);
-        }
-        for (int row = 1; row <= count; ++row) {
-            rows->GoTo(row);
-            fiscal::TFpProdaja::step(window.PBarCene, row);
-            const Decimal price = number(rows, "ncena");
-            if (device.price(number(rows, "plu").toInt64(), price))
-                rows->Update(std::vector<std::string>{"cena"}, std::vector<Value>{Value(price)});
-        }
-        rows->Destroy();
+    const std::optional<FpReceiptState> due = askState(device);
+    if (!due || !due->lOpen) {
+        stopped(dokId, "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.");
+        return giveFocusBack();
     }
-}
+    KorekturaPlacanja(owner, *pay, due->nAmount);
+    const Decimal got = pay->get("Got").toNumber();
+    const Decimal cek = pay->get("Cek").toNumber() + pay->get("Rac").toNumber();
+    const Decimal kre = pay->get("Kre").toNumber();
+    if (got.isNegative() || cek.isNegative() || kre.isNegative()
+        || (due->nAmount > 0 && (got + cek + kre).isZero())) {
+        stopped(dokId, "Placanje nije ispravno; nije poslato fiskalnom uredjaju.");
+        return giveFocusBack();
+    }
+    platform::killPoint("before-payment");
 
-void FpSaleLines(fiscal::TFpProdaja &window, const std::string &dokId,
-                 const std::function<void(int64_t, const Decimal &)> &sendLine)
-{
-    auto lines = openRows(FpArtSyncStatement::SaleLines, dokId, std::string());
-    const int count = lines->RowCount();
-    if (count > 0) {
-        window.PBarProd->SetMin(0);
-        window.PBarProd->SetMax(count);
+    const bool paid = device.pay(got, cek, kre);
+    platform::killPoint("closed");
+    // Closed on the device is printed, also when the close's reply was lost.
+    const std::optional<FpReceiptState> after = askState(device);
+    if (after && !after->lOpen) {
+        fiscal::fpMarkPrinted(dokId);
+    } else {
+        stopped(dokId, paid ? "Fiskalni isecak je ostao otvoren." : "Placanje nije primljeno.");
     }
-    for (int row = 1; row <= count; ++row) {
-        lines->GoTo(row);
-        fiscal::TFpProdaja::step(window.PBarProd, row);
-        sendLine(number(lines, "plu").toInt64(), number(lines, "kol"));
-    }
-    lines->Destroy();
+    return giveFocusBack();
 }
 
 void KorekturaPlacanja(QWidget *owner, TType &oPay, const Decimal &deviceAmount)

@@ -1,47 +1,69 @@
 #pragma once
 
-// The stages of a fiscal receipt that the serial driver families share:
-// FpArtSync (the mirror fp_artikli and the device's article memory brought in
-// step with the receipt's articles), the sale lines in the receipt's order, and
-// KorekturaPlacanja (the payment measured against the device's amount due and
-// corrected when it does not fit).
+// The fiscal receipt that every serial driver family shares: the driver gives
+// its device operations, FpReceiptFlow runs them in the one safe order and keeps
+// the receipt's fiscal state (fiscal/fp_state.h) in step with the device.
+//
+//   1. FpArtSync: new names into the mirror, each mirror row of the receipt
+//      programmed at most once; a refused article stops the receipt.
+//   2. Every sale line checked: an article, a device tax group, a PLU. Any
+//      failure stops the receipt before it is opened, naming the article.
+//   3. The device's turnover read, the receipt claimed (fpBeginReceipt): from
+//      here on the device may hold something of it.
+//   4. Header, opening, the lines in the receipt's order; the first line the
+//      device does not take stops the receipt.
+//   5. The receipt's state asked (once more when the answer fails; no answer
+//      stops before any payment), KorekturaPlacanja against the device's amount.
+//   6. The payments, each only when above 0, and the close. A payment the device
+//      refuses is never replaced by cash.
+//   7. The state asked again: closed means printed (also when the close's own
+//      reply was lost).
+// A stop before 3 marks the receipt Failed; a stop after it leaves it Sending
+// for fpResolveSending (fiscal/fp_recovery.h), which the caller runs. Every stop
+// ends in a message saying the fiscal receipt was not issued.
 
 #include "core/ttype.h"
 #include "dravlink/decimal.h"
 #include "dravlink/value.h"
+#include "fiscal/fp_artsync.h"
+#include "fiscal/fp_driver.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
 
-namespace kelvora::fiscal {
-class TFpProdaja;
-}
-
 namespace kelvora::drivers {
 
-// The device's article commands: each answers true when the device took it.
-struct FpArticleCommands
+using fiscal::FpArticleCommands;
+
+// The device operations of one driver, each showing its own failures.
+struct FpReceiptDevice
 {
-    // A new article: PLU, name (852), unit, tax group, price.
-    std::function<bool(int64_t, const std::string &, const std::string &, int64_t, const dravlink::Decimal &)> add;
-    // A new price of an article the device holds: PLU, price.
-    std::function<bool(int64_t, const dravlink::Decimal &)> price;
+    FpArticleCommands articles;
+    // The device's tax groups are 0 .. taxGroups - 1.
+    int taxGroups = 0;
+    // The turnover (TFpDriver::Promet); no value when it could not be read.
+    std::function<std::optional<dravlink::Decimal>()> turnover;
+    // Header lines (cashier, receipt key); results not examined.
+    std::function<void()> header;
+    // Opens the receipt.
+    std::function<bool()> open;
+    // One sale line: PLU and quantity.
+    std::function<bool(int64_t, const dravlink::Decimal &)> line;
+    // The open receipt's state; no value when the device did not answer.
+    std::function<std::optional<fiscal::FpReceiptState>()> state;
+    // Payments (cash, cheque with any further amount, card; each only when above
+    // 0) and the close.
+    std::function<bool(const dravlink::Decimal &, const dravlink::Decimal &, const dravlink::Decimal &)> pay;
 };
 
-// New names into the mirror; each mirror row of the receipt's names without a
-// PLU gets the highest number in use plus one and is programmed (plu, cena and
-// stt written only when the device took it); changed prices are programmed
-// (cena written only when the device took it). Moves the window's PBarArt and
-// PBarCene row by row.
-void FpArtSync(fiscal::TFpProdaja &window, const std::string &dokId, const FpArticleCommands &device);
-
-// Hands each sale line of the receipt, in its order, to sendLine (PLU, 0 when
-// the article has none, and quantity), moving PBarProd.
-void FpSaleLines(fiscal::TFpProdaja &window, const std::string &dokId,
-                 const std::function<void(int64_t, const dravlink::Decimal &)> &sendLine);
+// Issues the fiscal receipt of receipt document dokId paid as oPay (changed in
+// place by the correction) and gives oPay's pairs. owner owns the windows.
+dravlink::Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oPay,
+                              const FpReceiptDevice &device);
 
 // The payment against the device's amount due: Izn becomes that amount; when
 // POVRACAJ refuses, a payment without a further amount (Rac 0) goes through the

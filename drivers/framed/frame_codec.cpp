@@ -69,13 +69,59 @@ std::string packReply(int seq, int cmd, std::string_view data, std::string_view 
     return frame;
 }
 
-CaptureState captureState(std::string_view received)
+Collected collectReply(std::string_view received, const FrameLayout &layout)
 {
-    if (received.find(NAK) != std::string_view::npos)
-        return CaptureState::Refused;
-    if (received.find(ETX) != std::string_view::npos)
-        return CaptureState::Complete;
-    return CaptureState::Pending;
+    enum Place { Before, Header, Data, Status, Tail };
+    Collected collected;
+    Place place = Before;
+    int left = 0; // bytes still to come in Header or Status
+    for (const char c : received) {
+        if (place == Status) {
+            collected.frame += c;
+            if (--left == 0)
+                place = Tail;
+            continue;
+        }
+        if (c == SYN)
+            continue;
+        if (place != Data && (c == NAK || c == ETX)) {
+            if (c == ETX)
+                collected.frame += c;
+            collected.state = c == NAK ? CaptureState::Refused : CaptureState::Complete;
+            return collected;
+        }
+        switch (place) {
+        case Before:
+            if (c == SOH) {
+                collected.frame = c;
+                place = Header;
+                left = 3; // LEN, SEQ, CMD
+            }
+            break;
+        case Header:
+            collected.frame += c;
+            if (--left == 0)
+                place = Data;
+            break;
+        case Data:
+            collected.frame += c;
+            if (c == EOT) {
+                place = layout.statusBytes > 0 ? Status : Tail;
+                left = layout.statusBytes;
+            }
+            break;
+        case Status:
+        case Tail:
+            collected.frame += c;
+            break;
+        }
+    }
+    return collected;
+}
+
+CaptureState captureState(std::string_view received, const FrameLayout &layout)
+{
+    return collectReply(received, layout).state;
 }
 
 std::string removeSyn(std::string_view bytes)

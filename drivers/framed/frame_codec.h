@@ -64,10 +64,21 @@ std::string packReply(int seq, int cmd, std::string_view data, std::string_view 
 
 // Where the collection of a reply stands after the bytes received so far.
 enum class CaptureState { Pending, Complete, Refused };
-// A NAK anywhere refuses, even after an ETX; otherwise an ETX completes.
-CaptureState captureState(std::string_view received);
 
-// The bytes without the SYN bytes that a device sends while it works.
+// The bytes received read in their places: SYN bytes (sent while the device
+// works) are dropped, NAK refuses and ETX completes, except inside a reply's
+// data part and its status bytes, where any byte is only data or status (a
+// status byte 15h is no NAK, 03h no end, 16h no SYN). The first NAK or ETX in
+// a judged place decides; frame is what came from SOH up to that ETX.
+struct Collected
+{
+    CaptureState state = CaptureState::Pending;
+    std::string frame;
+};
+Collected collectReply(std::string_view received, const FrameLayout &layout = {});
+CaptureState captureState(std::string_view received, const FrameLayout &layout = {});
+
+// The bytes without any SYN byte.
 std::string removeSyn(std::string_view bytes);
 
 // A captured reply taken apart: error FrameOk, BadChecksum, Damaged or

@@ -93,6 +93,7 @@ bool FramedDevice::Open()
         com::COM_FLUSH(nCom);
         com::COM_SFLUSH(nCom);
         lConnected = true;
+        lAnswered = false;
     }
     if (nError > 0)
         ErrDisplay();
@@ -190,18 +191,20 @@ void FramedDevice::Capture()
     cRet.clear();
     cReg.clear();
     std::string received;
+    Collected collected;
     platform::Clock &clock = platform::currentClock();
     const auto start = clock.now();
     while (nError == -1) {
         const auto before = clock.now();
         const std::string chunk = com::COM_READ(nCom);
         received += chunk;
-        const CaptureState state = captureState(received);
+        collected = collectReply(received, m_model.layout);
+        const CaptureState state = collected.state;
         if (state == CaptureState::Refused)
             nError = Refused;
         else if (state == CaptureState::Complete)
             nError = FrameOk;
-        else if (clock.elapsedMs(start) > ReplyLimitMs)
+        else if (clock.elapsedMs(start) > (lAnswered ? ReplyLimitMs : FirstReplyLimitMs))
             nError = NoAnswer;
         else if (chunk.empty() && clock.now() == before) {
             // A read that did not wait (a port not open, a line that reports a
@@ -210,8 +213,10 @@ void FramedDevice::Capture()
             clock.sleep(100);
         }
     }
+    if (nError != NoAnswer)
+        lAnswered = true;
     if (nError == FrameOk)
-        cBuffer = removeSyn(received);
+        cBuffer = collected.frame;
 }
 
 void FramedDevice::Check()

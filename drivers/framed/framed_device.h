@@ -60,6 +60,10 @@ public:
 
     // The limit for a whole reply, in milliseconds.
     static constexpr long long ReplyLimitMs = 100'000;
+    // Until the device has answered once since Open: a silent device is told
+    // within seconds, not after the long limit of a device at work.
+    static constexpr long long FirstReplyLimitMs = 5'000;
+    bool lAnswered = false;
 
     // Opens and sets up the port; writes nothing. Errors 11, 12, 13 are shown.
     bool Open();

@@ -1,6 +1,6 @@
 #pragma once
 
-// The back office on a fresh copy of the demo database: the program's role,
+// The back office on a fresh copy of the demo database (or of templateName): the program's role,
 // search path and date style, the type table, the connection in oPg, client
 // 001, every library box recorded and every program box answered by a script.
 
@@ -23,10 +23,12 @@ namespace kelvora::test {
 class BackOfficeSession : public ::testing::Test
 {
 protected:
+    std::string templateName = "kelvora_demo";
+
     void SetUp() override
     {
         KELVORA_REQUIRE_DB();
-        db = std::make_unique<TestDatabase>("kelvora_demo");
+        db = std::make_unique<TestDatabase>(templateName);
         ASSERT_TRUE(db->created());
         APPSYS();
         pg = dravlink::TDravlink::New();

@@ -4,6 +4,9 @@
 #include "backoffice/admin.h"
 #include "backoffice/admin_code.h"
 #include "backoffice/admin_login.h"
+#include "documents/goods_document.h"
+#include "documents/stock_book.h"
+#include "grid/dsbrowse.h"
 #include "backoffice_session.h"
 #include "gui/edit_string.h"
 #include "gui/keys.h"
@@ -22,6 +25,13 @@ class GuiAdmin : public BackOfficeSession
 {
 };
 
+// A database made for a real installation, without demo data.
+class GuiNewInstallation : public BackOfficeSession
+{
+protected:
+    GuiNewInstallation() { templateName = "kelvora_install"; }
+};
+
 } // namespace
 
 TEST_F(GuiAdmin, OnlyTheAdministratorsCodeOpens)
@@ -38,6 +48,21 @@ TEST_F(GuiAdmin, OnlyTheAdministratorsCodeOpens)
     };
     for (const Case &c : cases)
         EXPECT_EQ(adminCodeMatches(c.typed), c.opens) << c.typed;
+    EXPECT_EQ(boxes->count(), 0u) << shownPrompts();
+}
+
+// The first start asks for the settings (no row yet), then the administrator's
+// first code opens the back office, whose article form offers the tax rates.
+TEST_F(GuiNewInstallation, HasTheAdministratorAndTheTaxRates)
+{
+    EXPECT_EQ(query("select count(*) from postavka;"), "0");
+    EXPECT_TRUE(adminCodeMatches("9999"));
+    EXPECT_FALSE(adminCodeMatches(""));
+    EXPECT_EQ(query("select count(*) from korisnik where sifra<>'000000';"), "0");
+    EXPECT_EQ(query("select string_agg(stopa::text || '/' || fp_tarifa, ',' order by sifra) from tarife;"),
+              "20.00/3,10.00/4,0.00/0,0.00/0");
+    EXPECT_EQ(query("select count(*) from moduli where tip='FP' and trim(klasa)='FpTest';"), "1");
+    EXPECT_EQ(query("select count(*) from artikli;"), "0");
     EXPECT_EQ(boxes->count(), 0u) << shownPrompts();
 }
 
@@ -191,9 +216,47 @@ TEST_F(GuiAdmin, MenuShowsItsGridAndDisablesTheBlankButtons)
 
     menu.Lager();
     EXPECT_TRUE(prompts->empty());
-    menu.Popis();
-    ASSERT_EQ(prompts->calls().size(), 1u);
-    EXPECT_NE(prompts->last().text.find("jos nije dostupno."), std::string::npos);
+    menu.Destroy();
+}
+
+TEST_F(GuiAdmin, GoodsButtonsOpenTheirScreensWithTheGridFocused)
+{
+    TAdmin menu;
+    menu.Create();
+    struct Opened
+    {
+        std::string title;
+        std::string vd;
+        bool gridFocused = false;
+    };
+    std::vector<Opened> opened;
+    test::ModalWatchdog watchdog(20);
+    const auto look = [&opened](QWidget *modal) {
+        QWidget *grid = nullptr;
+        std::string vd;
+        if (auto *goods = dynamic_cast<TGoodsDocuments *>(modal)) {
+            grid = goods->BrwDok;
+            vd = goods->Vd;
+        } else if (auto *book = dynamic_cast<TLdpu *>(modal)) {
+            grid = book->Brw;
+        }
+        ASSERT_NE(grid, nullptr);
+        // The window's focus child: the window itself may not be active yet.
+        QWidget *focused = modal->focusWidget();
+        opened.push_back({gui::qStringToCp852(modal->windowTitle()), vd, focused && grid->isAncestorOf(focused)});
+        modal->close();
+    };
+    for (QPushButton *button : {menu.Btn21, menu.Btn22, menu.Btn23}) {
+        test::whenModal(look);
+        button->click();
+    }
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0].title + "/" + opened[0].vd, "Popis robe/001");
+    EXPECT_EQ(opened[1].title + "/" + opened[1].vd, "Kalkulacija robe/100");
+    EXPECT_EQ(opened[2].title, "LDPU - Knjiga");
+    for (const Opened &o : opened)
+        EXPECT_TRUE(o.gridFocused) << o.title;
+    EXPECT_TRUE(prompts->empty());
     menu.Destroy();
 }
 

@@ -156,6 +156,32 @@ TEST_F(GuiCatalogues, BarcodesOfOneArticle)
     dialog.Destroy();
 }
 
+TEST_F(GuiCatalogues, AScannersEnterAddsTheBarcodeAndWaitsForTheNext)
+{
+    TArtBcd dialog;
+    dialog.InpParam->set("Sifra", "000003");
+    dialog.InpParam->set("Naziv", "Caj");
+    dialog.Create();
+    dialog.show();
+    dialog.activateWindow();
+    dialog.Edt->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&dialog] { return dialog.Edt->hasFocus(); }, 2000));
+    const int before = dialog.Ds->RowCount();
+
+    for (const char *code : {"8600000000017", "8600000000024"}) {
+        QTest::keyClicks(dialog.Edt, QString::fromLatin1(code));
+        test::pressKey(dialog.Edt, 13);
+        EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.Edt->hasFocus(); }, 2000)) << code;
+        EXPECT_EQ(dialog.Edt->GetData(), std::string(13, ' ')) << code;
+    }
+    test::pressKey(dialog.Edt, 13); // an empty field stores nothing
+    EXPECT_EQ(dialog.Ds->RowCount(), before + 2);
+    EXPECT_EQ(query("select string_agg(trim(barkod), ',' order by barkod) from artikli_barkod"
+                    " where sifra='000003' and barkod in ('8600000000017', '8600000000024');"),
+              "8600000000017,8600000000024");
+    dialog.Destroy();
+}
+
 TEST_F(GuiCatalogues, PartnersAddSearchChangeDelete)
 {
     TPartneri catalogue;

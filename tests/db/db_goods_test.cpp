@@ -76,6 +76,37 @@ TEST(Goods, ItemsAreNumberedAndLeaveWithTheirHeader)
     EXPECT_EQ(db.query("select string_agg(dokid, ',') from rpromet;"), "001001000001");
 }
 
+TEST(Goods, ItemsNeedTheirHeaderAndTakeItsDate)
+{
+    KELVORA_REQUIRE_DB();
+    TestDatabase db;
+    ASSERT_TRUE(db.created());
+
+    ASSERT_TRUE(db.exec(std::string(kSession)
+                        + "insert into dokument (kid,objekat,vd,broj,datum,tip,owner_id,stt) values"
+                          " ('001','001','100','000001','2024-05-10','U','000000',true);"
+                          "insert into rpromet (kid,dokid,vd,tip,datum,sifra,ulaz) values"
+                          " ('001','001100000001','100','U','2024-05-10','000005',3);"
+                          "insert into rpromet (kid,dokid,vd,tip,datum,sifra,izlaz) values"
+                          " ('001','001255000001','255','I','2024-05-10','000005',1);"));
+    // No header of this client and key: refused, also a blank key and another client's.
+    for (const char *row : {"('001','            ','100','U'", "('002','001100000001','100','U'",
+                            "('001','001100000002','100',null"}) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(db.exec(std::string(kSession) + "insert into rpromet (kid,dokid,vd,tip,datum,sifra,ulaz) values "
+                             + row + ",'2024-05-10','000005',1);"));
+    }
+    EXPECT_FALSE(db.exec(std::string(kSession) + "update rpromet set dokid='001100000002' where tip='U';"));
+    EXPECT_EQ(db.query("select count(*) from rpromet;"), "2");
+
+    // A new header date reaches its items, not the sale rows; the same date changes nothing.
+    ASSERT_TRUE(db.exec(std::string(kSession) + "update dokument set datum='2024-05-12', stt=false;"));
+    EXPECT_EQ(db.query("select tip, datum from rpromet order by tip;"), "I|2024-05-10\nU|2024-05-12");
+    ASSERT_TRUE(db.exec(std::string(kSession) + "update rpromet set datum='2024-05-11' where tip='U';"
+                        "update dokument set stt=true;"));
+    EXPECT_EQ(db.query("select datum from rpromet where tip='U';"), "2024-05-11");
+}
+
 TEST(Reports, EmptyPeriodStoresZeroSums)
 {
     KELVORA_REQUIRE_DB();

@@ -20,6 +20,7 @@
 #include "shell/form_controls.h"
 #include "waiter/settle.h"
 #include "waiter/settle_test_session.h"
+#include "documents_test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,50 +43,9 @@ using dravlink::Value;
 
 namespace {
 
-// Runs action once a modal window of class T is shown, active and still running.
-template<class T>
-void whenShown(std::function<void(T &)> action, int timeoutMs = 8000)
-{
-    auto *timer = new QTimer;
-    const auto started = std::chrono::steady_clock::now();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action = std::move(action), started, timeoutMs] {
-        auto *window = dynamic_cast<T *>(QApplication::activeModalWidget());
-        if (window && window->isVisible() && window->ModalResult() == 0) {
-            timer->stop();
-            timer->deleteLater();
-            action(*window);
-            return;
-        }
-        if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(timeoutMs)) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no " << typeid(T).name() << " was shown within " << timeoutMs << " ms";
-        }
-    });
-    timer->start();
-}
-
-std::vector<std::string> column(dravlink::DataSet &ds, const char *name)
-{
-    std::vector<std::string> values;
-    const int row = ds.RecNo();
-    for (int i = 1; i <= ds.RowCount(); ++i) {
-        ds.GoTo(i);
-        const Value v = ds.get(name);
-        values.push_back(v.isText() ? v.toText() : v.toDisplay());
-    }
-    ds.GoTo(row);
-    return values;
-}
-
-std::string footer(const grid::TDsBrowse &grid, const std::string &name)
-{
-    for (int c = 1; c <= grid.columnCount(); ++c)
-        if (grid.column(c).name == name)
-            return grid.footerCaption(c);
-    return "?";
-}
+using test::column;
+using test::footer;
+using test::whenShown;
 
 class GuiReceipts : public test::SettleSession
 {

@@ -3,6 +3,7 @@
 
 #include "fp600_sim_peer.h"
 
+#include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
 #include "fiscal/fiscal_db_session.h"
 #include "gui/scripted_prompt.h"
@@ -28,19 +29,7 @@ namespace {
 class DeviceFp600Receipt : public ::testing::Test
 {
 protected:
-    // The receipt flow shows its progress window: the programs of this label have no
-    // QApplication of their own.
-    static void SetUpTestSuite()
-    {
-        if (QApplication::instance())
-            return;
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "test_drivers_device";
-        static char *argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
+    static void SetUpTestSuite() { test::ensureQApplication(); }
 
     void SetUp() override
     {
@@ -107,6 +96,7 @@ TEST_F(DeviceFp600Receipt, TwoNewArticlesAreNumberedProgrammedAndSold)
     EXPECT_EQ(framesWithoutHeader(), (Frames{
                                           "107 P\\x801,160.00,Espresso                      ",
                                           "107 P\\x802,750.00,Pljeskavica                   ",
+                                          "110 ", // the turnover before the receipt opens
                                           "74 X",
                                           "74 X",
                                           "106 ",
@@ -140,4 +130,82 @@ TEST_F(DeviceFp600Receipt, AChangedPriceIsReprogrammedUnderTheSamePlu)
     EXPECT_NE(std::find(frames.begin(), frames.end(), "52 S1*3.000"), frames.end());
     EXPECT_NE(std::find(frames.begin(), frames.end(), "53 P510.00"), frames.end());
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DeviceFp600Receipt, AFaultEndsInAMessageAndAReceiptWholeOrMarked)
+{
+    // The device's own error boxes come first; the receipt's message names the receipt.
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> faults;
+        const char *kre;           // paid by card, else 325.00 in cash
+        const char *afterRacun;    // the fiscal state once Racun returned
+        const char *afterRecovery; // and once the recovery ran
+        std::vector<std::string> notSent; // frames (by their start) that must never go out
+        const char *told;          // part of the last box after Racun; "" for none of ours
+    } cases[] = {
+        {"an article the device refuses", {"--fault", "reply:107:F@2"}, nullptr, "G", "G", {"48 ", "52 "},
+         "Fiskalni uredjaj nije prihvatio artikal Pljeskavica."},
+        {"garbled replies to programming", {"--fault", "garble:107"}, nullptr, "G", "G", {"48 ", "52 "},
+         "Fiskalni uredjaj nije prihvatio artikal Espresso."},
+        {"a state query that fails once", {"--fault", "nak:76@1"}, nullptr, "S", "S", {"53 P-"}, ""},
+        {"a state query that keeps failing", {"--fault", "nak:76"}, nullptr, "U", "U", {"53 "},
+         "placanje nije poslato"},
+        {"a close whose reply is lost", {"--fault", "garble:56@1"}, nullptr, "S", "S", {"53 P-"}, ""},
+        {"a close refused after an overpayment", {"--fault", "nak:56@1"}, nullptr, "U", "S", {"53 P-", "53 P0"},
+         "Placanje nije primljeno."},
+        {"a card payment refused", {"--fault", "nak:53@1"}, "1070.00", "U", "S", {"53 P"}, "Placanje nije primljeno."},
+    };
+    fp.Close(); // each case has a device of its own
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
+        test::Fp600SimPeer device;
+        ASSERT_TRUE(device.start(c.faults));
+        drivers::TFp600 driver;
+        driver.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::Fp600SimPeer::Port),
+                     dravlink::Value(9600), dravlink::Value(false)});
+        driver.Create();
+        ASSERT_TRUE(driver.Open());
+        boxes.clear();
+
+        char broj[8];
+        std::snprintf(broj, sizeof broj, "%06d", ++number);
+        const std::string dokId = receipt(broj, {{"000001", "2.000", "160.00"}, {"000015", "1.000", "750.00"}});
+        ASSERT_TRUE(till.exec("update kasa_dok set fp_stanje='C', iznos=1070, pl_got=" + std::string(c.kre ? "0" : "1070")
+                              + ", pl_kre=" + (c.kre ? c.kre : "0") + " where dokid='" + dokId + "';"));
+        const TTypePtr pay = c.kre ? fiscal::newPlacanje(Decimal(1070), Decimal(0), Decimal(0), Decimal(1070))
+                                   : fiscal::newPlacanje(Decimal(1070), Decimal::parse("1395.00"));
+        driver.Racun(&panel, dokId, pay);
+        EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), c.afterRacun);
+        if (*c.told) {
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_NE(boxes.last().text.find(c.told), std::string::npos) << boxes.last().text;
+            EXPECT_NE(boxes.last().text.find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+        }
+
+        // What the waiter's station does next: the device's open receipt settled.
+        fiscal::fpResolveSending(&panel, driver);
+        EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), c.afterRecovery);
+        for (const std::string &frame : device.frames())
+            for (const std::string &forbidden : c.notSent)
+                EXPECT_FALSE(frame.starts_with(forbidden)) << frame;
+        driver.Close();
+    }
+}
+
+TEST_F(DeviceFp600Receipt, AnArticleWithoutADeviceTaxGroupStopsTheReceiptBeforeAnythingIsSent)
+{
+    ASSERT_TRUE(till.exec("insert into tarife (sifra, naziv, stopa, fp_tarifa) values (9, 'Bez grupe', 20, null);"
+                          "update artikli set tarifa=9 where sifra='000015';"));
+    const std::string dokId = receipt("000001", {{"000001", "2.000", "160.00"}, {"000015", "1.000", "750.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1070), Decimal(1070)));
+
+    EXPECT_EQ(sim.frames(), Frames{});
+    EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "G");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.last().text, "Artikal Pljeskavica nema poresku grupu fiskalnog uredjaja.\r\n"
+                                 "Fiskalni racun 001255000001 nije izdat.");
 }

@@ -155,12 +155,14 @@ TEST_F(DeviceFp600, ReceiptWithTwoArticlesAndPayment)
     EXPECT_TRUE(fp->TrsLine(2, Decimal(1)));
     EXPECT_FALSE(fp->TrsLine(0, Decimal(1)));
     EXPECT_FALSE(fp->TrsLine(2, Decimal(0)));
-    const fiscal::FpReceiptState open = fp->TrsInfo();
-    EXPECT_TRUE(open.lOpen);
-    EXPECT_EQ(open.nAmount, Decimal(1070));
+    const std::optional<fiscal::FpReceiptState> open = fp->TrsInfo();
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->lOpen);
+    EXPECT_EQ(open->nAmount, Decimal(1070));
+    EXPECT_EQ(open->nTotal, Decimal(1070));
     EXPECT_EQ(fp->TrsSub(), Decimal(1070));
     EXPECT_TRUE(fp->TrsEnd(Decimal(1000), Decimal::parse("50.5"), Decimal(20)));
-    EXPECT_FALSE(fp->TrsInfo().lOpen);
+    EXPECT_FALSE(fp->TrsInfo()->lOpen);
     EXPECT_EQ(sim.frames(), (Frames{
                                 "107 P\\x801,160.00,Espresso                      ",
                                 "107 P\\xC02,750.00,Pljeskavica                   ",
@@ -239,9 +241,11 @@ TEST_F(DeviceFp600, ALateAnswerIsNeverTakenForTheNextOne)
 {
     open({"--fault", "late:76:3000@1"});
     expectSilence();
-    EXPECT_FALSE(fp->TrsInfo().lOpen);
+    EXPECT_FALSE(fp->TrsInfo());
     EXPECT_EQ(titles(), (std::vector<std::string>{"Greska [Fp600:76] (31) Uredjaj se ne odaziva"}));
-    EXPECT_GE(clock.advancedMs(), drivers::framed::FramedDevice::ReplyLimitMs);
+    // The first exchange of a session: a silent device is told within seconds.
+    EXPECT_GE(clock.advancedMs(), drivers::framed::FramedDevice::FirstReplyLimitMs);
+    EXPECT_LT(clock.advancedMs(), drivers::framed::FramedDevice::ReplyLimitMs);
     // The late answer is in the line before the next request goes out.
     ASSERT_TRUE(sim.waitForFrame("LATE 76", std::chrono::seconds(10)));
     awaitAnswers();

@@ -5,6 +5,8 @@
 
 #include "drivers/fp600/tfp600.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,6 +24,20 @@
 #include <unistd.h>
 
 namespace kelvora::test {
+
+// The receipt flow shows its progress window: the device programs have no
+// QApplication of their own.
+inline void ensureQApplication()
+{
+    if (QApplication::instance())
+        return;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "test_device";
+    static char *argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+}
 
 class Fp600SimPeer
 {

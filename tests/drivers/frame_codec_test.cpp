@@ -57,11 +57,31 @@ TEST(FrameCodec, CaptureStates)
         {bytes({0x16, 0x01, 0x24}), CaptureState::Pending},
         {bytes({0x01, 0x03}), CaptureState::Complete},
         {bytes({0x01, 0x24, 0x15}), CaptureState::Refused},
-        {bytes({0x01, 0x03, 0x15}), CaptureState::Refused}, // NAK wins even after ETX
+        {bytes({0x15}), CaptureState::Refused},
+        {bytes({0x01, 0x03, 0x15}), CaptureState::Complete}, // the first that counts decides
+        // Inside the data part and the status bytes 15h and 03h are ordinary bytes.
+        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x41, 0x15, 0x03}), CaptureState::Pending},
+        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x04, 0x15, 0x03, 0x00, 0x00, 0x00, 0x3A}), CaptureState::Pending},
+        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x04, 0x15, 0x03, 0x00, 0x00, 0x00, 0x3A, 0x05}), CaptureState::Pending},
+        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x04, 0x15, 0x03, 0x00, 0x00, 0x00, 0x3A, 0x05, 0x03}),
+         CaptureState::Complete},
+        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x04, 0, 0, 0, 0, 0, 0, 0x05, 0x30, 0x15}), CaptureState::Refused},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(captureState(c.received), c.state);
+        EXPECT_EQ(captureState(c.received), c.state) << ::testing::PrintToString(c.received);
     EXPECT_EQ(removeSyn(bytes({0x16, 0x01, 0x16, 0x16, 0x03})), bytes({0x01, 0x03}));
+
+    // A reply whose status holds 15h, 03h and 16h, with SYN bytes before and in
+    // its data: taken apart with its status whole.
+    const std::string status = bytes({0x15, 0x03, 0x16, 0x00, 0x00, 0x3A});
+    const std::string reply = packReply(0x21, 76, "1,2,300,0", status);
+    const Collected collected = collectReply(bytes({0x16, 0x16}) + reply.substr(0, 6) + bytes({0x16}) + reply.substr(6));
+    EXPECT_EQ(collected.state, CaptureState::Complete);
+    EXPECT_EQ(collected.frame, reply);
+    const Reply taken = checkReply(collected.frame);
+    EXPECT_EQ(taken.error, FrameOk);
+    EXPECT_EQ(taken.data, "1,2,300,0");
+    EXPECT_EQ(taken.status, status);
 }
 
 TEST(FrameCodec, RepliesAreTakenApartFromBothEnds)

@@ -90,6 +90,9 @@ public:
     {
         record("RacunPlati");
         m_script->paidAmount = nAmount;
+        // The device closes the receipt it was paid.
+        if (m_script->receipt)
+            m_script->receipt->lOpen = false;
         return true;
     }
 

@@ -195,12 +195,13 @@ TEST_F(GuiKasaInit, DeviceOnAnotherDayStopsTheWorkButClosesTheDevice)
 
 TEST_F(GuiKasaInit, OpenReceiptPaidOnDaBeforeTheWork)
 {
-    fake.script->receipt = FpReceiptState{true, Decimal::parse("1250.50")};
+    fake.script->receipt = FpReceiptState{true, Decimal::parse("1250.50"), std::nullopt};
     boxes.answer(std::string("Da"));
 
     EXPECT_TRUE(runSession());
     EXPECT_EQ(fake.script->calls,
-              (Calls{"Init", "Create", "Open", "Vreme", "RacunInfo", "RacunPlati", "work", "Close", "Destroy"}));
+              (Calls{"Init", "Create", "Open", "Vreme", "RacunInfo", "RacunPlati", "RacunInfo", "work", "Close",
+                     "Destroy"}));
     EXPECT_EQ(fake.script->paidAmount, Decimal::parse("1250.50"));
 
     ASSERT_EQ(boxes.calls().size(), 1u);
@@ -215,7 +216,7 @@ TEST_F(GuiKasaInit, OpenReceiptPaidOnDaBeforeTheWork)
 
 TEST_F(GuiKasaInit, OpenReceiptDeclinedOrClosedEndsTheSessionWithoutTheWork)
 {
-    fake.script->receipt = FpReceiptState{true, Decimal::parse("80.00")};
+    fake.script->receipt = FpReceiptState{true, Decimal::parse("80.00"), std::nullopt};
     for (int answer : {1, 0}) { // "Ne", closed without a choice
         SCOPED_TRACE(answer);
         boxes.clear();
@@ -243,6 +244,8 @@ TEST_F(GuiKasaInit, DeviceGivingNoClockOrReceiptStateStopsTheWork)
     fake.script->noClock = false;
     fake.script->receipt.reset();
     EXPECT_FALSE(runSession());
-    EXPECT_EQ(fake.script->calls, StoppedAfterReceipt);
+    // The receipt's state is asked once more before the session gives up.
+    EXPECT_EQ(fake.script->calls, (Calls{"Init", "Create", "Open", "Vreme", "RacunInfo", "RacunInfo", "Close",
+                                         "Destroy"}));
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Komunikacija sa uredjajem nije moguca !"}));
 }

@@ -70,7 +70,11 @@ protected:
     int run(TNaplata &dlg, std::function<void(TNaplata &)> keys)
     {
         test::ModalWatchdog watchdog(10);
-        test::whenModal([&dlg, keys](QWidget *) { keys(dlg); });
+        test::whenModal([&dlg, keys](QWidget *) {
+            // The keys go where the focus is: wait until the window system has given it.
+            (void)QTest::qWaitFor([&dlg] { return dlg.EdtGot->hasFocus(); }, 2000);
+            keys(dlg);
+        });
         return dlg.ShowModal(dlg.EdtGot);
     }
 

@@ -5,8 +5,10 @@
 #include "gui/keys.h"
 #include "support/test_database.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -104,8 +106,11 @@ TEST_F(GuiDsBrowse, WidthsInCharactersAndNumbersToTheRight)
     EXPECT_EQ(grid->column(2).widthChars, 10);
     EXPECT_EQ(grid->column(3).widthChars, 25);
     EXPECT_EQ(grid->column(4).widthChars, 3) << "the length of \"Sel\"";
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(header->sectionSize(i - 1), grid->pixelsForChars(grid->column(i).widthChars)) << i;
+    // A column is never narrower than its heading.
+    EXPECT_GE(header->sectionSize(3), grid->pixelsForChars(3));
+    EXPECT_GE(header->sectionSize(3), QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("Sel")));
     EXPECT_GT(grid->pixelsForChars(12), grid->pixelsForChars(10));
 
     QAbstractItemModel *model = grid->view()->model();
@@ -206,6 +211,45 @@ TEST_F(GuiDsBrowse, FooterCaptions)
             if (pixel(shot, {x, y}) == QColor(0, 0, 255))
                 rightmostText = x;
     EXPECT_GT(rightmostText, cell.right() - 12);
+}
+
+TEST_F(GuiDsBrowse, FrozenColumnsStayAtTheLeftWhileTheOthersScroll)
+{
+    auto hs = articleHash({{"Kafa", 120}, {"Caj", 150}});
+    // Wider than the grid: two columns frozen, named out of order.
+    TDsBrowse *grid = makeGrid(hs, {"sifra", "naziv", "cena", "sel"}, {6, 70, "999,999.99", ""});
+    grid->SetLeftFrozen({3, 1, 9});
+    EXPECT_EQ(grid->leftFrozen(), (std::vector<int>{3, 1}));
+    const QRect cena = grid->headingRect(3);
+    const QRect sifra = grid->headingRect(1);
+    EXPECT_EQ(cena.left(), 0);
+    EXPECT_EQ(sifra.left(), cena.right() + 1);
+
+    QScrollBar *bar = grid->horizontalBar();
+    ASSERT_EQ(bar->maximum(), 1); // the last column always stays in view
+    bar->setValue(1);
+    EXPECT_EQ(grid->headingRect(3), cena);
+    EXPECT_EQ(grid->headingRect(1), sifra);
+    auto *header = grid->view()->horizontalHeader();
+    EXPECT_TRUE(header->isSectionHidden(1)); // naziv scrolled out
+    EXPECT_EQ(grid->headingRect(4).left(), sifra.right() + 1);
+    EXPECT_EQ(grid->view()->horizontalScrollBar()->value(), 0);
+
+    // Left and Right move a column at a time; the footer still follows its column.
+    QTest::keyClick(grid->view(), Qt::Key_Left);
+    QTest::keyClick(grid->view(), Qt::Key_Left);
+    EXPECT_EQ(grid->panOffset(), 0);
+    QTest::keyClick(grid->view(), Qt::Key_Right);
+    EXPECT_EQ(grid->panOffset(), 1);
+    QTest::keyClick(grid->view(), Qt::Key_Left);
+    EXPECT_FALSE(header->isSectionHidden(1));
+    EXPECT_TRUE(grid->SetCaption("F", "cena", 5));
+    EXPECT_EQ(grid->footerCaption(3), "5.00");
+
+    // A grid whose columns fit has nothing to scroll.
+    TDsBrowse *narrow = makeGrid(articleHash({{"Kafa", 120}}), {"sifra", "cena"}, {6, "999.99"});
+    narrow->SetLeftFrozen({1});
+    EXPECT_EQ(narrow->horizontalBar()->maximum(), 0);
 }
 
 TEST_F(GuiDsBrowse, CursorFollowsAppendDeleteAndZap)

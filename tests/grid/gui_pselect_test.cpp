@@ -223,7 +223,16 @@ TEST_F(GuiPselect, EscGivesNoRowAndTheWidenedSizeIsKept)
 TEST_F(GuiPselect, GivenWidthAndNumberColumns)
 {
     auto res = query(kThreeRows);
-    pick(res, 440, [](QTableView *, QWidget *) { press(kelvora::gui::key::Esc); });
+    int nameWidth = 0;
+    int nameShown = 0;
+    pick(res, 440, [&](QTableView *view, QWidget *) {
+        // Columns without a picture are as wide as their texts.
+        nameWidth = view->fontMetrics().horizontalAdvance(view->model()->index(2, 1).data().toString());
+        nameShown = view->columnWidth(1);
+        press(kelvora::gui::key::Esc);
+    });
+    EXPECT_GT(nameWidth, 100);
+    EXPECT_GE(nameShown, nameWidth);
     EXPECT_EQ(seen.size, QSize(440, 208));
     EXPECT_EQ(seen.minimum, QSize(440, 208));
 

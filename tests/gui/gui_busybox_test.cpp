@@ -76,7 +76,8 @@ TEST_F(GuiBusyBox, IsCentredOverItsOwner)
     box.Create();
     box.Show("x");
     EXPECT_EQ(box.frameGeometry().size(), QSize(340, 140));
-    EXPECT_EQ(bottomLeftPos(&box), QPoint(330, 330));
+    // (800 - 340) / 2 and (600 - 140) / 2 from the owner's corner.
+    EXPECT_EQ(bottomLeftPos(&box), bottomLeftPos(&owner) + QPoint(230, 230));
     EXPECT_EQ(bottomLeftPos(box.Info), QPoint(96, 34));
     box.Destroy();
 }
@@ -108,6 +109,18 @@ TEST_F(GuiBusyBox, ShowAndHideAgainStartANewThreadEachTime)
         box.Hide();
         EXPECT_GT(box.framesDrawn(), before) << "round " << round;
     }
+}
+
+TEST_F(GuiBusyBox, HideWakesTheThreadFromItsPause)
+{
+    TBusyBox box(&owner);
+    box.Create();
+    box.FramePause = std::chrono::hours(1);
+    box.Show("x");
+    while (box.framesDrawn() == 0)
+        busyFor(std::chrono::milliseconds(5));
+    box.Hide(); // would wait an hour for the next frame
+    EXPECT_FALSE(box.Busy());
 }
 
 TEST_F(GuiBusyBox, DestroyOfAShownBoxHidesItAndEnablesTheOwner)

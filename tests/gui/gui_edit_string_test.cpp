@@ -6,7 +6,7 @@
 #include "gui/keys.h"
 #include "gui/modal_form.h"
 #include "gui/text.h"
-#include "gui/text_picture.h"
+#include "core/text_picture.h"
 
 #include <QPushButton>
 

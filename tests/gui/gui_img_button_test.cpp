@@ -84,6 +84,15 @@ TEST(GuiImgButton, CaptionLines)
     EXPECT_DOUBLE_EQ(layout("a;b;c", 17, 8).vertOffset, 4);
     EXPECT_DOUBLE_EQ(layout("a", 16, 0).vertOffset, 4);
     EXPECT_EQ(layout("a", 16, 0).align, 0);
+    EXPECT_DOUBLE_EQ(centred.fontScale, 1);
+
+    // A table's two lines on the floor plan's default 80 x 24: a smaller font, not cut.
+    const CaptionLayout low = layout("Sto:1 Por:1\r\n1,250.00", 17, 4, {80, 24});
+    EXPECT_EQ(low.lines.size(), 2u);
+    EXPECT_LT(low.fontScale, 1);
+    EXPECT_LE(2 * low.lineHeight, 24);
+    EXPECT_GE(low.vertOffset, 0);
+    EXPECT_DOUBLE_EQ(layout("a;b;c;d;e;f", 17, 4, {80, 24}).fontScale, 0.6); // never below
 }
 
 TEST(GuiImgButton, PicturePlacement)
@@ -149,6 +158,14 @@ TEST(GuiImgButton, PaintsFramePictureAndCaption)
 
     button->SetColorBg(color::Cyan);
     EXPECT_EQ(button->grab().toImage().pixelColor(40, 3), toQColor(color::Cyan));
+
+    // The caption font member is kept but not drawn with: the button's own font is.
+    EXPECT_TRUE(button->CaptionFont.isNil());
+    shot = button->grab().toImage();
+    button->CaptionFont = dravlink::Value("20.Arial Bold");
+    button->ReDraw();
+    EXPECT_EQ(button->grab().toImage(), shot);
+    EXPECT_EQ(button->CaptionFont, dravlink::Value("20.Arial Bold"));
 }
 
 // The button's own focus state shows the focus rectangle, also after a repaint.

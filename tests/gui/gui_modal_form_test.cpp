@@ -188,8 +188,9 @@ TEST(GuiModalForm, TheFocusControlGetsTheFocusAndTheOldFocusComesBack)
 }
 
 // Enter on a control that does not use it never presses a button, even one
-// the screen forgot to take out of Qt's default-button handling.
-TEST(GuiModalForm, EnterPressesNoButton)
+// the screen forgot to take out of Qt's default-button handling; Enter on a
+// focused button presses that button.
+TEST(GuiModalForm, EnterPressesOnlyTheFocusedButton)
 {
     ModalWatchdog watchdog(5);
     ModalForm form;
@@ -205,9 +206,11 @@ TEST(GuiModalForm, EnterPressesNoButton)
         kelvora::test::pressKey(check, 13);
         QTest::qWait(30);
         afterEnter = form.ModalResult();
-        form.setModalResult(2);
+        ok->setFocus();
+        (void)QTest::qWaitFor([ok] { return ok->hasFocus(); }, 2000);
+        kelvora::test::pressKey(ok, 13);
     });
-    EXPECT_EQ(form.ShowModal(check), 2);
+    EXPECT_EQ(form.ShowModal(check), 1);
     EXPECT_EQ(afterEnter, 0);
     EXPECT_FALSE(ok->autoDefault());
     EXPECT_FALSE(watchdog.fired());

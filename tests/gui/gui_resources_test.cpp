@@ -59,7 +59,7 @@ TEST(GuiResources, BusyFramesTurnABallOnBlack)
 TEST(GuiResources, IconsAndBitmapsByNumber)
 {
     for (int number : {icon::Add, icon::Change, icon::Delete, icon::Search, icon::Pay, icon::CancelLine,
-                       icon::CancelOrder, icon::Photo, icon::Print}) {
+                       icon::CancelOrder, icon::Barcodes, icon::Photo, icon::Print}) {
         for (int size : {24, 32, 48}) {
             const QPixmap pixmap = resourceIcon(number, size);
             ASSERT_FALSE(pixmap.isNull()) << number;

@@ -52,6 +52,8 @@ TEST_F(ProgramOnXTest, ShowsTheMainWindowAndEndsWithIzlaz)
     EXPECT_TRUE(near(at(250, 80), QColor(22, 58, 104), 40)) << std::hex << at(250, 80);
     EXPECT_TRUE(near(at(530, 465), QColor(224, 224, 224), 30)) << std::hex << at(530, 465);
 
+    EXPECT_FALSE(windowShot(window, "e2e_main_window_alone.png").isNull());
+
     // "Izlaz": 100 x 100 at 516, 4 from the lower-left corner.
     ASSERT_TRUE(click(window, {566, 426}));
     const std::optional<int> status = waitForProgramExit(15000);
@@ -68,6 +70,35 @@ TEST_F(ProgramOnXTest, ShowsTheMainWindowAndEndsWithIzlaz)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(sessions, "0");
+}
+
+// A database made for a real installation, once its settings are saved: "Admin"
+// and the administrator's first code open the back office.
+TEST_F(ProgramOnXTest, ANewInstallationOpensTheBackOfficeWithTheFirstCode)
+{
+    KELVORA_REQUIRE_DB();
+    TestDatabase db("kelvora_install");
+    ASSERT_TRUE(db.created());
+    // What the settings editor saves at the first start.
+    ASSERT_TRUE(db.exec("insert into postavka (kli_sifra, kli_naziv, obj_sifra, obj_naziv, pos_sifra, pos_ibfm,"
+                        " pos_driver, pos_type, pos_port, pos_speed, nfp_driver, nfp_type, nfp_port, nfp_speed)"
+                        " values ('001', 'Kafana', '001', 'Kafana', '001', 'TE000001', 'FpTest', 'COM', 1, 9600,"
+                        " 'NFTEST', 'COM', 1, 9600);"));
+    start(db.conninfo("tovik"));
+    const std::string window = waitForWindow("^Zentaro");
+    ASSERT_FALSE(window.empty()) << "no main window; " << windowList();
+
+    // "Admin": 100 x 100 at 516, 344 from the lower-left corner.
+    ASSERT_TRUE(click(window, {566, 86}));
+    const std::string login = waitForWindow("^Prijava Administratora");
+    ASSERT_FALSE(login.empty()) << "no log-in; " << windowList();
+    ASSERT_TRUE(waitForFocus(login)) << windowList();
+    ASSERT_TRUE(type("9999"));
+    ASSERT_TRUE(key("Return"));
+    const std::string menu = waitForWindow("^Administratorski meni");
+    ASSERT_FALSE(menu.empty()) << "the first code did not open the back office; " << windowList();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it paint
+    EXPECT_FALSE(windowShot(menu, "e2e_back_office.png").isNull());
 }
 
 TEST_F(ProgramOnXTest, AnUnreachableDatabaseIsToldAndEndsTheProgram)

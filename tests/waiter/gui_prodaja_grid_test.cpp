@@ -10,6 +10,8 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QColor>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QTest>
 #include <QWidget>
 
@@ -99,6 +101,47 @@ TEST_F(GuiKasaBrowse, NamedColumnsWithPictures)
     QApplication::processEvents();
     EXPECT_EQ(headings(*grid), (std::vector<std::string>{"Naziv", "Kol"}));
     EXPECT_EQ(grid->model()->rowCount(), 2);
+}
+
+// The order screen's five columns in its 240 pixels: every number and heading
+// whole, the names in what is left.
+TEST_F(GuiKasaBrowse, TheOrderScreensColumnsFitItsWidth)
+{
+    auto ds = THash::New(Value::array({Value::array({"rbr", "N", 3, 0}), Value::array({"naziv", "C", 22, 0}),
+                                       Value::array({"kol", "N", 10, 3}), Value::array({"cena", "N", 12, 2}),
+                                       Value::array({"iznos", "N", 12, 2})}),
+                         Value::array({Value::array({Value(1), Value("Pivo flasa 0,33"), Value(2),
+                                                     Value(dravlink::Decimal::parse("250.00")),
+                                                     Value(dravlink::Decimal::parse("500.00"))}),
+                                       Value::array({Value(2), Value("Karadjordjeva snicla"), Value(3),
+                                                     Value(dravlink::Decimal::parse("1100.00")),
+                                                     Value(dravlink::Decimal::parse("3300.00"))})}));
+    ds->Create();
+    window.resize(300, 500);
+    auto *grid = new TKasaBrowse(&window, QPoint(4, 4), QSize(240, 424));
+    grid->DataSet = ds;
+    grid->FntSize = 10;
+    grid->ColNames = {"rbr", "naziv", "kol", "cena", "iznos"};
+    grid->ColPictures = {Value("999"), Value(15), Value("999.999"), Value("9,999.99"), Value("9,999,999.99")};
+    grid->Create();
+    window.show();
+    QApplication::processEvents();
+
+    int total = 0;
+    for (int c = 0; c < 5; ++c) {
+        total += grid->columnWidth(c);
+        const QFontMetrics heading(grid->horizontalHeader()->font());
+        EXPECT_GE(grid->columnWidth(c), heading.horizontalAdvance(grid->model()->headerData(c, Qt::Horizontal).toString()))
+            << "heading of column " << c;
+        if (c == 1)
+            continue;
+        for (int r = 0; r < 2; ++r) {
+            const QString text = grid->model()->index(r, c).data().toString().trimmed();
+            EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+        }
+    }
+    EXPECT_LE(total, grid->viewport()->width());
+    EXPECT_GE(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(QStringLiteral("Pivo flasa")));
 }
 
 TEST_F(GuiKasaBrowse, RowsAlternateByNumberAlsoAfterADelete)

@@ -11,6 +11,7 @@
 #include "dravlink/dravlink.h"
 #include "dravlink/tpgtable.h"
 #include "fiscal/fake_fp_driver.h"
+#include "fiscal/fp_state.h"
 #include "platform/clock.h"
 #include "app/appsys.h"
 #include "support/test_database.h"
@@ -47,6 +48,9 @@ public:
         calls.push_back({"Racun", cDokId, oPay, {}, {}, oWin});
         if (onCall)
             onCall(calls.back());
+        // As a device that printed it.
+        if (prints && fiscal::fpBeginReceipt(cDokId, dravlink::Decimal(0)))
+            fiscal::fpMarkPrinted(cDokId);
         return true;
     }
     dravlink::Value Izvestaj(QWidget *oWin, const std::string &cType, const dravlink::Date &dFrom,
@@ -60,6 +64,7 @@ public:
 
     std::vector<Call> calls;
     std::function<void(const Call &)> onCall;
+    bool prints = true;
 };
 
 // One item of an order: article code, tax rate code, quantity, price.
@@ -79,15 +84,9 @@ protected:
         KELVORA_REQUIRE_DB();
         db = std::make_unique<TestDatabase>("kelvora_demo");
         ASSERT_TRUE(db->created());
-        APPSYS();
-        pg = dravlink::TDravlink::New();
-        ASSERT_TRUE(pg->connect(db->conninfo("tovik")));
-        ASSERT_TRUE(pg->exec("set search_path to public, root, funkcije;"));
-        ASSERT_TRUE(pg->exec("set datestyle to sql, dmy;"));
-        ASSERT_TRUE(dravlink::PGTYPES(pg));
-        ASSERT_TRUE(dravlink::PGSCHEMAADD(pg, "public"));
-        setOPg(pg);
-        boxes = std::make_unique<dravlink::host::MessageRecorder>();
+        connectTill(db->conninfo("tovik"));
+        if (HasFatalFailure())
+            return;
 
         std::tm local{};
         local.tm_year = 2024 - 1900;
@@ -100,6 +99,22 @@ protected:
         clock.setWallTime(std::chrono::system_clock::from_time_t(std::mktime(&local)));
         scopedClock = std::make_unique<platform::ScopedClock>(clock);
 
+        logIn("01", "Marko ", cp852("Petrović"));
+    }
+
+    // The program's connection to a till database as the waiter station makes it,
+    // with the demo till's settings.
+    void connectTill(const std::string &conninfo)
+    {
+        APPSYS();
+        pg = dravlink::TDravlink::New();
+        ASSERT_TRUE(pg->connect(conninfo));
+        ASSERT_TRUE(pg->exec("set search_path to public, root, funkcije;"));
+        ASSERT_TRUE(pg->exec("set datestyle to sql, dmy;"));
+        ASSERT_TRUE(dravlink::PGTYPES(pg));
+        ASSERT_TRUE(dravlink::PGSCHEMAADD(pg, "public"));
+        setOPg(pg);
+        boxes = std::make_unique<dravlink::host::MessageRecorder>();
         const TTypePtr pos = SysPos();
         pos->set("Kli_Sifra", "001");
         pos->set("Pos_Sifra", "001");
@@ -108,7 +123,6 @@ protected:
         pos->set("Nfp_Type", "LPT");
         pos->set("Nfp_Port", 1);
         pos->set("Nfp_Speed", 9600);
-        logIn("01", "Marko ", cp852("Petrović"));
     }
 
     void TearDown() override

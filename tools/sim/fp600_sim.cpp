@@ -9,7 +9,7 @@
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per frame received:
 // "<cmd> <data>" (bytes outside 20h..7Eh as \xHH), or "BAD <reason>".
-// --syn sends SYN bytes before and inside each reply, in two writes.
+// --syn sends SYN bytes before each reply and where its data begin, in two writes.
 // Faults, KIND:CMD[:ARG][@N] (N: only the N-th frame of that command):
 //   nak:CMD             answer NAK
 //   silent:CMD          do the command, send no answer
@@ -320,11 +320,13 @@ void answer(int fd, const std::string &frame)
         writeAll(fd, frame);
         return;
     }
+    // SYN bytes while it works, then the reply in two writes with one more SYN where
+    // its data begin (a device sends none inside the status bytes).
     const std::string syn(1, SYN);
     writeAll(fd, syn + syn);
-    writeAll(fd, frame.substr(0, frame.size() / 2) + syn);
+    writeAll(fd, frame.substr(0, 4) + syn);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    writeAll(fd, syn + frame.substr(frame.size() / 2));
+    writeAll(fd, syn + frame.substr(4));
 }
 
 int lastSeq = -1;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelvora::gui {
+namespace kelvora {
 
 // The key a field with this picture takes for a typed key: the key itself,
 // its capital ("@!"), or 0 when the picture refuses it. Control characters
@@ -23,4 +23,4 @@ std::string formatTextPicture(std::string_view text, std::string_view picture);
 int cp852Upper(int code);
 std::string cp852Upper(std::string_view text);
 
-} // namespace kelvora::gui
+} // namespace kelvora

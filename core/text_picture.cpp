@@ -1,10 +1,10 @@
-#include "gui/text_picture.h"
+#include "core/text_picture.h"
 
 #include "core/codepage.h"
 
 #include <QChar>
 
-namespace kelvora::gui {
+namespace kelvora {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string formatTextPicture(std::string_view text, std::string_view picture)
     return std::string(text);
 }
 
-} // namespace kelvora::gui
+} // namespace kelvora

@@ -1,0 +1,92 @@
+#pragma once
+
+// The fiscal state of a receipt document, kept in kasa_dok.fp_stanje, and the
+// rules every fiscal driver's receipt follows so that the database and the
+// device never disagree without anyone being told.
+//
+// States (set by the statements below, each one statement, so each change is
+// its own transaction; porudzbina sets Pending inside its own):
+//
+//   Pending  'C'  porudzbina made a fiscal receipt; nothing sent to the device.
+//   Sending  'U'  claimed by a till; fp_promet holds the device's turnover read
+//                 just before the receipt was opened. Anything on the device
+//                 from now on may be this receipt.
+//   Printed  'S'  the device closed the receipt.
+//   Failed   'G'  stopped before the device opened it (refused article, a line
+//                 that cannot be sent, a device that does not answer): nothing of
+//                 it is on the device and it may be printed again.
+//   Incomplete 'N' the device holds a receipt that is not the whole document,
+//                 or nobody can tell whether it printed: shown, never printed
+//                 again by the program; the administrator decides.
+//
+// A driver's Racun (drivers/framed/fp_receipt_flow.h FpReceiptFlow does it for
+// the serial families):
+//   1. checks every sale line before anything goes to the device (a PLU, an
+//      article the device took, a device tax group); a line that fails stops the
+//      receipt with a message naming the article and fpMarkFailed;
+//   2. programs each mirror row of the receipt at most once;
+//   3. fpBeginReceipt with the device's turnover right before opening; false
+//      means another till has it or it is printed already: send nothing;
+//   4. opens, sends the lines, asks the receipt's state (once more when the
+//      first question fails, never an amount due of 0 from a failed answer),
+//      pays only positive amounts and never turns a refused payment into cash;
+//   5. fpMarkPrinted once the device says the receipt is closed. On any failure
+//      after step 3 it leaves the state Sending: fpResolveSending (fp_recovery.h)
+//      later decides from the device whether it printed.
+// The caller reads fpStanje afterwards; Racun's pairs only carry the payment.
+
+#include "core/ttype.h"
+#include "dravlink/decimal.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvora::fiscal {
+
+enum class FpStanje : char {
+    None = ' ', // not a fiscal receipt (or written before fiscal states were kept)
+    Pending = 'C',
+    Sending = 'U',
+    Printed = 'S',
+    Failed = 'G',
+    Incomplete = 'N',
+};
+
+// The state of receipt dokId of this client (SysPos:Kli_Sifra); None when there
+// is no such receipt or the database did not answer.
+FpStanje fpStanje(const std::string &dokId);
+
+// Claims a Pending or Failed receipt (or one without a state) for the device and
+// records the turnover;
+// false when it is in any other state (printed, another till issuing it) or the
+// database refused.
+bool fpBeginReceipt(const std::string &dokId, const std::optional<dravlink::Decimal> &turnover);
+// Sending -> Printed.
+bool fpMarkPrinted(const std::string &dokId);
+// Pending or Sending -> Failed: only when the device holds nothing of it.
+bool fpMarkFailed(const std::string &dokId);
+// Sending -> Incomplete.
+bool fpMarkIncomplete(const std::string &dokId);
+
+// A receipt of this till whose fiscal receipt the device has not confirmed.
+struct FpUnconfirmed
+{
+    std::string dokId;
+    FpStanje state = FpStanje::None;
+    dravlink::Decimal iznos;
+    dravlink::Decimal got;
+    dravlink::Decimal cek; // cheque and any further amount
+    dravlink::Decimal kre;
+    std::optional<dravlink::Decimal> promet;
+};
+
+// The unconfirmed receipts of this till (SysPos:Pos_Sifra) in the given states,
+// oldest first.
+std::vector<FpUnconfirmed> fpUnconfirmed(const std::vector<FpStanje> &states);
+
+// The payment record (Placanje) of a receipt as it was recorded: Izn its amount,
+// Got, Cek (with the further amount) and Kre, nothing further and no change.
+TTypePtr fpRecordedPayment(const FpUnconfirmed &receipt);
+
+} // namespace kelvora::fiscal

@@ -1,0 +1,183 @@
+// A settlement killed at each of its steps, against the simulated FP-600 and a
+// real database: the program is a child process that ends dead at the step
+// (KELVORA_KILL_AT), the device (the simulator) lives on, and the restarted
+// program's recovery must leave no receipt lost, none printed twice and every
+// payment in the kind the waiter took.
+
+#include "drivers/fp600_sim_peer.h"
+#include "waiter/settle_test_session.h"
+
+#include "fiscal/fp_recovery.h"
+#include "fiscal/placanje.h"
+#include "gui/scripted_prompt.h"
+#include "waiter/settle.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kelvora;
+using dravlink::Decimal;
+
+namespace {
+
+const char *const ChildVariable = "KELVORA_SALE_CHILD";
+constexpr int Killed = 86; // the exit status of a kill point
+
+void openDriver(drivers::TFp600 &fp)
+{
+    fp.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::Fp600SimPeer::Port), dravlink::Value(9600),
+             dravlink::Value(false)});
+    fp.Create();
+    ASSERT_TRUE(fp.Open());
+}
+
+// The payment every settlement here takes: 1000 by card and 1000 in cash for 1800.
+TTypePtr payment()
+{
+    return fiscal::newPlacanje(Decimal(1800), Decimal(1000), Decimal(0), Decimal(1000));
+}
+
+// The program: settles table 1/2 with the driver on the simulator's port. Runs only
+// as the child the kill test starts.
+class SaleChild : public test::SettleSession
+{
+protected:
+    void SetUp() override
+    {
+        const char *conninfo = std::getenv(ChildVariable);
+        if (!conninfo)
+            GTEST_SKIP() << "runs as the kill test's child only";
+        test::ensureQApplication();
+        connectTill(conninfo);
+        logIn("01", "Marko", "Petrovic");
+    }
+};
+
+class SaleKill : public test::SettleSession
+{
+protected:
+    void SetUp() override
+    {
+        test::SettleSession::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        test::ensureQApplication();
+        // The simulator is another process: let a reply take real time.
+        clock.setRealWaitSlice(20);
+    }
+
+    // Runs the program until it ends or dies at the step; its exit status.
+    int runProgram(const std::string &step)
+    {
+        std::error_code ec;
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+        const std::string conninfo = db->conninfo("tovik");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv(ChildVariable, conninfo.c_str(), 1);
+            if (step.empty())
+                ::unsetenv("KELVORA_KILL_AT");
+            else
+                ::setenv("KELVORA_KILL_AT", step.c_str(), 1);
+            const std::string filter = "--gtest_filter=SaleChild.*";
+            ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The device's day: cash, card and cheque taken (command 110).
+    std::string deviceDay(drivers::TFp600 &fp)
+    {
+        if (!fp.device().Message("110"))
+            return "no answer";
+        const std::vector<dravlink::Value> f = fp.device().Extract({"N", "N", "N", "N", "N"});
+        std::string text;
+        for (size_t i = 0; i < 3 && i < f.size(); ++i)
+            text += (i ? "|" : "") + (f[i].toNumber() / 100).toString(2);
+        return text;
+    }
+};
+
+} // namespace
+
+TEST_F(SaleChild, SettleTable)
+{
+    const OrderPick orders = ordersToSettle(readOrderList(*orderList(1, 2)));
+    ASSERT_FALSE(orders.empty());
+    drivers::TFp600 fp;
+    openDriver(fp);
+    gui::ScriptedPrompt prompt;
+    gui::ScopedPrompt usePrompt(prompt);
+    settleTable(&fp, nullptr, {1, 2}, orders, payment(), true);
+    fp.Close();
+    // What the program said, for the parent's log.
+    for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+        std::fprintf(stderr, "box: %s: %s\n", call.title.c_str(), call.text.c_str());
+    for (const auto &m : boxes->messages())
+        std::fprintf(stderr, "database: %s: %s\n", m.title.c_str(), m.text.c_str());
+}
+
+TEST_F(SaleKill, NoReceiptIsLostOrPrintedTwiceWhereverTheProgramDies)
+{
+    struct Case
+    {
+        const char *step;  // where the program dies ("": it does not)
+        const char *state; // the receipt's fiscal state after the recovery, "-" no receipt
+        const char *day;   // the device's cash|card|cheque
+        bool orderOpen = false;
+    } cases[] = {
+        {"", "S", "800.00|1000.00|0.00"},
+        {"porudzbina", "-", "0.00|0.00|0.00", true},
+        {"receipt", "S", "800.00|1000.00|0.00"},
+        {"programmed", "S", "800.00|1000.00|0.00"},
+        {"claimed", "S", "800.00|1000.00|0.00"},
+        // The device holds part of the receipt: closed with the card it was paid by, marked.
+        {"opened", "N", "0.00|0.00|0.00"},
+        {"line@1", "N", "0.00|300.00|0.00"},
+        {"line@2", "N", "50.00|1000.00|0.00"},
+        {"line@3", "S", "800.00|1000.00|0.00"},
+        {"before-payment", "S", "800.00|1000.00|0.00"},
+        {"paid", "S", "800.00|1000.00|0.00"},
+        {"closed", "S", "800.00|1000.00|0.00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("killed at ") + (*c.step ? c.step : "no step"));
+        // A new device, and nothing left open from the case before.
+        ASSERT_TRUE(exec("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
+                         " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+        test::Fp600SimPeer sim;
+        ASSERT_TRUE(sim.start());
+        addOrder(1, 2, "01", {{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"}, {"000020", 1, "12.5", "60.00"}});
+        const std::string before = query("select coalesce(max(oid), 0) from kasa_dok where vd='255'");
+
+        EXPECT_EQ(runProgram(c.step), *c.step ? Killed : 0);
+
+        // The program starts again: its fiscal session settles what was left.
+        drivers::TFp600 fp;
+        openDriver(fp);
+        gui::ScriptedPrompt prompt;
+        gui::ScopedPrompt usePrompt(prompt);
+        prompt.answer(std::string("Da"));
+        EXPECT_EQ(fiscal::fpRecover(nullptr, fp), fiscal::FpRecovery::Done);
+
+        EXPECT_EQ(query("select coalesce(string_agg(fp_stanje, ','), '-') from kasa_dok where vd='255' and oid>"
+                        + before),
+                  c.state);
+        EXPECT_EQ(deviceDay(fp), c.day);
+        // Nothing lost: an order not turned into a receipt is still open on its table.
+        EXPECT_EQ(query("select count(*) from kasa_dok where vd='258' and not stt"), c.orderOpen ? "1" : "0");
+        fp.Close();
+    }
+}
