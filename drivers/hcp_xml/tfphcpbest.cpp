@@ -5,10 +5,6 @@
 #include "core/number_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
-#include "dravlink/tpgtable.h"
-#include "drivers/framed/fp_receipt_flow.h"
-#include "fiscal/fpprodaja.h"
-#include "fiscal/fptest.h"
 #include "gui/prompt.h"
 #include "platform/xml_tags.h"
 
@@ -494,10 +490,10 @@ std::optional<FpReceiptState> TFpHcpBest::receiptState()
 {
     if (Message(commandDocument("<DATA CMD='STANJE_RACUNA'/>"))) {
         if (cBuffer.find("ERROR_FISCAL_BILL_NOT_STARTED") != std::string::npos)
-            return FpReceiptState{false, Decimal(0)};
+            return FpReceiptState{false, Decimal(0), std::nullopt};
         const std::vector<Row> rows = ReadTagAttr(cBuffer, "STANJE_RACUNA", {"MEDJUZBIR"});
         if (rows.size() == 1 && rows.front()[0] && Decimal::isNumber(*rows.front()[0]))
-            return FpReceiptState{true, Decimal::parse(*rows.front()[0]) / 100};
+            return FpReceiptState{true, Decimal::parse(*rows.front()[0]) / 100, std::nullopt};
     }
     gui::prompt().message(nullptr, Paznja, "Informacija o stanju racuna nije dostupna.");
     return std::nullopt;

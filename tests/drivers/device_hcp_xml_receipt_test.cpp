@@ -103,7 +103,9 @@ TEST_F(DeviceHcpXmlReceipt, ANewArticleIsProgrammedSoldAndPaid)
                          + "' BCR='-1' PRC='12050' DEP='0' MES='0' AMN='0' CMD='N'/>\\r\\n</ARTICAL>\\r\\n",
                      Decl + "<RACUN>\\r\\n\\t<DATA BCR='1' PRC='120.50' AMN='2.000'/>\\r\\n</RACUN>",
                      Decl + "<KOMANDE>\\r\\n<DATA CMD='STANJE_RACUNA'/>\\r\\n</KOMANDE>\\r\\n",
-                     Decl + "<RACUN>\\r\\n\\t<DATA PAY='G' AMN='241.00'/>\\r\\n</RACUN>"}));
+                     Decl + "<RACUN>\\r\\n\\t<DATA PAY='G' AMN='241.00'/>\\r\\n</RACUN>",
+                     Decl + "<KOMANDE>\\r\\n<DATA CMD='STANJE_RACUNA'/>\\r\\n</KOMANDE>\\r\\n"}));
+    EXPECT_EQ(till.query("select fp_stanje from kasa_dok where vd='255'"), "S");
     const Lines state = sim.state();
     EXPECT_NE(std::find(state.begin(), state.end(), "receipt 1 total=241.00 G=241.00 C=0.00 K=0.00"), state.end());
     EXPECT_NE(std::find(state.begin(), state.end(), "line 1 1 120.50 2.000"), state.end());
@@ -124,7 +126,7 @@ TEST_F(DeviceHcpXmlReceipt, AChangedPriceGoesWithTheNameInUtf8AndCardAndChequeAr
     fp.Racun(&panel, receipt("000002", {{"000900", "3.000", "130.00"}}), pay);
 
     const Lines requests = sim.requests();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[0], Decl + "<ARTICAL>\\r\\n<DATA PLU='1' DESC='\\xC4\\x8Caj &apos;X&apos; &amp; Co' VAT='" + vat
                                + "' BCR='-1' PRC='13000' DEP='0' MES='0' AMN='0' CMD='P'/>\\r\\n</ARTICAL>\\r\\n");
     EXPECT_EQ(requests[3], Decl + "<RACUN>\\r\\n\\t<DATA PAY='C' AMN='90.00'/>\\r\\n\\t<DATA PAY='K' AMN='300.00'/>"

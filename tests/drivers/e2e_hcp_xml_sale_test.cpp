@@ -18,7 +18,8 @@ using kelvora::test::TestDatabase;
 
 namespace {
 
-constexpr QSize Screen{1280, 1024};
+// The screen of a small till: the panel fills it, the other screens are moved onto it.
+constexpr QSize Screen{800, 600};
 constexpr int WorkScreenHeight = 600;
 
 QPoint centre(QPoint pos, QSize size, int parentHeight)
