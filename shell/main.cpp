@@ -5,6 +5,7 @@
 #include "documents/receipt_review.h"
 #include "drivers/fp600/tfp600.h"
 #include "drivers/hcp/tfphcp.h"
+#include "drivers/hcp_xml/tfphcpbest.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/kasainit.h"
 #include "grid/entselect.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     kelvora::fiscal::registerFiscalDrivers();
     kelvora::drivers::registerFp600Drivers();
     kelvora::drivers::registerHcpDrivers();
+    kelvora::drivers::registerHcpXmlDrivers();
 
     kelvora::MainWindowActions actions;
     // The back office: the administrator's log-in, then the administrator menu.

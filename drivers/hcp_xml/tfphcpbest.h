@@ -1,0 +1,119 @@
+#pragma once
+
+// TFpHcpBest: an HCP fiscal printer reached through its printer service over
+// TCP. Every command is one XML document on a connection of its own: connect,
+// send, end the sending side, read the reply until the service closes, check
+// the reply's status, close. Nothing stays open between commands, so Open and
+// Close do nothing; a failed step is shown at once in the three-line box
+// titled "Greska" (the driver's code, the socket error, the device's error).
+
+#include "drivers/hcp_xml/hcp_xml_tables.h"
+#include "fiscal/fp_driver.h"
+#include "platform/tcp_client.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvora::drivers {
+
+class TFpHcpBest : public fiscal::TFpDriver
+{
+public:
+    static constexpr int DefaultPort = 3535;
+    static constexpr const char *LocalHost = "127.0.0.1";
+    // The service must accept a connection within ConnectLimitMs and answer
+    // whole within ReplyLimitMs; either limit passing is socket error 10060.
+    static constexpr int ConnectLimitMs = 5000;
+    static constexpr int ReplyLimitMs = 60000;
+
+    std::string className() const override { return "TFpHcpBest"; }
+
+    // cIp and nPort; a blank host or a port 0 counts as not given (the local
+    // machine, 3535). Talks to no device.
+    fiscal::TFpDriver &Init(const fiscal::FpArgs &args) override;
+    // A host or port given replaces the stored one; fills the three error tables.
+    fiscal::TFpDriver &Create(const fiscal::FpArgs &args = {}) override;
+    void Destroy() override;
+    bool Open() override;
+    bool Close() override;
+    // The device clock (STANJE_KASE); the arguments are not used. A failed or
+    // unusable reply gives the empty date and time.
+    std::optional<fiscal::FpClock> Vreme(const dravlink::Date &dDate, const std::string &cTime) override;
+    dravlink::Value Papir(int nLines) override;
+    dravlink::Value Poruka(const std::string &cLine1, const std::string &cLine2) override;
+    dravlink::Value Depozit(const dravlink::Decimal &nAmount) override;
+    dravlink::Value Izvestaj(QWidget *oWin, const std::string &cType, const dravlink::Date &dFrom = {},
+                             const dravlink::Date &dTo = {}) override;
+    dravlink::Value Letnje() override;
+    dravlink::Value Zimsko() override;
+    dravlink::Value Fioka() override;
+    dravlink::Value Status(const std::vector<dravlink::Value> &args = {}) override;
+    bool ArtikalTest() override;
+    bool ArtikalBrisi(int64_t nPlu) override;
+    dravlink::Value ArtikleCitaj(fiscal::FpArticleWindow *oWin) override;
+    dravlink::Value ArtikleBrisi() override;
+    dravlink::Value Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay) override;
+    std::optional<fiscal::FpReceiptState> RacunInfo() override;
+    dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
+    // The payments document (cash, cheque, card, each only when above 0).
+    bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
+                      const dravlink::Decimal &nKre) override;
+
+    // The service's address.
+    std::string cHost = LocalHost;
+    int nPort = DefaultPort;
+
+    // The last exchange.
+    std::string cBuffer;
+    int nError = 0;
+    int nErrSub = 0;
+    int nErrFp = 0;
+    bool socketOpen() const { return m_socket.isOpen(); }
+
+    // One row of attribute values; an attribute the tag lacks reads as no value.
+    using Row = std::vector<std::optional<std::string>>;
+
+protected:
+    bool Message(const std::string &cXml);
+    bool iOpen();
+    bool Send(const std::string &cXml);
+    bool Receive();
+    bool iClose();
+    void ErrDisplay();
+
+    // The attributes of each top-level element of the reply named cTag.
+    std::vector<Row> ReadTagAttr(const std::string &cXml, const std::string &cTag,
+                                 const std::vector<std::string> &aAttr) const;
+    // The attributes of each child of each top-level element named cTag.
+    std::vector<Row> ReadTagAttr2(const std::string &cXml, const std::string &cTag,
+                                  const std::vector<std::string> &aAttr) const;
+
+    // "KOMANDE" with one DATA element, declaration and CR LF included.
+    static std::string commandDocument(const std::string &dataElement);
+    // "ARTICAL" with one DATA element.
+    static std::string articleDocument(const std::string &dataElement);
+    // Sends KOMANDE CMD=cmd; on failure shows failText titled "Paznja".
+    bool command(const std::string &cmd, const std::string &failText);
+    // An article command (CMD 'N' or 'P'); the name goes as UTF-8.
+    bool articleCommand(char cmd, int64_t nPlu, const std::string &naziv852, int64_t nTarifa,
+                        const dravlink::Decimal &nCena);
+
+    hcpxml::ErrorTable aError;
+    hcpxml::ErrorTable aErrSub;
+    hcpxml::ErrorTable aErrFp;
+
+private:
+    platform::TcpClient m_socket;
+    // The open receipt's state; no value when the device could not tell.
+    std::optional<fiscal::FpReceiptState> receiptState();
+};
+
+// A value as the service's documents write it: trimmed, in single quotes, the
+// five characters XML reserves as entity references.
+std::string hcpXmlValue(const std::string &text);
+
+// Offers "TFpHcpBest" in the program's driver table.
+void registerHcpXmlDrivers();
+
+} // namespace kelvora::drivers

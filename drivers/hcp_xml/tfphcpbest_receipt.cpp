@@ -1,0 +1,205 @@
+// The fiscal receipt of TFpHcpBest: the articles brought in step with the
+// service's article memory, all sale lines in one document, the payment checked
+// against the service's open receipt, the payments in a second document.
+
+#include "drivers/hcp_xml/tfphcpbest.h"
+
+#include "core/codepage.h"
+#include "core/number_utils.h"
+#include "core/tquery.h"
+#include "dravlink/statements.h"
+#include "dravlink/tpgtable.h"
+#include "drivers/framed/fp_receipt_flow.h"
+#include "fiscal/fp_artsync.h"
+#include "fiscal/fp_state.h"
+#include "fiscal/fpprodaja.h"
+#include "gui/progbar.h"
+#include "gui/prompt.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace kelvora::drivers {
+
+using dravlink::Decimal;
+using dravlink::Value;
+
+namespace {
+
+const char *const CrLf = "\r\n";
+const char *const Declaration = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>";
+
+// The device's tax groups are 0 .. 9.
+constexpr int TaxGroups = 10;
+
+struct SaleLine
+{
+    int64_t plu = 0;
+    Decimal cena;
+    Decimal kol;
+    int64_t tarifa = -1;
+    std::string naziv;
+};
+
+// The receipt's sale lines in its order; false when they could not be read.
+bool readSaleLines(fiscal::TFpProdaja &window, const std::string &dokId, std::vector<SaleLine> &lines)
+{
+    auto rows = dravlink::TPgTable::New(nullptr, Value(fiscal::fpArtSyncQuery(fiscal::FpArtSyncStatement::SaleLines, dokId)),
+                                        std::string());
+    rows->Create();
+    const int count = rows->RowCount();
+    if (count > 0) {
+        window.PBarProd->SetMin(0);
+        window.PBarProd->SetMax(count);
+    }
+    for (int row = 1; row <= count; ++row) {
+        rows->GoTo(row);
+        fiscal::TFpProdaja::step(window.PBarProd, row);
+        SaleLine line;
+        line.plu = rows->Get(Value("plu")).toNumber().toInt64();
+        line.cena = rows->Get(Value("cena")).toNumber();
+        line.kol = rows->Get(Value("kol")).toNumber();
+        const Value tarifa = rows->Get(Value("tarifa"));
+        line.tarifa = tarifa.isNil() ? -1 : tarifa.toNumber().toInt64();
+        line.naziv = rows->Get(Value("naziv")).toText();
+        lines.push_back(std::move(line));
+    }
+    rows->Destroy();
+    return true;
+}
+
+// The payments document: cash, cheque (with any further amount), card, each only when above 0.
+std::string paymentsDocument(const Decimal &got, const Decimal &cek, const Decimal &kre)
+{
+    std::string document = std::string(Declaration) + CrLf + "<RACUN>" + CrLf;
+    auto payment = [&document](const char *kind, const Decimal &amount) {
+        if (amount > 0)
+            document += std::string("\t<DATA PAY='") + kind + "' AMN=" + hcpXmlValue(NUMTOSTR(amount.round(2), 2)) + "/>"
+                        + CrLf;
+    };
+    payment("G", got);
+    payment("C", cek);
+    payment("K", kre);
+    return document + "</RACUN>";
+}
+
+// What a stopped receipt tells the user, after the service's own error box.
+void stopped(const std::string &dokId, const std::string &why)
+{
+    gui::prompt().message(nullptr, "Greska", (why.empty() ? std::string() : why + CrLf) + "Fiskalni racun " + dokId
+                                                 + " nije izdat.");
+}
+
+} // namespace
+
+bool TFpHcpBest::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
+{
+    return Message(paymentsDocument(nGot, nCek, nKre));
+}
+
+Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
+{
+    const QPointer<QWidget> focus = QApplication::focusWidget() ? QApplication::focusWidget() : oWin;
+    const TTypePtr pay = oPay ? oPay : TType::New();
+    auto giveFocusBack = [&] {
+        if (focus) {
+            focus->window()->activateWindow();
+            focus->setFocus(Qt::OtherFocusReason);
+        }
+        return pairsToArray(pay->GetData());
+    };
+
+    auto window = std::make_unique<fiscal::TFpProdaja>(oWin);
+    window->Create();
+    window->centerOver();
+    window->Show();
+
+    // Tax groups first: nothing is programmed for a receipt that cannot go out.
+    std::vector<fiscal::FpSaleLine> checked;
+    std::string problem = fiscal::FpArtSync(
+        *window, cDokId,
+        {[this](int64_t plu, const std::string &naziv, const std::string &, int64_t tarifa, const Decimal &cena) {
+             return articleCommand('N', plu, naziv, tarifa, cena);
+         },
+         [this](int64_t plu, const Decimal &cena) {
+             // The price command repeats the row's name and tax group.
+             TQueryPtr row = TQuery::New();
+             row->Query = "select naziv, tarifa from fp_artikli where plu=$PLU order by oid limit 1;";
+             row->set("PLU", Value(plu));
+             auto found = dravlink::TPgTable::New(nullptr, Value(row), std::string());
+             found->Create();
+             if (found->RowCount() < 1)
+                 return false;
+             found->GoTo(1);
+             const std::string naziv = found->Get(Value("naziv")).toText();
+             const int64_t tarifa = found->Get(Value("tarifa")).toNumber().toInt64();
+             found->Destroy();
+             return articleCommand('P', plu, naziv, tarifa, cena);
+         }},
+        [&] {
+            if (!fiscal::fpSaleLines(cDokId, checked))
+                return std::string("Stavke racuna se ne mogu procitati.");
+            return fiscal::fpSaleLineProblem(checked, TaxGroups, false);
+        });
+    if (problem.empty() && !fiscal::fpSaleLines(cDokId, checked))
+        problem = "Stavke racuna se ne mogu procitati.";
+    if (problem.empty())
+        problem = fiscal::fpSaleLineProblem(checked, TaxGroups, true);
+    std::vector<SaleLine> lines;
+    if (problem.empty() && !readSaleLines(*window, cDokId, lines))
+        problem = "Stavke racuna se ne mogu procitati.";
+    window->Destroy();
+    window.reset();
+    if (!problem.empty()) {
+        fiscal::fpMarkFailed(cDokId);
+        stopped(cDokId, problem);
+        return giveFocusBack();
+    }
+    // The service tells no turnover: a receipt cut short from here on is never
+    // taken for one that did not print.
+    if (!fiscal::fpBeginReceipt(cDokId, std::nullopt)) {
+        stopped(cDokId, "Racun je vec fiskalizovan ili se upravo izdaje.");
+        return giveFocusBack();
+    }
+
+    std::string document = std::string(Declaration) + CrLf + "<RACUN>" + CrLf;
+    for (const SaleLine &line : lines)
+        document += "\t<DATA BCR=" + hcpXmlValue(std::to_string(line.plu)) + " PRC="
+                    + hcpXmlValue(NUMTOSTR(line.cena.round(2), 2)) + " AMN=" + hcpXmlValue(NUMTOSTR(line.kol.round(3), 3))
+                    + "/>" + CrLf;
+    document += "</RACUN>";
+    if (!Message(document)) {
+        gui::prompt().message(nullptr, "Greska", "Neuspesno slanje racuna");
+        return giveFocusBack();
+    }
+
+    auto askState = [this] {
+        std::optional<fiscal::FpReceiptState> state = receiptState();
+        return state ? state : receiptState();
+    };
+    const std::optional<fiscal::FpReceiptState> due = askState();
+    if (!due || !due->lOpen) {
+        stopped(cDokId, "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.");
+        return giveFocusBack();
+    }
+    KorekturaPlacanja(oWin, *pay, due->nAmount);
+    const Decimal got = pay->get("Got").toNumber();
+    const Decimal cek = pay->get("Cek").toNumber() + pay->get("Rac").toNumber();
+    const Decimal kre = pay->get("Kre").toNumber();
+    if (got.isNegative() || cek.isNegative() || kre.isNegative() || (due->nAmount > 0 && (got + cek + kre).isZero())) {
+        stopped(cDokId, "Placanje nije ispravno; nije poslato fiskalnom uredjaju.");
+        return giveFocusBack();
+    }
+    if (!Message(paymentsDocument(got, cek, kre)))
+        gui::prompt().message(nullptr, "Greska", "Neuspesno placanje racuna");
+    // Closed on the device is printed, also when the payment's reply was lost.
+    const std::optional<fiscal::FpReceiptState> after = askState();
+    if (after && !after->lOpen)
+        fiscal::fpMarkPrinted(cDokId);
+    return giveFocusBack();
+}
+
+} // namespace kelvora::drivers

@@ -1,0 +1,198 @@
+// The HCP XML receipt and the operations that touch the mirror fp_artikli,
+// against the simulated service and a real database.
+
+#include "hcp_xml_sim_peer.h"
+
+#include "core/codepage.h"
+#include "fiscal/fiscal_db_session.h"
+#include "fiscal/placanje.h"
+#include "gui/scripted_prompt.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace kelvora;
+using dravlink::Decimal;
+using dravlink::Value;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::string Decl = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\\r\\n";
+
+class DeviceHcpXmlReceipt : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QApplication::instance())
+            return;
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "test_drivers_device";
+        static char *argv[] = {name, nullptr};
+        static QApplication app(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        KELVORA_REQUIRE_DB();
+        till.open("kelvora_demo");
+        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
+        // A new article whose name needs escaping and a letter outside ASCII.
+        ASSERT_TRUE(till.exec("insert into artikli (sifra, naziv, jm, tarifa, cena) select '000900', '"
+                              + cp852("Čaj ''X'' & Co") + "', jm, tarifa, 120.50 from artikli where sifra='000001';"));
+        vat = till.query("select t.fp_tarifa from artikli a join tarife t on t.sifra=a.tarifa where a.sifra='000900'");
+    }
+
+    void start(const std::vector<std::string> &simArgs = {})
+    {
+        if (!sim.start(simArgs))
+            GTEST_SKIP() << "hcp_xml_sim is not built";
+        fp.Init({Value(), Value(), Value(sim.port), Value(), Value(false)});
+        fp.Create();
+    }
+
+    // A receipt document of the demo till with lines {sifra, kol, cena}.
+    std::string receipt(const std::string &broj, const std::vector<std::vector<std::string>> &lines)
+    {
+        const std::string dokId = "001255" + broj;
+        std::string sql = "insert into kasa_dok (kid, objekat, vd, broj) values ('001', '001', '255', '" + broj + "');";
+        int order = 0;
+        for (const auto &l : lines)
+            sql += "insert into kasa_stav (kid, dokid, sifra, kol, cena, dokstav) values ('001', '" + dokId + "', '"
+                   + l[0] + "', " + l[1] + ", " + l[2] + ", " + std::to_string(++order) + ");";
+        EXPECT_TRUE(till.exec(sql));
+        return dokId;
+    }
+
+    Lines boxTexts() const
+    {
+        Lines out;
+        for (const auto &call : boxes.calls())
+            out.push_back(call.title + ": " + call.text);
+        return out;
+    }
+
+    test::FiscalDbSession till;
+    test::HcpXmlSimPeer sim;
+    test::HcpXmlProbe fp;
+    std::string vat;
+    QWidget panel;
+    gui::ScriptedPrompt boxes;
+    gui::ScopedPrompt usePrompt{boxes};
+};
+
+} // namespace
+
+TEST_F(DeviceHcpXmlReceipt, ANewArticleIsProgrammedSoldAndPaid)
+{
+    start();
+    fp.Racun(&panel, receipt("000001", {{"000900", "2.000", "120.50"}}), fiscal::newPlacanje(Decimal(241), Decimal(241)));
+
+    EXPECT_EQ(sim.requests(),
+              (Lines{Decl + "<ARTICAL>\\r\\n<DATA PLU='1' DESC='\\xC4\\x8Caj &apos;X&apos; &amp; Co' VAT='" + vat
+                         + "' BCR='-1' PRC='12050' DEP='0' MES='0' AMN='0' CMD='N'/>\\r\\n</ARTICAL>\\r\\n",
+                     Decl + "<RACUN>\\r\\n\\t<DATA BCR='1' PRC='120.50' AMN='2.000'/>\\r\\n</RACUN>",
+                     Decl + "<KOMANDE>\\r\\n<DATA CMD='STANJE_RACUNA'/>\\r\\n</KOMANDE>\\r\\n",
+                     Decl + "<RACUN>\\r\\n\\t<DATA PAY='G' AMN='241.00'/>\\r\\n</RACUN>",
+                     Decl + "<KOMANDE>\\r\\n<DATA CMD='STANJE_RACUNA'/>\\r\\n</KOMANDE>\\r\\n"}));
+    EXPECT_EQ(till.query("select fp_stanje from kasa_dok where vd='255'"), "S");
+    const Lines state = sim.state();
+    EXPECT_NE(std::find(state.begin(), state.end(), "receipt 1 total=241.00 G=241.00 C=0.00 K=0.00"), state.end());
+    EXPECT_NE(std::find(state.begin(), state.end(), "line 1 1 120.50 2.000"), state.end());
+    EXPECT_EQ(till.query("select plu, cena, stt from fp_artikli where sifra='000900'"), "1|120.50|t");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(till.execBoxes->count(), 0u);
+}
+
+TEST_F(DeviceHcpXmlReceipt, AChangedPriceGoesWithTheNameInUtf8AndCardAndChequeArePaid)
+{
+    start();
+    fp.Racun(&panel, receipt("000001", {{"000900", "1.000", "120.50"}}), fiscal::newPlacanje(Decimal::parse("120.5"),
+                                                                                              Decimal::parse("120.5")));
+    sim.clearLog();
+    TTypePtr pay = fiscal::newPlacanje(Decimal(390));
+    pay->set("Kre", Decimal(300));
+    pay->set("Cek", Decimal(90));
+    fp.Racun(&panel, receipt("000002", {{"000900", "3.000", "130.00"}}), pay);
+
+    const Lines requests = sim.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[0], Decl + "<ARTICAL>\\r\\n<DATA PLU='1' DESC='\\xC4\\x8Caj &apos;X&apos; &amp; Co' VAT='" + vat
+                               + "' BCR='-1' PRC='13000' DEP='0' MES='0' AMN='0' CMD='P'/>\\r\\n</ARTICAL>\\r\\n");
+    EXPECT_EQ(requests[3], Decl + "<RACUN>\\r\\n\\t<DATA PAY='C' AMN='90.00'/>\\r\\n\\t<DATA PAY='K' AMN='300.00'/>"
+                                  "\\r\\n</RACUN>");
+    EXPECT_EQ(till.query("select plu, cena from fp_artikli where sifra='000900'"), "1|130.00");
+    const Lines state = sim.state();
+    EXPECT_NE(std::find(state.begin(), state.end(), "receipt 2 total=390.00 G=0.00 C=90.00 K=300.00"), state.end());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DeviceHcpXmlReceipt, ARefusedArticleStopsTheReceiptBeforeItIsOpened)
+{
+    start({"--fault", "status:ARTICAL:19"});
+    fp.Racun(&panel, receipt("000001", {{"000001", "1.000", "160.00"}, {"000900", "1.000", "120.50"}}),
+             fiscal::newPlacanje(Decimal::parse("280.5"), Decimal::parse("280.5")));
+    for (const std::string &request : sim.requests())
+        EXPECT_EQ(request.find("<RACUN>"), std::string::npos) << request;
+    EXPECT_EQ(till.query("select count(*) from fp_artikli where plu is not null"), "0");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.calls().back().title, "Greska");
+    EXPECT_NE(boxes.calls().back().text.find("Espresso"), std::string::npos);
+}
+
+TEST_F(DeviceHcpXmlReceipt, FailedLinesSendNoPaymentAndAFailedPaymentIsReported)
+{
+    start({"--fault", "status:RACUN:31@1", "--fault", "status:PLACANJE:218@1"});
+    fp.Racun(&panel, receipt("000001", {{"000900", "1.000", "120.50"}}),
+             fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+    EXPECT_EQ(boxTexts().back(), "Greska: Neuspesno slanje racuna");
+    const Lines first = sim.requests();
+    EXPECT_EQ(first.size(), 2u); // the article and the lines
+    boxes.clear();
+
+    fp.Racun(&panel, receipt("000002", {{"000900", "1.000", "120.50"}}),
+             fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+    EXPECT_EQ(boxTexts().back(), "Greska: Neuspesno placanje racuna");
+    // The device still holds the receipt open: nothing was paid in its place.
+    const Lines state = sim.state();
+    EXPECT_NE(std::find(state.begin(), state.end(), "open total=120.50 paid=0.00"), state.end());
+}
+
+TEST_F(DeviceHcpXmlReceipt, TheDailyReportMayClearTheArticles)
+{
+    start();
+    fp.Racun(&panel, receipt("000001", {{"000900", "1.000", "120.50"}}),
+             fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+    ASSERT_EQ(till.query("select count(*) from fp_artikli"), "1");
+
+    boxes.answer(1); // "Ne"
+    fp.Izvestaj(&panel, "D");
+    EXPECT_EQ(till.query("select count(*) from fp_artikli"), "1");
+
+    boxes.answer(2); // "Da", but the device refuses the deletion
+    test::HcpXmlSimPeer refusing;
+    ASSERT_TRUE(refusing.start({"--fault", "status:OBRISI_SVE_ARTIKLE:31"}));
+    fp.nPort = refusing.port;
+    fp.Izvestaj(&panel, "D");
+    EXPECT_EQ(boxTexts().back(), "Paznja: Komanda brisanja neuspesno izvedena.");
+    EXPECT_EQ(till.query("select count(*) from fp_artikli"), "1");
+
+    boxes.answer(2);
+    fp.nPort = sim.port;
+    fp.Izvestaj(&panel, "D");
+    EXPECT_EQ(till.query("select count(*) from fp_artikli"), "0");
+    EXPECT_EQ(sim.state().back(), "day total=0.00 reports=2");
+    EXPECT_FALSE(sim.state().front().starts_with("article"));
+    // The driver records no daily report row.
+    EXPECT_EQ(till.query("select count(*) from kasa_report"), "0");
+}
