@@ -154,7 +154,7 @@ TEST_F(GuiQuickPanel, SpeedPickerListsFreeArticlesAndTheButtonsOwn)
         EXPECT_EQ(dialog.Ds->RowCount(), freeCount);
         EXPECT_EQ(dialog.Ds->RecNo(), 1);
         const std::string first = query("select sifra from artikli where sifra not in (select artikal from subgrupa) "
-                                        "order by naziv limit 1;");
+                                        "order by oem2ansi(naziv) collate funkcije.srpski limit 1;");
         EXPECT_EQ(dialog.Ds->get("Id").toText(), first);
         dialog.OnOk();
         EXPECT_EQ(dialog.ModalResult(), 1);

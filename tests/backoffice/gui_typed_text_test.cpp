@@ -124,8 +124,9 @@ TEST_F(TypedText, FormsWriteOnlyTheirOwnRow)
         for (const std::string &typed : corpus()) {
             SCOPED_TRACE(std::string(form.table) + ": " + typed.substr(0, 60));
             const bool written = rows->Update({form.column}, {Value(typed)});
-            if (typed.size() <= form.width)
+            if (typed.size() <= form.width) {
                 EXPECT_TRUE(written);
+            }
             if (written) {
                 EXPECT_EQ(query(std::string("select rtrim(") + form.column + ") from " + form.table
                                 + " where oid=" + oid + ";"),
