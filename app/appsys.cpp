@@ -132,7 +132,7 @@ TTypePtr partnerLookup()
     s->set("QuerySearch", lines({"select 'ID:'||sifra as id, pib, naziv, adresa, mesto, mb",
                                  "from partneri",
                                  "where 'ID:'||sifra=$BUFFER or sifra=$BUFFER or pib=$BUFFER"
-                                 " or to_ascii(naziv) ilike to_ascii('%'||$BUFFER||'%')",
+                                 " or to_ascii(funkcije.sr_mala(naziv)) like to_ascii(funkcije.sr_mala('%'||$BUFFER||'%'))",
                                  "order by sifra;"}));
     s->set("QueryReturn", lines({"select 'ID:'||sifra as sifra, naziv, pib, adresa, mesto",
                                  "from partneri",
@@ -146,9 +146,9 @@ TTypePtr articleLookup()
     s->set("QuerySearch", lines({"select 'ID:'||sifra as id, orgsifra as sifra, naziv, jm, tarifa as t, cena",
                                  "from artikli",
                                  "where 'ID:'||sifra=$BUFFER or orgsifra=$BUFFER"
-                                 " or to_ascii(naziv) ilike to_ascii('%'||$BUFFER||'%')"
+                                 " or to_ascii(funkcije.sr_mala(naziv)) like to_ascii(funkcije.sr_mala('%'||$BUFFER||'%'))"
                                  " or sifra in (select sifra from artikli_barkod where barkod=$BUFFER)",
-                                 "order by naziv;"}));
+                                 "order by oem2ansi(naziv) collate funkcije.srpski;"}));
     s->set("QueryReturn", lines({"select 'ID:'||sifra as sifra, orgsifra, naziv, jm, tarifa, cena",
                                  "from artikli",
                                  "where 'ID:'||sifra=$BUFFER;"}));

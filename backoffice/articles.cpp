@@ -45,8 +45,8 @@ TQueryPtr articleQuery()
                "encode(convert_to(oem2ansi(naziv),'UTF8'),'hex') as utf_naziv, oid\r\n"
                "from artikli\r\n"
                "where (case when $SIFRA<>'' then sifra=$SIFRA else true end or "
-               "case when $NAZIV<>'' then naziv ilike $NAZIV else true end) #OID\r\n"
-               "order by naziv;\r\n";
+               "case when $NAZIV<>'' then funkcije.sr_mala(naziv) like funkcije.sr_mala($NAZIV) else true end) #OID\r\n"
+               "order by oem2ansi(naziv) collate funkcije.srpski, sifra;\r\n";
     q->set("Sifra", "*");
     q->set("Naziv", "*");
     return q;

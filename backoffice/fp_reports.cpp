@@ -75,7 +75,7 @@ std::string fpArticleTicket(const FpReportKind &kind, const std::string &stamp, 
                "left outer join kasa_stav s on s.kid=d.kid and s.dokid=d.dokid\r\n"
                "left outer join artikli a on a.sifra=s.sifra\r\n"
                "group by a.orgsifra, a.naziv\r\n"
-               "order by a.naziv;\r\n";
+               "order by oem2ansi(a.naziv) collate funkcije.srpski;\r\n";
     q->set("Klijent", SysPos()->get("Kli_Sifra"));
     q->set("Objekat", SysPos()->get("Pos_Sifra"));
     q->set("Stamp", stamp);

@@ -24,8 +24,8 @@ TQueryPtr partnerQuery()
     q->Query = "select sifra, pib, naziv, vlasnik, adresa, mesto, mb, tel, oid\r\n"
                "from partneri\r\n"
                "where (case when $SIFRA<>'' then sifra=$SIFRA or pib=$SIFRA else true end or "
-               "case when $NAZIV<>'' then naziv ilike $NAZIV else true end) #OID\r\n"
-               "order by naziv;\r\n";
+               "case when $NAZIV<>'' then funkcije.sr_mala(naziv) like funkcije.sr_mala($NAZIV) else true end) #OID\r\n"
+               "order by oem2ansi(naziv) collate funkcije.srpski, sifra;\r\n";
     q->set("Sifra", "*");
     q->set("Naziv", "*");
     return q;

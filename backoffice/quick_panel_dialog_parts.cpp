@@ -37,10 +37,10 @@ TQueryPtr quickPanelQuery(std::initializer_list<const char *> lines)
     return q;
 }
 
-std::optional<std::string> quickPanelPicture(bool save, const std::string &boxBytes)
+Value quickPanelPicture(bool save, const std::string &boxBytes)
 {
     if (!save)
-        return std::nullopt;
+        return Value();
     return dravlink::PGENCODE(boxBytes);
 }
 
@@ -99,10 +99,10 @@ void TQuickPanelDialog::saveSlot(const TQueryPtr &exists, const TQueryPtr &updat
 
     const TQueryPtr q = found.isLogical() && found.toBool() ? update : insert;
     const std::string image = ImgSlika->GetData();
-    const std::optional<std::string> slika = quickPanelPicture(ChkSlika->GetData(), image);
+    const Value slika = quickPanelPicture(ChkSlika->GetData(), image);
     bindKeys(*q);
     bindRow(*q);
-    q->set("Slika", slika ? Value(*slika) : Value());
+    q->set("Slika", slika);
     if (!dravlink::PGEXEC(Value(q))) {
         setModalResult(2);
         return;

@@ -31,8 +31,8 @@ namespace kelvora {
 TQueryPtr quickPanelQuery(std::initializer_list<const char *> lines);
 
 // The picture to write: PGENCODE of the box's bytes while "Snimi sliku" is
-// ticked (a zero-length picture for an empty box), no value (NULL) otherwise.
-std::optional<std::string> quickPanelPicture(bool save, const std::string &boxBytes);
+// ticked (a zero-length picture for an empty box), Nil (NULL) otherwise.
+dravlink::Value quickPanelPicture(bool save, const std::string &boxBytes);
 
 // Where the shared controls stand in one dialog.
 struct QuickPanelLayout

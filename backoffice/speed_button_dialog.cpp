@@ -13,7 +13,7 @@ TQueryPtr speedPickerQuery()
 {
     TQueryPtr q = quickPanelQuery({"select orgsifra as sifra, naziv, sifra as id", "from artikli",
                                    "where sifra not in (select artikal from subgrupa) or sifra=$SIFRA",
-                                   "order by naziv;"});
+                                   "order by oem2ansi(naziv) collate funkcije.srpski;"});
     q->set("Sifra", "*");
     return q;
 }

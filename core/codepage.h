@@ -24,6 +24,11 @@ std::string utf8ToCp852(std::string_view utf8);
 // CP852 to UTF-8. Every byte has a character, so nothing is lost.
 std::string cp852ToUtf8(std::string_view cp852);
 
+// Text of the Windows code page of Central Europe (1250) to CP852, byte for
+// byte. A character that CP852 lacks, and each byte that 1250 leaves
+// unassigned, becomes "?".
+std::string ansiToCp852(std::string_view ansi);
+
 // Program text from a UTF-8 literal of the source: cp852("Pregled računa").
 inline std::string cp852(std::string_view utf8Literal)
 {

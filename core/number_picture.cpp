@@ -101,4 +101,38 @@ Decimal readNumber(std::string_view text)
     return STRTONUM(cleaned);
 }
 
+std::string numberEntryError(std::string_view text, std::string_view picture)
+{
+    std::string cleaned(trimBlanks(text));
+    cleaned.erase(std::remove(cleaned.begin(), cleaned.end(), ','), cleaned.end());
+    if (cleaned.empty())
+        return {};
+    std::size_t i = cleaned[0] == '-' ? 1 : 0;
+    int integerDigits = 0;
+    int digits = 0;
+    bool point = false;
+    for (; i < cleaned.size(); ++i) {
+        const char c = cleaned[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c == '-' && i + 1 == cleaned.size() && digits > 0 && cleaned[0] != '-') {
+            // The key rules let "-" follow a first digit; the number before it counts.
+        } else if (c >= '0' && c <= '9') {
+            ++digits;
+            // Leading zeros take no place.
+            if (!point && (integerDigits > 0 || c != '0'))
+                ++integerDigits;
+        } else {
+            return "Neispravan broj: \"" + cleaned + "\" !";
+        }
+    }
+    if (digits == 0)
+        return "Neispravan broj: \"" + cleaned + "\" !";
+    const NumberPicture p = numberPicture(picture);
+    if (!picture.empty() && integerDigits > p.integerDigits)
+        return "Broj " + cleaned + " je prevelik za ovo polje !\r\nNajvise " + std::to_string(p.integerDigits)
+               + " cifara pre decimalne tacke.";
+    return {};
+}
+
 } // namespace kelvora

@@ -34,4 +34,9 @@ std::string plainNumber(const dravlink::Decimal &value, int minDecimals);
 // then the number the text begins with (0 when it begins with none).
 dravlink::Decimal readNumber(std::string_view text);
 
+// Why a number field's text is refused, empty when it reads as a number the
+// picture holds: only an optional "-", digits, one "." and "," separators,
+// and no more integer digits than the picture has places for.
+std::string numberEntryError(std::string_view text, std::string_view picture);
+
 } // namespace kelvora

@@ -85,8 +85,8 @@ std::string partnerSearchStatement()
 {
     return "select sifra, pib, naziv, vlasnik, adresa, mesto\r\n"
            "from partneri\r\n"
-           "where sifra=$SIFRA or pib=$SIFRA or mb=$SIFRA or naziv ilike $NAZIV\r\n"
-           "order by naziv;\r\n";
+           "where sifra=$SIFRA or pib=$SIFRA or mb=$SIFRA or funkcije.sr_mala(naziv) like funkcije.sr_mala($NAZIV)\r\n"
+           "order by oem2ansi(naziv) collate funkcije.srpski;\r\n";
 }
 
 void TRacuni::Print()

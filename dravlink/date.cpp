@@ -41,8 +41,11 @@ Date Date::fromYmd(int year, int month, int day)
 
 Date Date::fromDayNumber(int64_t dayNumber)
 {
+    // Only the days of the years 1 .. 9999 can be written as a date.
+    static const int64_t first = toJulian(1, 1, 1);
+    static const int64_t last = toJulian(9999, 12, 31);
     Date d;
-    d.m_day = dayNumber > 0 ? dayNumber : 0;
+    d.m_day = dayNumber >= first && dayNumber <= last ? dayNumber : 0;
     return d;
 }
 
@@ -204,9 +207,10 @@ std::string Date::toDtos() const
 
 Date Date::addDays(int64_t days) const
 {
-    if (isEmpty())
+    int64_t day = 0;
+    if (isEmpty() || __builtin_add_overflow(m_day, days, &day))
         return Date();
-    return fromDayNumber(m_day + days);
+    return fromDayNumber(day);
 }
 
 int64_t Date::daysSince(const Date &other) const

@@ -19,7 +19,8 @@ public:
 
     // An invalid day, month or year (years 1 .. 9999) gives the empty date.
     static Date fromYmd(int year, int month, int day);
-    // Days since 1 January 4713 BC (the Julian day number); 0 is the empty date.
+    // Days since 1 January 4713 BC (the Julian day number). 0, and any day outside the
+    // years 1 .. 9999, is the empty date.
     static Date fromDayNumber(int64_t dayNumber);
     static Date today();
 
@@ -48,7 +49,7 @@ public:
     // "yyyymmdd"; eight blanks for the empty date.
     std::string toDtos() const;
 
-    // The empty date stays empty.
+    // The empty date stays empty; so does a result outside the years 1 .. 9999.
     Date addDays(int64_t days) const;
     // Days from `other` to this date; 0 when either is empty.
     int64_t daysSince(const Date &other) const;

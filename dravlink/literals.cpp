@@ -2,7 +2,6 @@
 
 #include "dravlink/tdravlink.h"
 
-#include <cstring>
 
 namespace dravlink {
 
@@ -14,6 +13,8 @@ std::string quoted(const std::string &text)
     out.reserve(text.size() + 2);
     out.push_back('\'');
     for (char c : text) {
+        if (c == '\0')
+            continue;
         if (c == '\'')
             out.push_back('\'');
         out.push_back(c);
@@ -49,13 +50,12 @@ std::string SqlLiteral(const Value &v, const char *nullText)
     switch (v.type()) {
     case Value::Type::Nil:
         return nullText;
-    case Value::Type::Text: {
-        const std::string &t = v.toText();
-        size_t n = std::strlen(BlobMarker);
-        if (t.compare(0, n, BlobMarker) == 0 && t.size() >= n)
-            return "'" + t.substr(n) + "'";
-        return quoted(t);
-    }
+    case Value::Type::Text:
+        return quoted(v.toText());
+    case Value::Type::Object:
+        if (const EncodedBytes *bytes = encodedBytes(v))
+            return "'" + bytes->escaped() + "'";
+        return std::string();
     case Value::Type::Number:
         return v.toNumber().toString();
     case Value::Type::Date:
@@ -83,15 +83,20 @@ std::string PGDATA(const Value &v)
     return SqlLiteral(v, "NULL");
 }
 
-std::string PGENCODE(const TDravlinkPtr &db, const std::string &bytes)
+Value PGENCODE(const TDravlinkPtr &db, const std::string &bytes)
 {
     TDravlinkPtr c = db ? db : host::oPg();
-    return std::string(BlobMarker) + (c ? c->escapeBytea(bytes) : std::string());
+    return Value(std::make_shared<EncodedBytes>(c ? c->escapeBytea(bytes) : std::string()));
 }
 
-std::string PGENCODE(const std::string &bytes)
+Value PGENCODE(const std::string &bytes)
 {
     return PGENCODE(nullptr, bytes);
+}
+
+const EncodedBytes *encodedBytes(const Value &v)
+{
+    return v.isObject() ? dynamic_cast<const EncodedBytes *>(v.toObject().get()) : nullptr;
 }
 
 Decimal PGHEXTODEC(const std::string &hex)

@@ -8,21 +8,33 @@
 
 namespace dravlink {
 
-// Text that starts with this marker carries bytea text already escaped by the client
-// library (PGENCODE); SqlLiteral puts it between quotes as it is.
-inline constexpr const char *BlobMarker = "*BLOB_DATA*";
+// Bytes escaped as bytea text by the client library, as PGENCODE makes them: the only
+// value whose text goes into SQL as it is. A text is always quoted, whatever it holds.
+class EncodedBytes : public Object
+{
+public:
+    explicit EncodedBytes(std::string escaped) : m_escaped(std::move(escaped)) {}
+    std::string className() const override { return "EncodedBytes"; }
+    const std::string &escaped() const { return m_escaped; }
 
-// The SQL literal of a value: NIL -> `nullText`; text -> quoted with quotes doubled (blob
-// text as it is); number -> its digits with its own scale; date -> 'yyyy-mm-dd' (the empty
+private:
+    std::string m_escaped;
+};
+
+// The SQL literal of a value: NIL -> `nullText`; text -> quoted with quotes doubled (a
+// zero byte, which no text column can hold, is left out); encoded bytes -> quoted as
+// the client library escaped them; number -> its digits with its own scale; date -> 'yyyy-mm-dd' (the empty
 // date -> `nullText`); logical -> true/false; array -> array[...] of its elements' literals;
 // anything else -> "". TQuery writes NULL as "null", hence the parameter.
 std::string SqlLiteral(const Value &v, const char *nullText = "NULL");
 // SqlLiteral with NULL written "NULL".
 std::string PGDATA(const Value &v);
 
-// "*BLOB_DATA*" followed by `bytes` escaped as bytea text by the connection (nullptr: oPg).
-std::string PGENCODE(const TDravlinkPtr &db, const std::string &bytes);
-std::string PGENCODE(const std::string &bytes);
+// `bytes` escaped as bytea text by the connection (nullptr: oPg), as an EncodedBytes object.
+Value PGENCODE(const TDravlinkPtr &db, const std::string &bytes);
+Value PGENCODE(const std::string &bytes);
+// The escaped text of a value PGENCODE made; nullptr for any other value.
+const EncodedBytes *encodedBytes(const Value &v);
 // The bytes of hexadecimal text (as encode(column,'hex') gives it); the first argument
 // is not used. Pairs of digits become bytes; a lone last digit is a byte by itself.
 std::string PGDECODE(const Value &unused, const std::string &hex);

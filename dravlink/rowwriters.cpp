@@ -56,7 +56,7 @@ int64_t PGAPPEND(const TDravlinkPtr &db, const std::string &table,
         sql += (i > 0 ? "," : "") + PGDATA(valueAt(values, i));
     sql += ") returning oid;";
 
-    bool ok = c->exec(sql);
+    bool ok = c->execSingle(sql);
     TResultPtr res = c->Result;
     int64_t oid = 0;
     if (ok && res && res->exist())

@@ -29,6 +29,12 @@ std::string textOf(const Value &v)
 
 } // namespace
 
+// A template's text holds values from outside: it runs as one statement.
+static bool runStatement(TDravlink &c, const Value &statement)
+{
+    return statement.isObject() ? c.execSingle(statementText(statement)) : c.exec(statementText(statement));
+}
+
 std::string statementText(const Value &statement)
 {
     if (statement.isObject())
@@ -41,7 +47,7 @@ TResultPtr PGUSE(const TDravlinkPtr &db, const Value &statement)
     TDravlinkPtr c = connectionOr(db);
     if (!c)
         return nullptr;
-    c->exec(statementText(statement));
+    runStatement(*c, statement);
     return c->Result;
 }
 
@@ -61,7 +67,7 @@ bool PGEXEC(const TDravlinkPtr &db, const Value &statement)
     TDravlinkPtr c = connectionOr(db);
     if (!c)
         return false;
-    bool ok = c->exec(statementText(statement));
+    bool ok = runStatement(*c, statement);
     PGCLOSE(c->Result);
     return ok;
 }
@@ -76,7 +82,7 @@ Value PGGET(const TDravlinkPtr &db, const Value &statement)
     TDravlinkPtr c = connectionOr(db);
     if (!c)
         return Value();
-    bool ok = c->exec(statementText(statement));
+    bool ok = runStatement(*c, statement);
     TResultPtr res = c->Result;
     if (!ok || !res) {
         // A failure must not read as a real 0.

@@ -6,6 +6,16 @@ namespace dravlink {
 
 namespace {
 
+// A statement that sets up the session ("set role ...", "set search_path ..."): kept,
+// and run again when the connection is re-established.
+bool isSessionSetting(const std::string &sql)
+{
+    size_t b = sql.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos || sql.size() - b < 4)
+        return false;
+    return toLower(sql.substr(b, 4)) == "set " && sql.find(';', b) >= sql.find_last_not_of(" \t\r\n;");
+}
+
 bool hasText(const std::string &s)
 {
     return s.find_first_not_of(" \t\r\n") != std::string::npos;
@@ -42,17 +52,22 @@ std::string clientAddressStatement(int majorVersion)
 
 std::string maskPasswords(const std::string &text)
 {
-    static const std::string key = "password";
+    // A connection string's password and the settings' master password column.
+    static const std::string keys[] = {"password", "master_pass"};
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
-        bool match = i + key.size() <= text.size() && sameName(text.substr(i, key.size()), key);
-        if (!match) {
+        size_t keySize = 0;
+        for (const std::string &key : keys) {
+            if (i + key.size() <= text.size() && sameName(text.substr(i, key.size()), key))
+                keySize = key.size();
+        }
+        if (keySize == 0) {
             out.push_back(text[i++]);
             continue;
         }
-        size_t j = i + key.size();
-        out.append(text, i, key.size());
+        size_t j = i + keySize;
+        out.append(text, i, keySize);
         size_t k = j;
         while (k < text.size() && text[k] == ' ')
             ++k;
@@ -70,16 +85,27 @@ std::string maskPasswords(const std::string &text)
         out.append(text, j, k - j);
         size_t end = k;
         if (quoted) {
-            // Skip the opening quote(s) (a doubled quote inside an SQL literal), then
-            // mask up to the next quote.
+            // n opening quotes (two for a literal inside a literal): the value ends at a
+            // run of quotes that is not a doubled quote of its own level.
             while (end < text.size() && text[end] == '\'')
                 ++end;
-            out.append(text, k, end - k);
-            while (end < text.size() && text[end] != '\'')
-                ++end;
+            const size_t level = end - k;
+            out.append(text, k, level);
+            while (end < text.size()) {
+                if (text[end] != '\'') {
+                    ++end;
+                    continue;
+                }
+                size_t run = end;
+                while (run < text.size() && text[run] == '\'')
+                    ++run;
+                if ((run - end) % (2 * level) != 0)
+                    break;
+                end = run;
+            }
         } else {
             while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\''
-                   && text[end] != '"' && text[end] != '\r' && text[end] != '\n')
+                   && text[end] != '"' && text[end] != '\r' && text[end] != '\n' && text[end] != ',')
                 ++end;
         }
         out += "*****";
@@ -124,6 +150,7 @@ void TDravlink::finish()
 
 TDravlink &TDravlink::init()
 {
+    m_sessionSettings.clear();
     m_conn = nullptr;
     m_connected = false;
     Types.clear();
@@ -133,6 +160,7 @@ TDravlink &TDravlink::init()
 
 bool TDravlink::connect(const std::string &connInfo)
 {
+    m_sessionSettings.clear();
     // A session still open is closed first, so that none is left behind.
     finish();
     m_connected = false;
@@ -179,6 +207,7 @@ bool TDravlink::setdbLogin(const std::string &host, const std::string &port,
 
 TDravlink &TDravlink::disconnect()
 {
+    m_sessionSettings.clear();
     finish();
     m_handle.reset();
     m_conn = nullptr;
@@ -203,22 +232,81 @@ bool TDravlink::reset()
     return true;
 }
 
+bool TDravlink::reconnect()
+{
+    if (!m_conn || !m_connected)
+        return false;
+    PQRESET(m_handle.get(), m_conn);
+    if (PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK)
+        return false;
+    m_pid = Value(backendPID());
+    // The new session starts as the old one was set up (role, search path, date style).
+    for (const std::string &setting : m_sessionSettings) {
+        pg_result *res = PQEXEC(m_handle.get(), m_conn, setting.c_str());
+        if (res)
+            PQCLEAR(m_handle.get(), res);
+    }
+    for (const auto &[id, hook] : m_reconnectHooks)
+        hook();
+    return true;
+}
+
+int TDravlink::onReconnect(std::function<void()> hook)
+{
+    m_reconnectHooks.emplace_back(++m_lastHookId, std::move(hook));
+    return m_lastHookId;
+}
+
+void TDravlink::removeReconnectHook(int id)
+{
+    std::erase_if(m_reconnectHooks, [id](const auto &entry) { return entry.first == id; });
+}
+
+bool TDravlink::lost() const
+{
+    return m_conn && m_connected && PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK;
+}
+
 bool TDravlink::exec(const std::string &sql)
+{
+    return run(sql, false);
+}
+
+bool TDravlink::execSingle(const std::string &sql)
+{
+    return run(sql, true);
+}
+
+bool TDravlink::run(const std::string &sql, bool single)
 {
     host::setPgReady(false);
     Result.reset();
-    pg_result *res = PQEXEC(m_handle.get(), m_conn, sql.c_str());
+    // A connection lost earlier (the server restarted) is opened again first, so the
+    // statement the user repeats runs on a working session.
+    if (lost())
+        reconnect();
+    // The extended protocol takes exactly one statement.
+    pg_result *res = single ? PQEXECPARAMS(m_handle.get(), m_conn, sql.c_str(), 0, nullptr, nullptr, nullptr,
+                                           nullptr, 0)
+                            : PQEXEC(m_handle.get(), m_conn, sql.c_str());
     bool ok = true;
+    std::string lostNote;
+    if (lost()) {
+        lostNote = reconnect() ? "\r\nVeza sa bazom je bila prekinuta i ponovo je uspostavljena: ponovite radnju."
+                               : "\r\nVeza sa bazom je prekinuta: ponovite radnju kada server ponovo proradi.";
+    }
     if (!res) {
         ok = false;
-        host::messageBox("Exec", maskPasswords(errorMessage() + "\r\nQUERY: " + sql));
+        host::messageBox("Exec", maskPasswords(errorMessage() + "\r\nQUERY: " + sql) + lostNote);
     } else {
         Result = wrap(res);
         std::string message = Result->resultErrorMessage();
         if (hasText(message)) {
             ok = false;
             host::messageBox("Result:" + std::to_string(Result->resultStatus()),
-                             maskPasswords(message + "\r\nQUERY:" + sql));
+                             maskPasswords(message + "\r\nQUERY:" + sql) + lostNote);
+        } else if (isSessionSetting(sql)) {
+            m_sessionSettings.push_back(sql);
         }
     }
     host::setPgReady(true);
@@ -614,7 +702,7 @@ Value TDravlink::call(std::string_view m, const std::vector<Value> &args)
         return Value(errorMessage());
     if (is("backendPID"))
         return Value(backendPID());
-    return Value();
+    return callAsync(m, args);
 }
 
 } // namespace dravlink

@@ -7,6 +7,7 @@
 #include "dravlink/value.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,11 +56,25 @@ public:
                     const std::string &password);
     TDravlink &disconnect();
     bool reset();
+    // Opens the lost session again (the server restarted), runs the session's "set"
+    // statements again and calls the reconnect hooks; false while the server is away.
+    // exec does this on its own: a statement that failed on a lost connection is shown
+    // with a note to repeat it, and the next statement runs on the new session.
+    bool reconnect();
+    // True when the session was open and the connection has broken.
+    bool lost() const;
+    // Called after every successful reconnect (to take session locks again); the id
+    // removes the hook.
+    int onReconnect(std::function<void()> hook);
+    void removeReconnectHook(int id);
 
     // Runs one statement. A failure is shown at once: "Exec" with the client library's
     // error when no result came back, "Result:<status>" with the server's message otherwise.
     // Result holds the result (also a failed one) or nothing.
     bool exec(const std::string &sql);
+    // The same for a statement made with values from outside (a template, a row writer):
+    // the server refuses a text that holds more than one statement.
+    bool execSingle(const std::string &sql);
     // Parameters as the client library takes them; an empty vector passes null, an absent
     // value passes a SQL NULL. Shows nothing; true when a result came back.
     bool execParams(const std::string &command, int nParams, const std::vector<unsigned int> &paramTypes,
@@ -121,16 +136,24 @@ public:
     TDravlink();
 
 private:
+    bool run(const std::string &sql, bool single);
     TResultPtr wrap(pg_result *result);
     std::shared_ptr<TDravlink> self();
     // Finishes the client connection, if any, and forgets it.
     void finish();
+    // call() for the asynchronous calls, notifications, tracing and large objects.
+    Value callAsync(std::string_view method, const std::vector<Value> &args);
 
     PqHandle m_handle;
     pg_conn *m_conn = nullptr;
     bool m_connected = false;
+    std::vector<std::string> m_sessionSettings;
+    std::vector<std::pair<int, std::function<void()>>> m_reconnectHooks;
+    int m_lastHookId = 0;
     Value m_pid;
     Value m_ip;
+    // The file that trace by name writes to, until untrace.
+    std::unique_ptr<FILE, int (*)(FILE *)> m_traceFile{nullptr, &std::fclose};
 };
 
 // The statement that asks for the client's own address: "procpid" for servers of major

@@ -86,7 +86,7 @@ WriteOutcome writeByOid(const TDravlinkPtr &db, const std::string &table, const 
     }
     if (!c)
         return WriteOutcome::Failed;
-    bool ok = c->exec(sql);
+    bool ok = c->execSingle(sql);
     TResultPtr res = c->Result;
     int64_t changed = ok && res ? Decimal::parse(res->cmdTuples()).toInt64() : 0;
     PGCLOSE(res);

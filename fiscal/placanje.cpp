@@ -68,7 +68,9 @@ PaymentCheck checkPayment(const PaymentSplit &split, const PaymentLimits &limits
     check.Pov = check.Upl - split.Izn;
     check.row = allowedCombination(split, limits.MaxKusurCek);
 
-    if (check.row == 0)
+    if (split.Got < 0 || split.Cek < 0 || split.Kre < 0 || split.Rac < 0)
+        check.message = "Placanje ne moze biti negativan iznos !";
+    else if (check.row == 0)
         check.message = "Nekorektno zadata placanja !";
     else if (check.Pov >= limits.MaxKusur)
         check.message = std::string("Povracaj novca preveliki !") + CrLf + "Povracaj novca mora biti < od "

@@ -29,8 +29,8 @@ std::string lines(std::initializer_list<const char *> parts)
 }
 
 // The typed text as a part of a pattern: only ever inside the literal.
-#define CONTAINS_ACCENT_FREE(x) "to_ascii(" x ") ilike to_ascii('%'||$BUFFER||'%')"
-#define CONTAINS(x) x " ilike ('%'||$BUFFER||'%')"
+#define CONTAINS_ACCENT_FREE(x) "to_ascii(funkcije.sr_mala(" x ")) like to_ascii(funkcije.sr_mala('%'||$BUFFER||'%'))"
+#define CONTAINS(x) "funkcije.sr_mala(" x ") like funkcije.sr_mala('%'||$BUFFER||'%')"
 #define CONTAINS_CASE(x) x " like ('%'||$BUFFER||'%')"
 
 struct Kind
@@ -76,7 +76,7 @@ const std::vector<Kind> &kinds()
                 "from partneri",
                 "where 'ID:'||sifra=$BUFFER or sifra=$BUFFER or pib=$BUFFER or mb=$BUFFER or "
                 CONTAINS_ACCENT_FREE("naziv"),
-                "order by oem2ansi(naziv);"}),
+                "order by oem2ansi(naziv) collate funkcije.srpski;"}),
          lines({"select 'ID:'||sifra as sifra, pib, naziv, adresa, mesto, rb, mb, sd, pdv_zona, pdv_obv, tip",
                 "from partneri",
                 "where 'ID:'||sifra=$BUFFER;"})},
@@ -88,7 +88,7 @@ const std::vector<Kind> &kinds()
                 "where klijent=$KLIJENT and ('ID:'||sifra=$BUFFER or sifra=$BUFFER or pib=$BUFFER or "
                 CONTAINS_ACCENT_FREE("naziv") ")) k",
                 "left outer join adr_mesta m on m.drzava=k.drzava and m.sifra=k.mesto",
-                "order by oem2ansi(k.naziv);"}),
+                "order by oem2ansi(k.naziv) collate funkcije.srpski;"}),
          lines({"select 'ID:'||sifra as sifra, pib, naziv",
                 "from komitenti",
                 "where klijent=$KLIJENT and 'ID:'||sifra=$BUFFER;"})},
@@ -97,7 +97,7 @@ const std::vector<Kind> &kinds()
                 "from radnici",
                 "where klijent=$KLIJENT and ('ID:'||sifra=$BUFFER or sifra=$BUFFER or jmbg=$BUFFER or "
                 CONTAINS_ACCENT_FREE("ime||' '||prezime") ")",
-                "order by oem2ansi(ime||' '||prezime);"}),
+                "order by oem2ansi(ime||' '||prezime) collate funkcije.srpski;"}),
          lines({"select 'ID:'||sifra as sifra, (ime||' '||prezime)::char(40) as naziv, jmbg, pol",
                 "from radnici",
                 "where klijent=$KLIJENT and 'ID:'||sifra=$BUFFER;"})},
@@ -135,7 +135,7 @@ const std::vector<Kind> &kinds()
                 "from sredstva",
                 "where klijent=$KLIJENT and ('ID:'||sifra=$BUFFER or sifra=$BUFFER or invbroj=$BUFFER or "
                 CONTAINS_ACCENT_FREE("naziv") ")",
-                "order by oem2ansi(naziv);"}),
+                "order by oem2ansi(naziv) collate funkcije.srpski;"}),
          lines({"select 'ID:'||s.sifra as sifra, s.naziv, s.invbroj, s.tarifa, s.stopa as amrtprc, g.kto as konto, "
                 "g.kto_amrt as ktoamrt, g.kto_ispr as ktoispr, t.stopa as porprc",
                 "from (select * from sredstva where klijent=$KLIJENT and 'ID:'||sifra=$BUFFER) s",
@@ -149,7 +149,7 @@ const std::vector<Kind> &kinds()
                 "or " CONTAINS_ACCENT_FREE("naziv"),
                 "or (grupa||sifra) in (select id from tekuci where entitet='V' and tip='0' and "
                 CONTAINS_CASE("(rn_banka||'-'||rn_racun||'-'||rn_kb)") ")",
-                "order by oem2ansi(naziv);"}),
+                "order by oem2ansi(naziv) collate funkcije.srpski;"}),
          lines({"select ('ID:'||grupa||sifra) as sifra, naziv",
                 "from jprihod",
                 "where ('ID:'||grupa||sifra)=$BUFFER;"})},

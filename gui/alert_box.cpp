@@ -1,5 +1,7 @@
 #include "gui/alert_box.h"
 
+#include "core/codepage.h"
+
 #include "gui/colors.h"
 #include "gui/geometry.h"
 #include "gui/fonts.h"
@@ -37,6 +39,20 @@ int ALERTBOX(QWidget *owner, const std::string &title, const std::string &text,
              const std::vector<std::string> &buttons, int sysIcon)
 {
     return prompt().question(owner, title, text, buttons, sysIcon);
+}
+
+int MOJ_ALER(const std::string &cTitle, const dravlink::Value &, const std::vector<std::string> &aLines,
+             std::vector<std::string> &aButtons, QWidget *oOwner)
+{
+    std::string text;
+    for (std::size_t i = 0; i < aLines.size(); ++i) {
+        if (i > 0)
+            text += ';';
+        text += ansiToCp852(aLines[i]);
+    }
+    for (std::string &caption : aButtons)
+        caption = ansiToCp852(caption);
+    return ALERTBOX(oOwner, ansiToCp852(cTitle), text, aButtons, sysicon::Question);
 }
 
 int showAlertBox(QWidget *owner, const std::string &title, const std::string &text,

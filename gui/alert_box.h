@@ -21,6 +21,10 @@
 class QLabel;
 class QPushButton;
 
+namespace dravlink {
+class Value;
+}
+
 namespace kelvora::gui {
 
 // The number (from 1) of the button pressed, 0 when the box was closed
@@ -28,6 +32,13 @@ namespace kelvora::gui {
 // means the active window.
 int ALERTBOX(QWidget *owner = nullptr, const std::string &title = " ", const std::string &text = "",
              const std::vector<std::string> &buttons = {"~Ok"}, int sysIcon = sysicon::Question);
+
+// ALERTBOX for text of the Windows code page (1250): the title, each line and
+// each caption converted to program text, the captions in the caller's own
+// list; the lines joined with ";". The second argument is not used. No owner
+// means ALERTBOX's default owner.
+int MOJ_ALER(const std::string &cTitle, const dravlink::Value &x2, const std::vector<std::string> &aLines,
+             std::vector<std::string> &aButtons, QWidget *oOwner = nullptr);
 
 // Makes, runs and destroys one TAlert; the focus goes back where it was.
 int showAlertBox(QWidget *owner, const std::string &title, const std::string &text,

@@ -4,6 +4,7 @@
 #include "gui/colors.h"
 #include "gui/keys.h"
 #include "gui/time_edit.h"
+#include "gui/widget_language.h"
 #include "platform/clock.h"
 
 #include <QCalendarWidget>
@@ -65,6 +66,8 @@ dravlink::Date todayDate()
 TDatePicker::TDatePicker(QWidget *parent, QPoint pos, QSize size)
     : QDateTimeEdit(parent), Control(this, pos, size)
 {
+    // Month and day names in Serbian; the display formats stay the program's.
+    setLocale(widgetLocale());
     setCalendarPopup(true);
     setTimeSpec(Qt::LocalTime);
     setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
@@ -363,6 +366,8 @@ void TDatePicker::applyCalendarColors()
     QCalendarWidget *calendar = calendarWidget();
     if (!calendar)
         return;
+    // The calendar is a window of its own and does not take the picker's locale.
+    calendar->setLocale(locale());
     const auto qcolor = [this](CalendarPart part) { return toQColor(calendarColor(part)); };
 
     QPalette palette = calendar->palette();

@@ -3,6 +3,7 @@
 #include "core/number_utils.h"
 #include "gui/keys.h"
 #include "gui/number_picture.h"
+#include "gui/prompt.h"
 #include "gui/text.h"
 
 #include <QKeyEvent>
@@ -85,7 +86,10 @@ void TEditNumber::SetData(const dravlink::Value &value, const std::string &pictu
 
 Decimal TEditNumber::GetData()
 {
-    Buffer = readNumber(qStringToCp852(text()));
+    // A text that is no number, or too big for the picture, never becomes the value.
+    const std::string shown = qStringToCp852(text());
+    if (numberEntryError(shown, Picture).empty())
+        Buffer = readNumber(shown);
     return Buffer;
 }
 
@@ -107,9 +111,12 @@ void TEditNumber::FocusOut()
 
 void TEditNumber::showUnfocused()
 {
+    const std::string error = numberEntryError(qStringToCp852(text()), Picture);
     GetData();
     setBackgroundColor(this, ClrUnSelected);
     showText(formatNumber(Buffer, Picture));
+    if (!error.empty())
+        prompt().message(this, "Upozorenje", error);
 }
 
 void TEditNumber::HandleKey(QKeyEvent *event)

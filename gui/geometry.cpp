@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kelvora::gui {
 
 namespace {
@@ -64,18 +66,49 @@ void setBottomLeftGeometry(QWidget *widget, QPoint pos, QSize size)
     const QSize extra(frame.width() - client.width(), frame.height() - client.height());
     widget->resize(size - extra);
     widget->move(qtRect(pos, size, referenceHeight(widget)).topLeft());
+    keepOnScreen(widget);
 }
 
 void moveBottomLeft(QWidget *widget, QPoint pos)
 {
     const QSize size = widget->isWindow() ? widget->frameGeometry().size() : widget->size();
     widget->move(qtRect(pos, size, referenceHeight(widget)).topLeft());
+    if (widget->isWindow())
+        keepOnScreen(widget);
 }
 
 QPoint bottomLeftPos(const QWidget *widget)
 {
     const QRect box = widget->isWindow() ? widget->frameGeometry() : widget->geometry();
     return bottomLeftPos(box, referenceHeight(widget));
+}
+
+QRect availableScreenArea(const QWidget *window)
+{
+    const QScreen *screen = window ? window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void keepOnScreen(QWidget *window)
+{
+    const QRect area = availableScreenArea(window);
+    if (!window->isWindow() || area.isEmpty())
+        return;
+    const QRect frame = window->frameGeometry();
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        window->move(x, y);
+}
+
+void fillScreen(QWidget *window)
+{
+    const QRect area = availableScreenArea(window);
+    if (!area.isEmpty())
+        window->setGeometry(area);
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
 } // namespace kelvora::gui

@@ -40,4 +40,17 @@ void moveBottomLeft(QWidget *widget, QPoint pos);
 // A widget's bottom-left position in its parent (or on the screen).
 QPoint bottomLeftPos(const QWidget *widget);
 
+// The part of the window's screen that windows may take.
+QRect availableScreenArea(const QWidget *window);
+
+// Moves a top-level window, by its frame, back onto the screen where it reaches
+// past an edge; one larger than the screen keeps its upper-left corner, with the
+// title bar, on the screen. Screens are designed for 800 x 600 and placed for
+// larger screens.
+void keepOnScreen(QWidget *window);
+
+// Maximises a window. Without a window manager nobody grants that, so the window
+// fills the screen's free area by itself as well.
+void fillScreen(QWidget *window);
+
 } // namespace kelvora::gui

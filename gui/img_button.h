@@ -64,6 +64,8 @@ public:
     TImgButton(QWidget *parent, QPoint pos, QSize size);
 
     std::string Caption;          // CR LF, CR, LF and ";" break lines
+    // Kept for callers; the caption is drawn in the button's own font.
+    dravlink::Value CaptionFont;
     int CaptionColor = 2;         // caption colour, not pressed
     int CaptionSelColor = 8;      // caption colour, pressed
     int CaptionHAlign = 1;

@@ -2,6 +2,7 @@
 
 #include "gui/alert_box.h"
 #include "gui/text.h"
+#include "gui/widget_language.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -102,6 +103,21 @@ std::optional<std::string> chosenPath(const QString &path)
     return QFile::encodeName(path).toStdString();
 }
 
+// Qt's own dialog, in the widgets' language, also where the desktop has one of its own.
+std::optional<std::string> chooseFile(QWidget *owner, const std::string &title, const std::vector<FileFilter> &filters,
+                                      QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(owner, cp852ToQString(title), QString(), filterText(filters));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(widgetLocale());
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return chosenPath(dialog.selectedFiles().constFirst());
+}
+
 } // namespace
 
 std::optional<std::string> Prompt::saveFileName(QWidget *, const std::string &, const std::vector<FileFilter> &)
@@ -112,13 +128,13 @@ std::optional<std::string> Prompt::saveFileName(QWidget *, const std::string &, 
 std::optional<std::string> QtPrompt::openFileName(QWidget *owner, const std::string &title,
                                                   const std::vector<FileFilter> &filters)
 {
-    return chosenPath(QFileDialog::getOpenFileName(owner, cp852ToQString(title), QString(), filterText(filters)));
+    return chooseFile(owner, title, filters, QFileDialog::AcceptOpen);
 }
 
 std::optional<std::string> QtPrompt::saveFileName(QWidget *owner, const std::string &title,
                                                   const std::vector<FileFilter> &filters)
 {
-    return chosenPath(QFileDialog::getSaveFileName(owner, cp852ToQString(title), QString(), filterText(filters)));
+    return chooseFile(owner, title, filters, QFileDialog::AcceptSave);
 }
 
 } // namespace kelvora::gui

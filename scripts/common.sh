@@ -7,6 +7,7 @@ PG_BIN="/usr/lib/postgresql/15/bin"
 KELVORA_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpq5 libpq-dev
 postgresql-15 postgresql-contrib libpcre2-dev libcurl4-openssl-dev libssl-dev libcups2-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
+cups-daemon qt6-translations-l10n openbox x11-utils
 xvfb xauth xdotool imagemagick fonts-liberation2 fonts-dejavu-core poppler-utils"
 
 as_root() {

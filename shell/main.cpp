@@ -9,6 +9,7 @@
 #include "grid/entselect.h"
 #include "grid/pselect.h"
 #include "gui/prompt.h"
+#include "gui/widget_language.h"
 #include "app/appsys.h"
 #include "shell/main_procedure.h"
 #include "shell/session.h"
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("kelvora"));
     // The screens run modal loops of their own; closing a box is never the end of the run.
     QApplication::setQuitOnLastWindowClosed(false);
+    kelvora::gui::installWidgetTranslations();
 
     // The database library shows its failures through the program's message boxes.
     dravlink::host::setMessageBoxHook([](const std::string &title, const std::string &text) {

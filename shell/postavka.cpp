@@ -3,15 +3,23 @@
 #include "core/codepage.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
+#include "gui/alert_box.h"
 #include "gui/colors.h"
 #include "gui/fonts.h"
 #include "gui/geometry.h"
 #include "gui/prompt.h"
 #include "gui/text.h"
 #include "app/appsys.h"
+#include "shell/firm_pictures.h"
+#include "shell/master_sync.h"
 #include "shell/settings_record.h"
 
 #include <QCloseEvent>
+#include <QLabel>
+#include <QPixmap>
+
+#include <memory>
+#include <optional>
 
 namespace kelvora {
 
@@ -118,11 +126,6 @@ shell::SpinButton *makeSpin(QWidget *parent, QPoint pos, QSize size)
     spin->setFont(gui::fontFromName(ControlFont));
     gui::setBackgroundColor(spin, gui::color::EntryBackground);
     return spin;
-}
-
-void notBuiltYet(QWidget *owner)
-{
-    gui::prompt().message(owner, "Paznja", "Ova funkcija jos nije dostupna.");
 }
 
 } // namespace
@@ -341,6 +344,15 @@ void TPostavka::OnFormLoad()
     EdtMbDb->SetData(column("master_db").toText());
     EdtMbUser->SetData(column("master_user").toText());
     EdtMbPass->SetData(column("master_pass").toText());
+    showFirmAndOutlet(column);
+    EdtObjTekuci->SetData(column("kli_tekuci").toText());
+
+    dravlink::PGCLOSE(row);
+    SetPosMb();
+}
+
+void TPostavka::showFirmAndOutlet(const std::function<Value(const char *)> &column)
+{
     EdtFrmPib->SetData(column("kli_pib").toText());
     EdtFrmNaziv->SetData(column("kli_naziv").toText());
     EdtFrmAdresa->SetData(column("kli_adresa").toText());
@@ -353,10 +365,6 @@ void TPostavka::OnFormLoad()
     EdtObjAdresa->SetData(column("obj_adresa").toText());
     EdtObjMesto->SetData(column("obj_mesto").toText());
     EdtObjSifarnik->SetData(column("obj_maska").toText());
-    EdtObjTekuci->SetData(column("kli_tekuci").toText());
-
-    dravlink::PGCLOSE(row);
-    SetPosMb();
 }
 
 void TPostavka::SetPosMb()
@@ -437,17 +445,120 @@ void TPostavka::Kraj()
 
 void TPostavka::Sinhro()
 {
-    notBuiltYet(this);
+    MasterSyncInput input;
+    input.klijent = EdtPosKli->GetData();
+    input.pos = EdtPosId->GetData();
+    input.host = EdtMbHost->GetData();
+    input.db = EdtMbDb->GetData();
+    input.user = EdtMbUser->GetData();
+    input.password = EdtMbPass->GetData();
+    input.version = listValue(LstMbVerzija).toText();
+    const MasterSyncResult result = synchronizeFromMaster(input);
+    if (result.outcome != MasterSyncOutcome::Done) {
+        gui::prompt().message(this, "Paznja", masterSyncMessage(result.outcome));
+        return;
+    }
+    const auto column = [&](const char *name) {
+        for (const auto &[key, value] : result.row) {
+            if (key == name)
+                return value;
+        }
+        return Value();
+    };
+    showFirmAndOutlet(column);
 }
+
+namespace {
+
+// The words of one of the two pictures.
+struct PictureWords
+{
+    const char *column;
+    const char *question;
+    const char *dialogTitle;
+    const char *stored;
+    const char *storeFailed;
+    const char *removed;
+    const char *removeFailed;
+};
+
+const PictureWords LogoWords = {"logo",
+                                "Logo firme ...",
+                                "Logo firme (130 X 35 mm 200 dpi)",
+                                "Logo uspesno upisan.",
+                                "Greska pri upisu Logo-a.",
+                                "Logo uspesno uklonjen.",
+                                "Greska pri klanjanju Logo-a."};
+const PictureWords PecatWords = {"pecat",
+                                 "Pecat firme ...",
+                                 "Pecat firme 100 X 100 mm 200 dpi",
+                                 "Pecat uspesno upisan.",
+                                 "Greska pri upisu Pecat-a.",
+                                 "Pecat uspesno uklonjen.",
+                                 "Greska pri klanjanju Pecat-a."};
+
+// A window beside the question that shows the stored picture, fitted into 320 x 240.
+std::unique_ptr<QLabel> showPicture(QWidget *owner, const std::string &bytes, const char *title)
+{
+    QPixmap pixmap;
+    if (bytes.empty()
+        || !pixmap.loadFromData(reinterpret_cast<const uchar *>(bytes.data()), static_cast<uint>(bytes.size())))
+        return nullptr;
+    auto preview = std::make_unique<QLabel>(owner, Qt::Tool);
+    preview->setObjectName(QStringLiteral("PicturePreview"));
+    preview->setWindowTitle(QString::fromLatin1(title));
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setPixmap(pixmap.width() > 320 || pixmap.height() > 240
+                           ? pixmap.scaled(320, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                           : pixmap);
+    preview->adjustSize();
+    preview->show();
+    return preview;
+}
+
+void loadPicture(QWidget *editor, const PictureWords &words)
+{
+    if (!ensurePictureRow())
+        return;
+    const std::unique_ptr<QLabel> preview = showPicture(editor, storedPicture(words.column), words.question);
+    const int answer = gui::ALERTBOX(editor, "Paznja", words.question, {"Ucitaj", "Ponisti", "Odustani"},
+                                     gui::sysicon::Question);
+    if (answer == 1) {
+        const std::optional<std::string> path = gui::prompt().openFileName(
+            editor, words.dialogTitle,
+            {{"*.bmp", "*.bmp"}, {"*.png", "*.png"}, {"*.jpg", "*.jpg *.jpeg"}});
+        if (!path)
+            return;
+        std::string bytes;
+        switch (readPictureFile(*path, bytes)) {
+        case PictureCheck::Ok:
+            break;
+        case PictureCheck::Unreadable:
+            gui::prompt().message(editor, "Paznja", "Fajl nije moguce procitati.");
+            return;
+        case PictureCheck::TooLarge:
+            gui::prompt().message(editor, "Paznja", "Slika je veca od 1 MB.");
+            return;
+        case PictureCheck::NotPicture:
+            gui::prompt().message(editor, "Paznja", "Fajl nije slika (PNG, JPEG ili BMP).");
+            return;
+        }
+        gui::prompt().message(editor, "Paznja", storePicture(words.column, bytes) ? words.stored : words.storeFailed);
+    } else if (answer == 2) {
+        gui::prompt().message(editor, "Paznja", removePicture(words.column) ? words.removed : words.removeFailed);
+    }
+}
+
+} // namespace
 
 void TPostavka::LoadLogo()
 {
-    notBuiltYet(this);
+    loadPicture(this, LogoWords);
 }
 
 void TPostavka::LoadPecat()
 {
-    notBuiltYet(this);
+    loadPicture(this, PecatWords);
 }
 
 void TPostavka::closeEvent(QCloseEvent *event)

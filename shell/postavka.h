@@ -22,6 +22,7 @@
 #include <QPoint>
 #include <QSize>
 
+#include <functional>
 #include <map>
 
 class QCloseEvent;
@@ -157,6 +158,9 @@ private:
     void makeFiskalniUredjaj();
     void makeKomunikacija();
     void makeNefiskalniUredjaj();
+
+    // Fills the firm's and the outlet's fields from the columns of the settings row.
+    void showFirmAndOutlet(const std::function<dravlink::Value(const char *)> &column);
 
     // A list shows the stored value (none when it is no entry's); the stored value is
     // kept for the save when the list then has no choice.

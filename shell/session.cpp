@@ -6,7 +6,9 @@
 #include "dravlink/tdravlink.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
+#include "shell/bound_statement.h"
 #include "shell/connection_settings.h"
+#include "shell/master_sync.h"
 
 #include <optional>
 #include <vector>
@@ -54,31 +56,6 @@ bool masterLinkWanted()
     return SysPos()->get("Master_Present").toBool() && SysPos()->get("Master_Persist").toBool();
 }
 
-// Runs a statement with one bound text parameter on oPg, showing a failure as the
-// library shows those of its own statements. True when it succeeded.
-bool execWithParameter(const std::string &sql, const std::string &parameter)
-{
-    const dravlink::TDravlinkPtr db = oPg();
-    if (!db || !db->Connected())
-        return false;
-    dravlink::host::setPgReady(false);
-    bool ok = db->execParams(sql, 1, {}, {std::optional<std::string>(parameter)}, {}, {}, 0);
-    if (!ok) {
-        dravlink::host::messageBox("Exec", db->errorMessage() + "\r\nQUERY: " + sql);
-    } else {
-        const std::string message = db->Result->resultErrorMessage();
-        if (message.find_first_not_of(" \t\r\n") != std::string::npos) {
-            ok = false;
-            dravlink::host::messageBox("Result:" + std::to_string(db->Result->resultStatus()),
-                                       message + "\r\nQUERY:" + sql);
-        }
-    }
-    dravlink::PGCLOSE(db->Result);
-    db->Result.reset();
-    dravlink::host::setPgReady(true);
-    return ok;
-}
-
 } // namespace
 
 void DBESYS()
@@ -116,11 +93,10 @@ void MasterLinkOpen()
 {
     if (!masterLinkWanted())
         return;
-    const std::string connection = "host=" + conninfoValue(trimmedSetting("Master_Host"))
-                                   + " dbname=" + conninfoValue(trimmedSetting("Master_Db"))
-                                   + " user=" + conninfoValue(trimmedSetting("Master_User"))
-                                   + " password=" + conninfoValue(trimmedSetting("Master_Pass"));
-    state().masterLinkOpen = execWithParameter("select dblink_connect('mpersist',$1);", connection);
+    const std::string connection = masterConnectionText(trimmedSetting("Master_Host"), "",
+                                                        trimmedSetting("Master_Db"), trimmedSetting("Master_User"),
+                                                        trimmedSetting("Master_Pass"));
+    state().masterLinkOpen = execBound("select dblink_connect('mpersist',$1);", {{connection}});
     dravlink::PGEXEC(Value("select dblink_exec('mpersist','set search_path to public, root, funkcije, posl"
                            + year() + ";');"));
     dravlink::PGEXEC(Value("select dblink_exec('mpersist','set datestyle to sql, dmy;');"));

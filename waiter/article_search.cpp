@@ -53,7 +53,7 @@ std::string condition(SearchKind kind)
 {
     switch (kind) {
     case SearchKind::Name:
-        return "a.naziv ilike $NAZIV";
+        return "funkcije.sr_mala(a.naziv) like funkcije.sr_mala($NAZIV)";
     case SearchKind::Code:
         return "a.orgsifra=$ORGSIFRA";
     case SearchKind::ScaleBarcode:
@@ -115,7 +115,7 @@ TQueryPtr articleSearchQuery(const SearchText &search)
                                " coalesce(t.stopa,0) as stopa")
                    + CrLf + "from artikli a" + CrLf + "left outer join tarife t on t.sifra=a.tarifa" + CrLf
                    + "where a.cena>0 and a.status and " + condition(search.kind) + CrLf
-                   + "order by oem2ansi(a.naziv);" + CrLf;
+                   + "order by oem2ansi(a.naziv) collate funkcije.srpski;" + CrLf;
     const auto used = [&search](SearchKind kind) { return search.kind == kind ? search.value : std::string(); };
     query->set("OrgSifra", used(SearchKind::Code));
     query->set("Naziv", used(SearchKind::Name));

@@ -413,7 +413,7 @@ int TKonobar::RunForm()
         show();
         ShowPanel();
         if (!(windowState() & Qt::WindowMaximized))
-            setWindowState(windowState() | Qt::WindowMaximized);
+            gui::fillScreen(this);
     });
 }
 

@@ -247,23 +247,11 @@ TProdaja::TProdaja(QWidget *owner, QPoint pos, QSize size) : gui::ModalForm(owne
                           gui::color::ButtonFace, Qt::AlignCenter);
     SpeedPan = new Placed<QWidget>(Panel, QPoint(4, 4), QSize(528, 292));
 
-    const NewOrderKey key = nextOrderKey();
-    DokId = key.key;
-    KeyError = key.message;
-    if (HasKey()) {
-        m_lines = std::make_unique<OrderLines>(DokId);
-        m_lines->IznosChanged = [this](const Decimal &iznos) {
-            setText(LblIznos, formatNumber(iznos, TotalPicture));
-        };
-    }
-
     Brw = new TKasaBrowse(this, QPoint(4, 92), QSize(240, 424));
     Brw->FntName = "Courier New CE";
     Brw->FntSize = 10;
     Brw->ColNames = {"rbr", "naziv", "kol", "cena", "iznos"};
     Brw->ColPictures = {Value("999"), Value(15), Value("999.999"), Value("9,999.99"), Value("9,999,999.99")};
-    if (m_lines)
-        Brw->DataSet = m_lines->Ds();
 
     EdtPretraga = new gui::TEditString(this, QPoint(4, 520), QSize(212, 20));
     EdtPretraga->setFont(gui::fontFromName("12.Courier New CE Bold"));
@@ -329,6 +317,24 @@ TProdaja::TProdaja(QWidget *owner, QPoint pos, QSize size) : gui::ModalForm(owne
 
 TProdaja::~TProdaja() = default;
 
+bool TProdaja::TakeKey()
+{
+    const NewOrderKey key = openOrderKey(InpParam->get("Reon"), InpParam->get("Sto"));
+    DokId = key.key;
+    KeyError = key.message;
+    if (!HasKey())
+        return false;
+    m_lines = std::make_unique<OrderLines>(DokId);
+    m_lines->IznosChanged = [this](const Decimal &iznos) { setText(LblIznos, formatNumber(iznos, TotalPicture)); };
+    Brw->DataSet = m_lines->Ds();
+    // A new session after a lost connection holds the order again.
+    if (const dravlink::TDravlinkPtr db = oPg()) {
+        const std::string dokId = DokId;
+        m_reconnectHook = db->onReconnect([dokId] { holdOrder(dokId); });
+    }
+    return true;
+}
+
 void TProdaja::anchor(QWidget *control, const char *posX, const char *posY, const char *sizeX, const char *sizeY)
 {
     Anchor.entries.push_back({gui::placedWindow(control), {posX, posY}, {sizeX, sizeY}});
@@ -368,8 +374,12 @@ void TProdaja::Create()
 void TProdaja::Destroy()
 {
     gui::ModalForm::Destroy();
-    if (m_lines)
+    if (m_lines) {
         m_lines->Destroy();
+        releaseOrder(DokId);
+        if (const dravlink::TDravlinkPtr db = oPg())
+            db->removeReconnectHook(m_reconnectHook);
+    }
 }
 
 void TProdaja::makeGroupButtons(QWidget *page, const std::vector<QuickButton> &buttons)
@@ -602,14 +612,14 @@ ProdajaResult runProdaja(QWidget *owner, const OrderTable &table)
     ProdajaResult result;
     QPointer<QWidget> previousFocus = QApplication::focusWidget();
     TProdaja screen(owner);
-    if (!screen.HasKey()) {
-        gui::prompt().message(owner, OrderKeyErrorTitle, screen.KeyError);
-        return result;
-    }
     screen.InpParam->set("Reon", table.Reon);
     screen.InpParam->set("Sto", table.Sto);
     screen.InpParam->set("BPor", table.BPor);
     screen.InpParam->set("Iznos", table.Iznos);
+    if (!screen.TakeKey()) {
+        gui::prompt().message(owner, OrderKeyErrorTitle, screen.KeyError);
+        return result;
+    }
     screen.Create();
 
     screen.setWindowModality(Qt::ApplicationModal);

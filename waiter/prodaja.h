@@ -57,17 +57,19 @@ public:
     static constexpr QPoint DefaultPos{345, 132};
     static constexpr QSize DefaultSize{800, 600};
 
-    // New: takes the order key and makes the controls and the lines' data set,
-    // none of them created yet. Without a key (KeyError says why) the screen
-    // must not be created.
+    // New: makes the controls, none of them created yet.
     explicit TProdaja(QWidget *owner = nullptr, QPoint pos = DefaultPos, QSize size = DefaultSize);
     ~TProdaja() override;
 
+    // Takes the key of the order on the table of InpParam (an interrupted order of
+    // the table, or a new one) and makes the lines' data set. Without a key
+    // (KeyError says why) the screen must not be created.
+    bool TakeKey();
     // The order key: till code, "258", six digits; fixed for the screen's life.
     std::string DokId;
     // Why no key could be taken (CP852, CR LF between lines), for a box titled
     // "Greska"; empty when the key was taken.
-    std::string KeyError;
+    std::string KeyError = "-";
     bool HasKey() const { return KeyError.empty(); }
 
     // InpParam (ModalForm): Reon, Sto, BPor and Iznos of the table, written by
@@ -165,6 +167,7 @@ private:
     void keepSearchFocus();
 
     std::unique_ptr<OrderLines> m_lines;
+    int m_reconnectHook = 0;
 };
 
 // The clock step: today's date "dd.mm.yyyy" into LblDatum, then the time

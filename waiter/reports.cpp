@@ -117,6 +117,24 @@ private:
     bool m_open;
 };
 
+} // namespace
+
+std::string reportQuantity(const Decimal &kol)
+{
+    // Weighed goods keep their decimals; trailing zeros carry nothing.
+    std::string text = kol.toString();
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text.size() < 4)
+        text.insert(0, 4 - text.size(), ' ');
+    return text;
+}
+
+namespace {
+
 struct ArticleList
 {
     bool ok = false;
@@ -137,7 +155,7 @@ ArticleList readArticleList(std::string_view kind, Receipts receipts)
           "left outer join artikli a on a.sifra=s.sifra\r\n"
           "left outer join tarife  t on t.sifra=s.tarifa\r\n"
           "group by a.orgsifra, a.naziv, t.fp_tarifa\r\n"
-          "order by a.naziv, a.orgsifra, t.fp_tarifa;\r\n");
+          "order by oem2ansi(a.naziv) collate funkcije.srpski, a.orgsifra, t.fp_tarifa;\r\n");
     ArticleList list;
     list.totals.fill(Decimal());
     dravlink::TResultPtr res = dravlink::PGUSE(Value(query));
@@ -147,9 +165,11 @@ ArticleList readArticleList(std::string_view kind, Receipts receipts)
         return list;
     }
     for (res->GoTop(); !res->Eof(); res->Skip()) {
+        const std::string kol = reportQuantity(res->Get(Value("kol")).toNumber());
+        // A quantity wider than its four places takes them from the name: the line keeps its width.
+        const size_t nameWidth = 18 - std::min<size_t>(18, kol.size() - 4);
         list.lines += res->Get(Value("sifra")).toText() + " "
-                      + ticket::rtrimmed(res->Get(Value("naziv")).toText()).substr(0, 18) + " "
-                      + formatNumber(res->Get(Value("kol")).toNumber(), "9999") + Eol;
+                      + ticket::rtrimmed(res->Get(Value("naziv")).toText()).substr(0, nameWidth) + " " + kol + Eol;
         // No tax rate row reads as group 0; the device has no group outside 0 .. 9.
         const int64_t group = res->Get(Value("fp_tarifa")).toInt();
         if (group >= 0 && group <= 9)

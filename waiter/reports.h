@@ -45,6 +45,10 @@ struct WaiterReport
     dravlink::Decimal got, cek, kre, iznos; // what the row holds in its amount columns
 };
 
+// A quantity on the article lines: whole quantities right-aligned in four places,
+// weighed goods with their decimals (trailing zeros dropped), wider when needed.
+std::string reportQuantity(const dravlink::Decimal &kol);
+
 // The non-fiscal interim cut of the logged-in waiter (SysUsr): its text and its 'NP' row.
 WaiterReport makeInterimCut();
 

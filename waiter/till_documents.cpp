@@ -14,16 +14,24 @@ namespace {
 
 const char *const CrLf = "\r\n";
 
-// The highest broj of the kind, Nil when it could not be read.
-Value highestNumber(const Value &klijent, const Value &objekat, std::string_view vd)
+// A key the database gives, as text; Nil when the statement failed, "" when the
+// kind has used up its numbers.
+Value takenKey(const TQueryPtr &query)
 {
-    TQueryPtr query = TQuery::New();
-    query->Query = std::string("select max(broj) from kasa_dok") + CrLf
-                   + "where kid=$KLIJENT and objekat=$OBJEKAT and vd=$VD;" + CrLf;
-    query->set("KLIJENT", klijent);
-    query->set("OBJEKAT", objekat);
-    query->set("VD", std::string(vd));
-    return dravlink::PGGET(Value(query));
+    const Value key = dravlink::PGGET(Value(query));
+    return key.isArray() ? Value() : key;
+}
+
+NewDocumentKey documentKeyOf(const Value &taken)
+{
+    NewDocumentKey result;
+    if (!taken.isText())
+        result.failure = DocumentKeyFailure::NotRead;
+    else if (taken.toText().empty())
+        result.failure = DocumentKeyFailure::Exhausted;
+    else
+        result.key = taken.toText();
+    return result;
 }
 
 } // namespace
@@ -58,26 +66,17 @@ std::string formatDocumentKey(std::string_view key)
 
 NewDocumentKey nextDocumentKey(const Value &klijent, const Value &objekat, std::string_view vd)
 {
-    NewDocumentKey result;
-    const Value highest = highestNumber(klijent, objekat, vd);
-    if (highest.isNil() || highest.isArray()) {
-        result.failure = DocumentKeyFailure::NotRead;
-        return result;
-    }
-    const Decimal stored = highest.isText() ? STRTONUM(highest.toText()) : highest.toNumber();
-    const int64_t next = stored.toInt64() + 1;
-    if (next > MaxDocumentNumber) {
-        result.failure = DocumentKeyFailure::Exhausted;
-        return result;
-    }
-    result.key = documentKey(objekat.toText(), vd, next);
-    return result;
+    TQueryPtr query = TQuery::New();
+    query->Query = std::string("select coalesce(funkcije.take_document_key('kasa_dok',$KLIJENT,$OBJEKAT,$VD),'');")
+                   + CrLf;
+    query->set("KLIJENT", klijent);
+    query->set("OBJEKAT", objekat);
+    query->set("VD", std::string(vd));
+    return documentKeyOf(takenKey(query));
 }
 
-NewOrderKey nextOrderKey()
+NewOrderKey orderKeyResult(const NewDocumentKey &taken)
 {
-    const TTypePtr pos = SysPos();
-    const NewDocumentKey taken = nextDocumentKey(pos->get("Kli_Sifra"), pos->get("Pos_Sifra"), VdPorudzbina);
     NewOrderKey result;
     switch (taken.failure) {
     case DocumentKeyFailure::None:
@@ -91,6 +90,37 @@ NewOrderKey nextOrderKey()
         break;
     }
     return result;
+}
+
+NewOrderKey openOrderKey(const Value &reon, const Value &sto)
+{
+    const TTypePtr pos = SysPos();
+    TQueryPtr query = TQuery::New();
+    query->Query = std::string("select coalesce(funkcije.open_order($KLIJENT,$OBJEKAT,$REON,$STO,$KASIR),'');") + CrLf;
+    query->set("KLIJENT", pos->get("Kli_Sifra"));
+    query->set("OBJEKAT", pos->get("Pos_Sifra"));
+    query->set("REON", reon);
+    query->set("STO", sto);
+    query->set("KASIR", SysUsr()->get("Sifra"));
+    return orderKeyResult(documentKeyOf(takenKey(query)));
+}
+
+bool holdOrder(std::string_view dokId)
+{
+    TQueryPtr query = TQuery::New();
+    query->Query = std::string("select funkcije.hold_order($KLIJENT,$DOKID);") + CrLf;
+    query->set("KLIJENT", SysPos()->get("Kli_Sifra"));
+    query->set("DOKID", std::string(dokId));
+    return dravlink::PGGET(Value(query)).toBool();
+}
+
+void releaseOrder(std::string_view dokId)
+{
+    TQueryPtr query = TQuery::New();
+    query->Query = std::string("select funkcije.release_order($KLIJENT,$DOKID);") + CrLf;
+    query->set("KLIJENT", SysPos()->get("Kli_Sifra"));
+    query->set("DOKID", std::string(dokId));
+    dravlink::PGEXEC(Value(query));
 }
 
 } // namespace kelvora

@@ -48,15 +48,16 @@ struct NewDocumentKey
     bool ok() const { return failure == DocumentKeyFailure::None; }
 };
 
-// The key of a new document of kind vd: the highest broj of the kasa_dok rows of
-// this client, till and kind, plus one. No stored document gives number 1; a read
-// that fails gives no key, never number 1, which may already be taken.
+// The key of a new document of kind vd, taken by the database: never a number
+// taken before, by any station, also when its document was never written.
 NewDocumentKey nextDocumentKey(const dravlink::Value &klijent, const dravlink::Value &objekat,
                                std::string_view vd);
 
-// The key of a new order of this till (SysPos:Kli_Sifra, Pos_Sifra, kind "258").
-// On failure `message` says why, for a box titled OrderKeyErrorTitle; the order
-// screen then does not open.
+// The key of the order a waiter opens on a table (SysPos:Kli_Sifra, Pos_Sifra): an
+// interrupted order of that table (its lines were written but its station stopped
+// before the header), else a new number. The connection holds the order until
+// releaseOrder. On failure `message` says why, for a box titled OrderKeyErrorTitle;
+// the order screen then does not open.
 struct NewOrderKey
 {
     std::string key;
@@ -65,6 +66,10 @@ struct NewOrderKey
     bool ok() const { return message.empty(); }
 };
 inline constexpr const char *OrderKeyErrorTitle = "Greska";
-NewOrderKey nextOrderKey();
+NewOrderKey openOrderKey(const dravlink::Value &reon, const dravlink::Value &sto);
+// Holds the order again on a new connection; false when another station holds it.
+bool holdOrder(std::string_view dokId);
+// Gives up the order: another station may take it up; an order without lines is forgotten.
+void releaseOrder(std::string_view dokId);
 
 } // namespace kelvora

@@ -31,3 +31,14 @@ begin
                    'language sql immutable strict parallel safe as %L',
                    format('select pg_catalog.translate($1, %L, %L)', oem_chars, ansi_chars));
 end $$;
+
+-- Names are searched and sorted by the Serbian alphabet on their real letters: a collation
+-- on the stored CP852 bytes would read them as Windows-1250 letters. ICU folds the case
+-- of č ć đ š ž, which the database's C ctype does not.
+create collation funkcije.srpski (provider = icu, locale = 'sr-Latn');
+
+-- A CP852 text in lower case by the Serbian alphabet, as Windows-1250 text: both sides of
+-- a case-insensitive search go through it ("domaća" finds "DOMAĆA").
+create function funkcije.sr_mala(text) returns text
+language sql immutable strict parallel safe
+as $$ select pg_catalog.lower(funkcije.oem2ansi($1) collate funkcije.srpski) $$;

@@ -38,6 +38,10 @@ begin
     if p_lista is null or btrim(p_lista) = '' then
         return null;
     end if;
+    if least(paid_got, paid_cek, paid_kre, paid_ost) < 0 then
+        raise exception 'Placanje ne moze biti negativan iznos (gotovina %, cek %, kartica %, ostalo %)',
+            paid_got, paid_cek, paid_kre, paid_ost;
+    end if;
     begin
         order_keys := p_lista::text[];
     exception when others then

@@ -239,7 +239,7 @@ TEST(AppSys, LookupTemplatesTakeTheTypedTextOnlyAsALiteral)
     EXPECT_EQ(parSearch[0], "select 'ID:'||sifra as id, pib, naziv, adresa, mesto, mb");
     EXPECT_EQ(parSearch[1], "from partneri");
     EXPECT_EQ(parSearch[2], "where 'ID:'||sifra=$BUFFER or sifra=$BUFFER or pib=$BUFFER"
-                            " or to_ascii(naziv) ilike to_ascii('%'||$BUFFER||'%')");
+                            " or to_ascii(funkcije.sr_mala(naziv)) like to_ascii(funkcije.sr_mala('%'||$BUFFER||'%'))");
     EXPECT_EQ(parSearch[3], "order by sifra;");
     EXPECT_EQ(lines(member("ParStruct", "QueryReturn")),
               (std::vector<std::string>{"select 'ID:'||sifra as sifra, naziv, pib, adresa, mesto", "from partneri",
@@ -250,9 +250,9 @@ TEST(AppSys, LookupTemplatesTakeTheTypedTextOnlyAsALiteral)
     EXPECT_EQ(artSearch[0], "select 'ID:'||sifra as id, orgsifra as sifra, naziv, jm, tarifa as t, cena");
     EXPECT_EQ(artSearch[1], "from artikli");
     EXPECT_EQ(artSearch[2], "where 'ID:'||sifra=$BUFFER or orgsifra=$BUFFER"
-                            " or to_ascii(naziv) ilike to_ascii('%'||$BUFFER||'%')"
+                            " or to_ascii(funkcije.sr_mala(naziv)) like to_ascii(funkcije.sr_mala('%'||$BUFFER||'%'))"
                             " or sifra in (select sifra from artikli_barkod where barkod=$BUFFER)");
-    EXPECT_EQ(artSearch[3], "order by naziv;");
+    EXPECT_EQ(artSearch[3], "order by oem2ansi(naziv) collate funkcije.srpski;");
     EXPECT_EQ(lines(member("ArtStruct", "QueryReturn")),
               (std::vector<std::string>{"select 'ID:'||sifra as sifra, orgsifra, naziv, jm, tarifa, cena",
                                         "from artikli", "where 'ID:'||sifra=$BUFFER;"}));

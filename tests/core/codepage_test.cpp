@@ -85,3 +85,27 @@ TEST(Codepage, EmptyTextAndEmbeddedZeroBytes)
     EXPECT_EQ(cp852ToUtf8(withZero), withZero);
     EXPECT_EQ(utf8ToCp852(withZero), withZero);
 }
+
+TEST(Codepage, WindowsCentralEuropeanTextBecomesProgramText)
+{
+    struct Case
+    {
+        std::string ansi;
+        std::string expected; // UTF-8 of what the program text shows
+    };
+    const Case cases[] = {
+        {"Pa\x9Enja", "Pažnja"},
+        {"\x8A\xD0\x8E\xC8\xC6 \x9A\xF0\x9E\xE8\xE6", "ŠĐŽČĆ šđžčć"},
+        {"Obrisati artikal ?", "Obrisati artikal ?"},
+        {"\xA3\xB3\xC1\xE9\xFC", "ŁłÁéü"},
+        {"\xA0", "\u00A0"},
+        {"", ""},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ansiToCp852(c.ansi), cp852(c.expected)) << c.expected;
+
+    // The euro sign, typographic quotes and the bytes 1250 leaves unassigned
+    // have no place in code page 852.
+    EXPECT_EQ(ansiToCp852("10 \x80 \x84x\x93 \x81\x98"), "10 ? ?x? ??");
+}

@@ -71,6 +71,8 @@ TEST(Connection, PasswordsAreMasked)
         {"host=a password='taj na' user=b", "host=a password='*****' user=b"},
         {"alter role x password 'tajna';", "alter role x password '*****';"},
         {"select password from korisnik", "select password from korisnik"},
+        {"master_user='tovik', master_pass='it''s', stamp=now();", "master_user='tovik', master_pass='*****', stamp=now();"},
+        {"dblink_connect('password=''ta''''j'' user=x')", "dblink_connect('password=''*****'' user=x')"},
         {"no secrets here", "no secrets here"},
     };
     for (const auto &[text, masked] : cases)

@@ -12,10 +12,10 @@ TEST_F(PgSession, ByteaRoundTripThroughTheDatabase)
     int id = 0;
     for (const std::string &original : {bytes, all, std::string()}) {
         ++id;
-        std::string encoded = PGENCODE(bytes == original ? pg : nullptr, original);
-        ASSERT_EQ(encoded.compare(0, 11, "*BLOB_DATA*"), 0);
+        const Value encoded = PGENCODE(bytes == original ? pg : nullptr, original);
+        ASSERT_NE(encodedBytes(encoded), nullptr);
         ASSERT_TRUE(PGEXEC(pg, Value("insert into slike values (" + std::to_string(id) + ","
-                                     + SqlLiteral(Value(encoded)) + ");")));
+                                     + SqlLiteral(encoded) + ");")));
         Value hex = PGGET(pg, Value("select encode(slika,'hex') from slike where id="
                                     + std::to_string(id) + ";"));
         EXPECT_EQ(PGDECODE(Value(), hex.toText()), original) << "row " << id;

@@ -21,8 +21,11 @@ TEST(SqlLiteral, ByValueType)
         {Value("O'Brien"), "'O''Brien'"},
         {Value(""), "''"},
         {Value("  a  "), "'  a  '"},
-        {Value("*BLOB_DATA*abc"), "'abc'"},
-        {Value("*BLOB_DATA*"), "''"},
+        // Typed text never passes as encoded bytes, whatever its first bytes.
+        {Value("*BLOB_DATA*abc"), "'*BLOB_DATA*abc'"},
+        {Value("*BLOB_DATA*'); update artikli set cena=1; --"), "'*BLOB_DATA*''); update artikli set cena=1; --'"},
+        {Value(std::make_shared<EncodedBytes>("a''b\\\\000")), "'a''b\\\\000'"},
+        {Value(std::string("a\0b'", 4)), "'ab'''"},
         {Value("x*BLOB_DATA*'y"), "'x*BLOB_DATA*''y'"},
         {Value("*blob_data*x"), "'*blob_data*x'"},
         {Value(5000), "5000"},
@@ -102,8 +105,11 @@ TEST(PgDecode, HexadecimalText)
     EXPECT_EQ(PGHEXTODEC(""), Decimal(0));
 }
 
-TEST(PgEncode, WithoutAnyConnectionOnlyTheMarker)
+TEST(PgEncode, WithoutAnyConnectionNoBytes)
 {
     host::setOPg(nullptr);
-    EXPECT_EQ(PGENCODE("abc"), "*BLOB_DATA*");
+    const Value encoded = PGENCODE("abc");
+    ASSERT_NE(encodedBytes(encoded), nullptr);
+    EXPECT_EQ(encodedBytes(encoded)->escaped(), "");
+    EXPECT_EQ(encodedBytes(Value("abc")), nullptr);
 }

@@ -129,6 +129,18 @@ TEST(Date, EmptyDate)
     EXPECT_EQ(e.toIso(), "");
     EXPECT_TRUE(e.addDays(3).isEmpty());
     EXPECT_LT(e, Date::fromYmd(1, 1, 1));
+
+    // Days no date can write stay empty, never a wrapped or five-digit year.
+    const Date first = Date::fromYmd(1, 1, 1);
+    const Date last = Date::fromYmd(9999, 12, 31);
+    EXPECT_TRUE(first.addDays(-1).isEmpty());
+    EXPECT_TRUE(last.addDays(1).isEmpty());
+    EXPECT_EQ(last.addDays(-1).toIso(), "9999-12-30");
+    EXPECT_TRUE(last.addDays(INT64_MAX).isEmpty());
+    EXPECT_TRUE(first.addDays(INT64_MIN).isEmpty());
+    EXPECT_TRUE(Date::fromDayNumber(last.dayNumber() + 1).isEmpty());
+    EXPECT_TRUE(Date::fromDayNumber(-5).isEmpty());
+    EXPECT_EQ(Date::fromDayNumber(first.dayNumber()), first);
 }
 
 namespace {

@@ -25,6 +25,8 @@ std::string notEnough(const char *izn)
     return std::string("Nedovoljno novca !\r\nSuma placanja mora biti >= od ") + izn + " dinara.";
 }
 
+const std::string Negative = "Placanje ne moze biti negativan iznos !";
+
 struct Case
 {
     const char *what;
@@ -72,6 +74,10 @@ TEST(Povracaj, CombinationsAndLimits)
         {"limit 0: card over", "100.00", "0", "0", "100.01", "0", NoChequeChange, 0, BadSplit},
         {"limit 0: cheque and card over", "100.00", "0", "50.00", "50.01", "0", NoChequeChange, 0, BadSplit},
         {"limit 0: cash change still allowed", "100.00", "150.00", "0", "0", "0", NoChequeChange, 1, ""},
+        {"negative card made up by cash", "750.00", "1000.00", "0", "-250.00", "0", StartUp, 6, Negative},
+        {"negative cash made up by card", "100.00", "-50.00", "0", "150.00", "0", StartUp, 0, Negative},
+        {"negative cheque", "100.00", "0", "-100.00", "0", "0", StartUp, 2, Negative},
+        {"negative further amount", "-10.00", "0", "0", "0", "-10.00", StartUp, 3, Negative},
     };
 
     for (const Case &c : cases) {

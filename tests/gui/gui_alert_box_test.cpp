@@ -1,6 +1,7 @@
 #include "gui_harness.h"
 
 #include "core/codepage.h"
+#include "dravlink/value.h"
 #include "gui/alert_box.h"
 #include "gui/fonts.h"
 #include "gui/keys.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace kelvora;
 using namespace kelvora::gui;
@@ -196,6 +198,52 @@ TEST(GuiAlertBox, QuestionsGoThroughThePromptService)
     answers.answer(std::string("Da"));
     EXPECT_EQ(ALERTBOX(&owner, "Paznja", "Obrisati stavku ?", kNeDa), 2);
     EXPECT_EQ(answers.last().title, "Paznja");
+    EXPECT_EQ(answers.last().sysIcon, sysicon::Question);
+    EXPECT_FALSE(watchdog.fired());
+}
+
+// Lines and captions of the Windows code page: two lines under each other,
+// the caller's captions converted, the answer by button or 0 when closed.
+TEST(GuiAlertBox, MojAlerShowsWindowsTextAsLines)
+{
+    ModalWatchdog watchdog(10);
+    const std::vector<std::string> lines = {"Brisanje ra\xE8una", "Pa\x9Enja: nema povratka"};
+    const dravlink::Value unused;
+    struct Case
+    {
+        std::function<void(QWidget *)> answer;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {[](QWidget *box) { kelvora::test::clickButton(box, QStringLiteral("Da")); }, 1},
+        {[](QWidget *box) { kelvora::test::clickButton(box, QStringLiteral("Ne")); }, 2},
+        {[](QWidget *box) { box->close(); }, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> captions = {"Da", "Ne"};
+        whenModal([&c](QWidget *modal) {
+            TAlert *box = alertOf(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Račun"));
+            ASSERT_EQ(box->lines().size(), 2u);
+            EXPECT_EQ(box->lines()[0].text, cp852("Brisanje računa"));
+            EXPECT_EQ(box->lines()[1].text, cp852("Pažnja: nema povratka"));
+            EXPECT_GT(box->lines()[0].pos.y(), box->lines()[1].pos.y());
+            c.answer(modal);
+        });
+        EXPECT_EQ(MOJ_ALER("Ra\xE8un", unused, lines, captions), c.expected);
+    }
+
+    ScriptedPrompt answers;
+    ScopedPrompt use(answers);
+    answers.answer(std::string("Odustani"));
+    std::vector<std::string> captions = {"U\xE8itaj", "Poni\x9Atiti", "Odustani"};
+    QWidget owner;
+    EXPECT_EQ(MOJ_ALER("Logo", unused, {"Slika"}, captions, &owner), 3);
+    EXPECT_EQ(captions, (std::vector<std::string>{cp852("Učitaj"), cp852("Poništiti"), "Odustani"}));
+    EXPECT_EQ(answers.last().owner, &owner);
+    EXPECT_EQ(answers.last().text, "Slika");
+    EXPECT_EQ(answers.last().buttons, captions);
     EXPECT_EQ(answers.last().sysIcon, sysicon::Question);
     EXPECT_FALSE(watchdog.fired());
 }

@@ -76,7 +76,8 @@ TEST_F(GuiBusyBox, IsCentredOverItsOwner)
     box.Create();
     box.Show("x");
     EXPECT_EQ(box.frameGeometry().size(), QSize(340, 140));
-    EXPECT_EQ(bottomLeftPos(&box), QPoint(330, 330));
+    // (800 - 340) / 2 and (600 - 140) / 2 from the owner's corner.
+    EXPECT_EQ(bottomLeftPos(&box), bottomLeftPos(&owner) + QPoint(230, 230));
     EXPECT_EQ(bottomLeftPos(box.Info), QPoint(96, 34));
     box.Destroy();
 }

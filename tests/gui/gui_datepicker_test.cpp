@@ -2,12 +2,16 @@
 
 #include "gui/colors.h"
 #include "gui/keys.h"
+#include "gui/widget_language.h"
 #include "gui_harness.h"
 #include "platform/clock.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
 #include <QDialog>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -186,4 +190,33 @@ TEST_F(DatePicker, PropertiesReadBackWhatWasWritten)
     EXPECT_EQ(picker->text(), "2024-02-29");
     picker->SetShowCheckbox(true);
     EXPECT_TRUE(picker->GetShowCheckbox());
+}
+
+// The drop-down calendar names months and days in Serbian, while the field
+// keeps the program's digits. The calendar is saved to
+// screenshots/date-picker-calendar.png next to the test program.
+TEST_F(DatePicker, CalendarSpeaksSerbian)
+{
+    TDatePicker *picker = make("date");
+    picker->SetData(Date::fromYmd(2024, 5, 17));
+    EXPECT_EQ(picker->text(), "17.05.2024");
+    // A click on the drop-down arrow.
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
+    QCalendarWidget *calendar = picker->calendarWidget();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([calendar] { return calendar->isVisible(); }, 2000)) << "the calendar did not drop down";
+
+    EXPECT_EQ(calendar->locale(), kelvora::gui::widgetLocale());
+    auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text(), QStringLiteral("maj"));
+    EXPECT_EQ(calendar->locale().dayName(5), QStringLiteral("petak"));
+
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(calendar->window()->grab().save(folder + QStringLiteral("/date-picker-calendar.png")));
+    calendar->window()->hide();
+
+    picker->SetFormat(TDatePicker::FormatLongDate);
+    EXPECT_EQ(picker->text(), QStringLiteral("petak, 17. maj 2024"));
 }

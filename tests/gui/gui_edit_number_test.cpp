@@ -5,6 +5,7 @@
 #include "gui/keys.h"
 #include "gui/modal_form.h"
 #include "gui/number_picture.h"
+#include "gui/scripted_prompt.h"
 #include "gui/text.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,43 @@ TEST(GuiEditNumber, PicturesFormatAndReadBack)
     EXPECT_EQ(readNumber("abc"), num("0"));
     EXPECT_EQ(plainNumber(num("1234.5"), 2), "1234.50");
     EXPECT_EQ(plainNumber(num("12.347"), 2), "12.347");
+}
+
+TEST(GuiEditNumber, TextsThatAreNoNumberOrTooBigAreRefused)
+{
+    const struct
+    {
+        const char *text;
+        bool accepted;
+    } cases[] = {
+        {"", true},        {"  1,234.50", true}, {"-0", true},     {"5-", true},      {"000123456.99", true},
+        {"NaN", false},    {"1e400", false},     {"-", false},     {".", false},      {"1.2.3", false},
+        {"12 34", false},  {"--5", false},       {"+5", false},    {"1234567", false}, {"123,456,789", false},
+        {"inf", false},    {"0x10", false},      {"5-5", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(numberEntryError(c.text, "999,999.99").empty(), c.accepted) << c.text;
+    EXPECT_EQ(numberEntryError("123456789", "999,999.99"),
+              "Broj 123456789 je prevelik za ovo polje !\r\nNajvise 6 cifara pre decimalne tacke.");
+    EXPECT_EQ(numberEntryError("1e400", ""), "Neispravan broj: \"1e400\" !");
+}
+
+TEST(GuiEditNumber, ARefusedTextKeepsTheValueAndSaysWhy)
+{
+    ScriptedPrompt prompts;
+    ScopedPrompt use(prompts);
+    TwoNumbers f;
+    f.show();
+    f.cash->SetData(num("250.00"));
+    for (const char *bad : {"123456789", "NaN", "1e400"}) {
+        f.focus(f.cash);
+        f.cash->setText(QString::fromLatin1(bad));
+        EXPECT_EQ(f.cash->GetData(), num("250.00")) << bad;
+        f.focus(f.card);
+        EXPECT_EQ(f.cash->text(), QStringLiteral("    250.00")) << bad;
+    }
+    ASSERT_EQ(prompts.calls().size(), 3u);
+    EXPECT_EQ(prompts.last().title, "Upozorenje");
 }
 
 TEST(GuiEditNumber, KeyRules)

@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace kelvora::gui;
@@ -67,4 +69,48 @@ TEST(GuiGeometry, TopLevelWindowsCountFromTheScreensLowerLeftCorner)
     EXPECT_EQ(window.frameGeometry().size(), QSize(340, 140));
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(100, screenHeight - 50 - 140));
     EXPECT_EQ(bottomLeftPos(&window), QPoint(100, 50));
+}
+
+// A window placed partly off the screen comes back whole; one larger than the
+// screen keeps its upper-left corner, and so its title bar, on it.
+TEST(GuiGeometry, TopLevelWindowsStayOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(area.width(), 400);
+    struct Case
+    {
+        const char *what;
+        QPoint pos;
+        QSize size;
+        QPoint topLeft;
+    };
+    const int w = area.width();
+    const int h = area.height();
+    const Case cases[] = {
+        {"inside", {10, 20}, {300, 200}, {10, h - 20 - 200}},
+        {"past the right edge", {w - 100, 20}, {300, 200}, {w - 300, h - 20 - 200}},
+        {"above the top", {10, h - 50}, {300, 200}, {10, 0}},
+        {"below the bottom and left", {-40, -30}, {300, 200}, {0, h - 200}},
+        {"the 800 x 600 panel at its place", {314, 66}, {800, 600},
+         {std::clamp(314, 0, std::max(0, w - 800)), std::clamp(h - 66 - 600, 0, std::max(0, h - 600))}},
+        {"wider and higher than the screen", {50, 50}, {w + 100, h + 100}, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        setBottomLeftGeometry(&window, c.pos, c.size);
+        EXPECT_EQ(window.frameGeometry().topLeft(), c.topLeft + area.topLeft()) << c.what;
+        EXPECT_EQ(window.size(), c.size) << c.what;
+        moveBottomLeft(&window, c.pos);
+        EXPECT_EQ(window.frameGeometry().topLeft(), c.topLeft + area.topLeft()) << c.what << ", moved";
+    }
+}
+
+TEST(GuiGeometry, AMaximisedWindowFillsTheScreenWithoutAWindowManager)
+{
+    QWidget window;
+    setBottomLeftGeometry(&window, {314, 66}, {800, 600});
+    window.show();
+    fillScreen(&window);
+    EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(window.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
 }

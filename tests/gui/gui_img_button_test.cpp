@@ -158,6 +158,14 @@ TEST(GuiImgButton, PaintsFramePictureAndCaption)
 
     button->SetColorBg(color::Cyan);
     EXPECT_EQ(button->grab().toImage().pixelColor(40, 3), toQColor(color::Cyan));
+
+    // The caption font member is kept but not drawn with: the button's own font is.
+    EXPECT_TRUE(button->CaptionFont.isNil());
+    shot = button->grab().toImage();
+    button->CaptionFont = dravlink::Value("20.Arial Bold");
+    button->ReDraw();
+    EXPECT_EQ(button->grab().toImage(), shot);
+    EXPECT_EQ(button->CaptionFont, dravlink::Value("20.Arial Bold"));
 }
 
 // The button's own focus state shows the focus rectangle, also after a repaint.

@@ -4,7 +4,10 @@
 #include "gui/alert_box.h"
 #include "gui/prompt.h"
 #include "gui/scripted_prompt.h"
+#include "gui/widget_language.h"
 
+#include <QAbstractButton>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
@@ -168,5 +171,33 @@ TEST(GuiPrompt, QtMessageBoxShowsTitleAndLines)
         kelvora::test::pressKey(box->focusWidget() ? box->focusWidget() : box, 13);
     });
     boxes.message(nullptr, "Exec", cp852("greška\r\nQUERY: select 1"));
+    EXPECT_FALSE(watchdog.fired());
+}
+
+// The file chooser is Qt's own dialog in the widgets' language, with the
+// program's title and type list; cancelling it gives no file.
+TEST(GuiPrompt, QtFileChooserSpeaksSerbian)
+{
+    ASSERT_TRUE(installWidgetTranslations()) << "Qt's translations are not installed";
+    QtPrompt boxes;
+    ModalWatchdog watchdog(10);
+    whenModal([](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Učitaj sliku"));
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog->locale().language(), QLocale::Serbian);
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{QStringLiteral("BMP - Bitmap image (*.bmp)"), QStringLiteral("PNG - Portable Network Graphics (*.png)")}));
+        QStringList captions;
+        for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+            captions << button->text();
+        EXPECT_TRUE(captions.contains(QStringLiteral("Odustani"))) << captions.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(captions.contains(QStringLiteral("Cancel")));
+        dialog->reject();
+    });
+    EXPECT_EQ(boxes.openFileName(nullptr, cp852("Učitaj sliku"),
+                                 {{"BMP - Bitmap image", "*.bmp"}, {"PNG - Portable Network Graphics", "*.png"}}),
+              std::nullopt);
     EXPECT_FALSE(watchdog.fired());
 }

@@ -20,7 +20,7 @@
 
 using namespace kelvora;
 using dravlink::Value;
-using kelvora::test::TempFolder;
+using kelvora::test::DefaultPortSocket;
 using kelvora::test::TestDatabase;
 
 namespace {
@@ -129,15 +129,10 @@ protected:
         SessionTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        const char *host = std::getenv("PGHOST");
-        const char *port = std::getenv("PGPORT");
-        if (!host || host[0] != '/' || !port)
+        if (!socketFolder.ok())
             GTEST_SKIP() << "the test cluster is not reached through a socket folder";
         master = std::make_unique<TestDatabase>("kelvora_empty");
         ASSERT_TRUE(master->created());
-        ::chmod(socketFolder.path().c_str(), 0755);
-        std::filesystem::create_symlink(std::string(host) + "/.s.PGSQL." + port,
-                                        socketFolder.path() / ".s.PGSQL.5432");
         ASSERT_TRUE(SessionSetUp(db->conninfo()));
     }
 
@@ -153,7 +148,7 @@ protected:
 
     bool linked() { return logical("select coalesce('mpersist' = any(dblink_get_connections()), false);"); }
 
-    TempFolder socketFolder;
+    DefaultPortSocket socketFolder;
     std::unique_ptr<TestDatabase> master;
 };
 
@@ -163,7 +158,7 @@ TEST_F(MasterLinkTest, OpensWithTheSessionsSettingsAndCloses)
 {
     // A password with a quote and a backslash reaches the link intact (the server does not
     // ask for it, so any value connects).
-    settings(true, true, socketFolder.path().string(), "Ta'jna\\1  ");
+    settings(true, true, socketFolder.path(), "Ta'jna\\1  ");
     dravlink::host::MessageRecorder boxes;
     MasterLinkOpen();
     EXPECT_EQ(boxes.count(), 0u) << (boxes.count() ? boxes.messages()[0].text : "");
@@ -217,7 +212,7 @@ TEST_F(MasterLinkTest, AFailedLinkNeverShowsThePasswordAndIsNotClosed)
 
 TEST_F(MasterLinkTest, ALinkOpenedAtStartIsClosedAlthoughTheSettingsChanged)
 {
-    settings(true, true, socketFolder.path().string(), "x");
+    settings(true, true, socketFolder.path(), "x");
     MasterLinkOpen();
     ASSERT_TRUE(linked());
     SysPos()->set("Master_Persist", false);

@@ -12,15 +12,21 @@
 #include "shell/appconfig.h"
 #include "app/appsys.h"
 #include "shell/session.h"
+#include "shell_test_support.h"
+#include "core/file_utils.h"
 #include "support/test_database.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace kelvora;
@@ -28,6 +34,7 @@ using dravlink::Value;
 using kelvora::test::ModalWatchdog;
 using kelvora::test::TestDatabase;
 using kelvora::test::whenModal;
+using Kind = kelvora::gui::ScriptedPrompt::Kind;
 
 namespace {
 
@@ -351,4 +358,222 @@ TEST_F(PostavkaTest, EntryRules)
         }
         e.EdtPosKli->SetData("001");
     });
+}
+
+namespace {
+
+std::string trimmedShown(QWidget *widget)
+{
+    std::string text = shown(widget);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::string masterFixture(const std::string &name)
+{
+    const char *root = std::getenv("KELVORA_SOURCE_DIR");
+    return test::readFile(std::string(root ? root : ".") + "/db/master/" + name);
+}
+
+} // namespace
+
+TEST_F(PostavkaTest, SynchronisationFillsTheFirmAndTheOutlet)
+{
+    KELVORA_REQUIRE_DB();
+    test::DefaultPortSocket socket;
+    if (!socket.ok())
+        GTEST_SKIP() << "the test cluster is not reached through a socket folder";
+    start("kelvora_demo");
+    TestDatabase master("template0");
+    ASSERT_TRUE(master.created());
+    ASSERT_TRUE(master.exec(masterFixture("master_1500.sql")));
+    ASSERT_TRUE(db->exec("update postavka set kli_obveznik=false;"));
+
+    TPostavka editor;
+    editor.Create();
+    editor.ChkPosMb->SetData(true);
+    editor.EdtPosKli->SetData("1");
+    editor.EdtPosId->SetData("123");
+    editor.EdtMbHost->SetData(socket.path());
+    editor.EdtMbDb->SetData(master.name());
+    editor.EdtMbUser->SetData("postgres");
+    editor.EdtMbPass->SetData("   ");
+    choose(editor.LstMbVerzija, 2); // 1.500
+    editor.BtnMbSinhro->click();
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.last().text, "Nepotpuni podaci !");
+
+    prompts.clear();
+    editor.EdtMbPass->SetData("a b'c");
+    editor.EdtPosKli->SetData("001");
+    editor.BtnMbSinhro->click();
+    EXPECT_TRUE(prompts.empty()) << prompts.last().text;
+    EXPECT_EQ(trimmedShown(editor.EdtFrmNaziv), "Ugostiteljstvo Sever");
+    EXPECT_EQ(trimmedShown(editor.EdtFrmPib), "100200300");
+    EXPECT_EQ(trimmedShown(editor.EdtObjId), "12");
+    EXPECT_EQ(trimmedShown(editor.EdtObjNaziv), "Kafe Centar");
+    EXPECT_EQ(trimmedShown(editor.EdtObjSifarnik), "XXXXX");
+    EXPECT_TRUE(editor.ChkFrmPdv->GetData());
+    EXPECT_EQ(shown(editor.ChkFrmPdv), "Obveznik PDV-a");
+    EXPECT_EQ(db->query("select kli_sifra, obj_sifra, obj_maska, kli_obveznik from postavka;"), "001|12 |XXXXX |t");
+
+    // A firm missing in the master: a message, and neither the row nor the fields change.
+    const std::string before = row();
+    editor.EdtPosKli->SetData("002");
+    editor.EdtPosId->SetData("21");
+    editor.BtnMbSinhro->click();
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.last().title, "Paznja");
+    EXPECT_EQ(prompts.last().text, "Firma nije pronadjena u maticnoj bazi !");
+    EXPECT_EQ(trimmedShown(editor.EdtObjNaziv), "Kafe Centar");
+    EXPECT_EQ(row(), before);
+
+    prompts.clear();
+    choose(editor.LstMbVerzija, 1); // 1.000: no lookup for it
+    editor.BtnMbSinhro->click();
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.last().text, "Verzija maticne baze nije podrzana !");
+    EXPECT_EQ(row(), before);
+    editor.Destroy();
+}
+
+namespace {
+
+// A small picture file of the given format ("PNG", "JPG", "BMP").
+std::string pictureFile(const test::TempFolder &folder, const char *name, const char *format, QSize size)
+{
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    const std::string path = folder.file(name);
+    EXPECT_TRUE(image.save(QString::fromStdString(path), format));
+    return path;
+}
+
+} // namespace
+
+TEST_F(PostavkaTest, LogoAndStampAreStoredCheckedAndShownAgain)
+{
+    KELVORA_REQUIRE_DB();
+    start("kelvora_demo");
+    ASSERT_TRUE(db->exec("delete from postavka_img;"));
+    test::TempFolder folder;
+    const std::string png = pictureFile(folder, "logo.png", "PNG", {130, 35});
+    const std::string bmp = pictureFile(folder, "pecat.bmp", "BMP", {100, 100});
+    const std::string jpg = pictureFile(folder, "logo.jpg", "JPG", {20, 20});
+    const std::string fake = folder.file("logo.bmp");
+    ASSERT_TRUE(FILESAVE(fake, "BM this is no picture"));
+    const std::string large = folder.file("veliki.bmp");
+    ASSERT_TRUE(FILESAVE(large, std::string(1024 * 1024 + 1, 'B')));
+    const auto stored = [&](const char *column) {
+        return db->query(std::string("select coalesce(md5(") + column + "),'-') from postavka_img;");
+    };
+    const auto hexMd5 = [&](const std::string &path) {
+        return QCryptographicHash::hash(QByteArray::fromStdString(FILELOAD(path)), QCryptographicHash::Md5)
+            .toHex()
+            .toStdString();
+    };
+
+    {
+        TPostavka editor;
+        editor.Create();
+        struct Case
+        {
+            void (TPostavka::*method)();
+            const char *answer;
+            std::optional<std::string> file;
+            const char *message; // none: nothing shown after the question
+        } cases[] = {
+            {&TPostavka::LoadLogo, "Ucitaj", png, "Logo uspesno upisan."},
+            {&TPostavka::LoadPecat, "Ucitaj", bmp, "Pecat uspesno upisan."},
+            {&TPostavka::LoadLogo, "Ucitaj", std::nullopt, nullptr},
+            {&TPostavka::LoadLogo, "Ucitaj", fake, "Fajl nije slika (PNG, JPEG ili BMP)."},
+            {&TPostavka::LoadLogo, "Ucitaj", large, "Slika je veca od 1 MB."},
+            {&TPostavka::LoadLogo, "Ucitaj", folder.file("nema.png"), "Fajl nije moguce procitati."},
+            {&TPostavka::LoadLogo, "Odustani", std::nullopt, nullptr},
+        };
+        for (const Case &c : cases) {
+            prompts.clear();
+            prompts.answer(c.answer);
+            if (std::string(c.answer) == "Ucitaj")
+                prompts.chooseFile(c.file);
+            (editor.*c.method)();
+            EXPECT_EQ(prompts.calls()[0].title, "Paznja");
+            EXPECT_EQ(prompts.calls()[0].buttons, (std::vector<std::string>{"Ucitaj", "Ponisti", "Odustani"}));
+            const Kind last = prompts.last().kind;
+            if (c.message) {
+                EXPECT_EQ(last, Kind::Message);
+                EXPECT_EQ(prompts.last().text, c.message);
+            } else {
+                EXPECT_NE(last, Kind::Message) << prompts.last().text;
+            }
+            EXPECT_EQ(prompts.pendingAnswers(), 0u);
+        }
+        EXPECT_EQ(prompts.calls()[0].text, "Logo firme ...");
+        EXPECT_EQ(db->query("select count(*) from postavka_img;"), "1");
+        EXPECT_EQ(stored("logo"), hexMd5(png));
+        EXPECT_EQ(stored("pecat"), hexMd5(bmp));
+        editor.Destroy();
+    }
+
+    // After a restart the stored logo is shown beside the question.
+    APPEXIT();
+    ASSERT_TRUE(SessionSetUp(db->conninfo()));
+    TPostavka editor;
+    editor.Create();
+    prompts.clear();
+    QSize shownSize;
+    prompts.onCall([&](const gui::ScriptedPrompt::Call &call) {
+        if (call.kind != Kind::Question)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("PicturePreview") && w->isVisible())
+                shownSize = static_cast<QLabel *>(w)->pixmap().size();
+        }
+    });
+    prompts.answer("Ucitaj");
+    prompts.chooseFile(jpg);
+    editor.LoadLogo();
+    EXPECT_EQ(shownSize, QSize(130, 35));
+    EXPECT_EQ(prompts.last().text, "Logo uspesno upisan.");
+    EXPECT_EQ(stored("logo"), hexMd5(jpg));
+
+    // Removing, also a picture already removed.
+    for (int i = 0; i < 2; ++i) {
+        prompts.answer("Ponisti");
+        editor.LoadPecat();
+        EXPECT_EQ(prompts.last().text, "Pecat uspesno uklonjen.");
+        EXPECT_EQ(stored("pecat"), "-");
+    }
+    EXPECT_EQ(stored("logo"), hexMd5(jpg));
+    prompts.onCall({});
+    editor.Destroy();
+}
+
+TEST_F(PostavkaTest, AFailedPictureStoreShowsNoBytes)
+{
+    KELVORA_REQUIRE_DB();
+    start("kelvora_demo");
+    ASSERT_TRUE(db->exec("create function refuse() returns trigger language plpgsql as"
+                         " $$ begin raise exception 'slike su zakljucane'; end $$;"
+                         "create trigger refuse before update on postavka_img for each row execute function refuse();"
+                         "insert into postavka_img (logo, pecat) select null, null where not exists "
+                         "(select 1 from postavka_img);"));
+    test::TempFolder folder;
+    const std::string png = pictureFile(folder, "logo.png", "PNG", {40, 40});
+    TPostavka editor;
+    editor.Create();
+    dravlink::host::MessageRecorder libraryBoxes;
+    prompts.answer("Ucitaj");
+    prompts.chooseFile(png);
+    editor.LoadLogo();
+    EXPECT_EQ(prompts.last().text, "Greska pri upisu Logo-a.");
+    ASSERT_EQ(libraryBoxes.count(), 1u);
+    const std::string box = libraryBoxes.messages()[0].text;
+    EXPECT_NE(box.find("slike su zakljucane"), std::string::npos);
+    EXPECT_NE(box.find("update postavka_img set logo=$1;"), std::string::npos);
+    EXPECT_LT(box.size(), 300u) << "no picture bytes in the box";
+    prompts.answer("Ponisti");
+    editor.LoadLogo();
+    EXPECT_EQ(prompts.last().text, "Greska pri klanjanju Logo-a.");
+    editor.Destroy();
 }

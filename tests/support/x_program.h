@@ -6,8 +6,8 @@
 // once when the program has ended, so a hung or crashed program fails the test
 // instead of hanging the run. Screenshots go to the build tree next to the test program.
 //
-// There is no window manager on the server: windows have no frames, a window's
-// geometry is its drawing area, and "maximised" windows keep their size.
+// There is no window manager on the server unless the test starts one: windows have
+// no frames, and a window's geometry is its drawing area.
 
 #include "shell/regional_settings.h"
 #include "support/test_env.h"
@@ -235,6 +235,13 @@ protected:
     // environment variables.
     void start(const std::string &connection, const std::map<std::string, std::string> &environment = {})
     {
+        startCommand({program.string()}, connection, environment);
+    }
+
+    // The same, through a command that starts the program (a session script).
+    void startCommand(const std::vector<std::string> &command, const std::string &connection,
+                      const std::map<std::string, std::string> &environment = {})
+    {
         std::ofstream(folder.file("kelvora.conf")) << connection << "\n";
         std::map<std::string, std::string> env = {{"DISPLAY", display->name()},
                                                   {"QT_QPA_PLATFORM", "xcb"},
@@ -243,7 +250,7 @@ protected:
         for (const auto &[name, value] : environment)
             env[name] = value;
         exitStatus.reset();
-        pid = spawn({program.string()}, env, folder.file("kelvora.log"));
+        pid = spawn(command, env, folder.file("kelvora.log"));
         ASSERT_GT(pid, 0);
     }
 

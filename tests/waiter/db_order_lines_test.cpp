@@ -27,7 +27,7 @@ protected:
             return;
         ASSERT_TRUE(exec("insert into artikli (sifra, orgsifra, tip, naziv, jm, tarifa, cena, status) values"
                          " ('000101', '000123', 'P', 'Cola 0,33', 'KOM', 1, 120.00, true);"));
-        const NewOrderKey key = nextOrderKey();
+        const NewOrderKey key = openOrderKey(1, 3);
         ASSERT_TRUE(key.ok());
         lines = std::make_unique<OrderLines>(key.key);
         lines->IznosChanged = [this](const Decimal &iznos) { shownTotal = iznos.toString(); };
@@ -147,18 +147,35 @@ TEST_F(OrderLinesTest, ARefusedWriteChangesNeitherTheLineNorTheTotal)
     EXPECT_EQ(boxes->count(), 2u);
 }
 
-TEST_F(OrderLinesTest, LinesLeftUnderTheKeyOpenWithTheNextOrder)
+TEST_F(OrderLinesTest, AnInterruptedOrderIsTakenUpOnItsTableOnly)
 {
     ASSERT_TRUE(take("3*COLA"));
     ASSERT_TRUE(take("2*123"));
-    // The screen is gone without a header; the next order of the till gets the same key.
     const std::string key = lines->DokId();
+
+    // While this session holds the order, a second station on the table gets its own.
+    auto other = dravlink::TDravlink::New();
+    ASSERT_TRUE(other->connect(db->conninfo()));
+    ASSERT_TRUE(other->exec("set role tovik; set search_path to public, root, funkcije;"));
+    const std::string held = "select open_order('001','001',1,3,'02');";
+    ASSERT_TRUE(other->exec(held));
+    EXPECT_EQ(other->Result->Get(1).toText(), "001258000002");
+
+    // The station stops without a header: its lock goes with its connection.
     lines.reset();
-    const NewOrderKey next = nextOrderKey();
-    ASSERT_EQ(next.key, key);
-    OrderLines again(next.key);
-    again.Create();
-    EXPECT_EQ(again.Ds()->RowCount(), 2);
-    EXPECT_EQ(again.Ds()->RecNo(), 1);
-    EXPECT_EQ(again.GetIznos().toString(), "600.00");
+    pg->disconnect();
+    ASSERT_TRUE(pg->connect(db->conninfo()));
+    ASSERT_TRUE(pg->exec("set role tovik; set search_path to public, root, funkcije;"));
+    ASSERT_TRUE(dravlink::PGTYPES(pg));
+    ASSERT_TRUE(dravlink::PGSCHEMAADD(pg, "public"));
+
+    // Another table never gets its lines; its own table does.
+    EXPECT_EQ(openOrderKey(1, 4).key, "001258000003");
+    const NewOrderKey again = openOrderKey(1, 3);
+    ASSERT_EQ(again.key, key);
+    OrderLines resumed(again.key);
+    resumed.Create();
+    EXPECT_EQ(resumed.Ds()->RowCount(), 2);
+    EXPECT_EQ(resumed.GetIznos().toString(), "600.00");
+    other->disconnect();
 }

@@ -50,7 +50,7 @@ protected:
         SysPos()->set("Nfp_Port", 1);
         ASSERT_TRUE(exec("insert into artikli (sifra, orgsifra, tip, naziv, jm, tarifa, cena, status) values"
                          " ('000101', '000123', 'P', 'Cola 0,33', 'KOM', 1, 120.00, true);"));
-        const NewOrderKey key = nextOrderKey();
+        const NewOrderKey key = openOrderKey(1, 3);
         ASSERT_TRUE(key.ok());
         lines = std::make_unique<OrderLines>(key.key);
         lines->Create();
@@ -108,7 +108,7 @@ TEST_F(OrderTicketTest, ClosingWritesTheHeaderAndPrintsTheTicket)
     EXPECT_EQ(boxes->count(), 0u);
 
     // The next order of the till takes the next number.
-    EXPECT_EQ(nextOrderKey().key, "001258000002");
+    EXPECT_EQ(openOrderKey(1, 3).key, "001258000002");
 }
 
 TEST_F(OrderTicketTest, AnOrderWithoutAPositiveTotalIsNeitherClosedNorLeft)

@@ -1,5 +1,5 @@
-// Taking the key of a new order: the till's highest order number plus one, and no
-// key at all when the number cannot be read.
+// Taking the key of a new order: a number no station has taken before, and no key at
+// all when the number cannot be read.
 
 #include "waiter/till_documents.h"
 
@@ -13,7 +13,7 @@ using TillDocumentsTest = OrderSession;
 
 TEST_F(TillDocumentsTest, OrderNumbersCountPerClientTillAndKind)
 {
-    NewOrderKey first = nextOrderKey();
+    NewOrderKey first = openOrderKey(1, 1);
     ASSERT_TRUE(first.ok()) << first.message;
     EXPECT_EQ(first.key, "001258000001");
 
@@ -23,20 +23,18 @@ TEST_F(TillDocumentsTest, OrderNumbersCountPerClientTillAndKind)
                      " ('001','002','258','000050','001','S','01',1,1,false),"
                      " ('002','001','258','000060','001','S','01',1,1,false),"
                      " ('001','001','255','000070','001','S','01',1,1,false);"));
-    EXPECT_EQ(nextOrderKey().key, "001258000008");
+    EXPECT_EQ(openOrderKey(1, 1).key, "001258000008");
     EXPECT_EQ(nextDocumentKey("001", "001", VdRacun).key, "001255000071");
 
-    // Lines left under a key whose header was never written do not take the number.
-    ASSERT_TRUE(exec("insert into kasa_stav (kid,dokid,sifra,kol,cena,iznos) values"
-                     " ('001','001258000008','000001',1,150,150);"));
-    EXPECT_EQ(nextOrderKey().key, "001258000008");
+    // A number taken is never taken again, also when its order was never written.
+    EXPECT_EQ(openOrderKey(1, 2).key, "001258000009");
     EXPECT_EQ(boxes->count(), 0u);
 }
 
 TEST_F(TillDocumentsTest, ANumberThatCannotBeReadGivesNoKey)
 {
     ASSERT_TRUE(db->exec("revoke select on kasa_dok from tovik;"));
-    const NewOrderKey key = nextOrderKey();
+    const NewOrderKey key = openOrderKey(1, 1);
     EXPECT_FALSE(key.ok());
     EXPECT_EQ(key.key, "");
     EXPECT_EQ(key.message, "Broj porudzbine nije procitan !\r\nPorudzbina nije otvorena.");
@@ -47,7 +45,7 @@ TEST_F(TillDocumentsTest, TheLastNumberEndsTheKind)
 {
     ASSERT_TRUE(exec("insert into kasa_dok (kid,objekat,vd,broj,magacin,tip,kasir,reon,sto,stt) values"
                      " ('001','001','258','999999','001','S','01',1,1,true);"));
-    const NewOrderKey key = nextOrderKey();
+    const NewOrderKey key = openOrderKey(1, 1);
     EXPECT_FALSE(key.ok());
     EXPECT_EQ(key.message, "Brojevi porudzbina su potroseni !\r\nPorudzbina nije otvorena.");
 }

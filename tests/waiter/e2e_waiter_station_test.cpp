@@ -24,9 +24,9 @@ using kelvora::test::WindowGeometry;
 
 namespace {
 
-// The screen is larger than the 800 x 600 work screens at their places: without a
-// window manager the panel is not maximised, and at its place it needs 1114 x 666.
-constexpr QSize Screen{1280, 1024};
+// The screen of a small till. There is no window manager: the panel fills the
+// screen by itself, and the other screens are moved onto it.
+constexpr QSize Screen{800, 600};
 constexpr int WorkScreenHeight = 600;
 
 // Titles, as extended regular expressions.
@@ -56,6 +56,17 @@ QPoint tableButton(QPoint pos, QSize size = {80, 48})
     const QRect picture = qtRect({4, 4}, {512, 384}, 412);
     const QRect button = qtRect(pos, size, 384);
     return page.topLeft() + picture.topLeft() + button.center();
+}
+// The same on a panel that fills a larger screen: the floor plan grows with the
+// panel, and the table buttons on it grow in proportion.
+QPoint tableButtonOnScreen(QPoint pos, QSize screen)
+{
+    const QRect page = qtRect({4, 152}, {520, 412}, WorkScreenHeight);
+    const QRect picture = qtRect({4, 4}, {512, 384}, 412);
+    const QPoint centre = qtRect(pos, {80, 48}, 384).center();
+    const double rx = (512.0 + screen.width() - 800) / 512;
+    const double ry = (384.0 + screen.height() - 600) / 384;
+    return page.topLeft() + picture.topLeft() + QPoint(qRound(centre.x() * rx), qRound(centre.y() * ry));
 }
 // A point of a table button's face under its caption.
 QPoint tableFace(QPoint pos, QSize size = {80, 48})
@@ -101,7 +112,7 @@ const QColor Pink(255, 0, 255);      // another waiter's table
 class WaiterStation : public kelvora::test::ProgramOnX
 {
 protected:
-    WaiterStation() : ProgramOnX(Screen) {}
+    explicit WaiterStation(QSize screen = Screen) : ProgramOnX(screen), screenSize(screen) {}
 
     // The program on the database, as ./run.sh starts it.
     void startProgram(const std::map<std::string, std::string> &environment = {})
@@ -132,26 +143,43 @@ protected:
         ASSERT_TRUE(key("Return"));
     }
 
-    // Logs in and waits for the panel, 800 x 600 at its place.
+    // Logs in and waits for the panel, which fills the screen.
     void logIn(const std::string &code)
     {
         enterCode(code);
         panel = waitForWindow(PanelTitle);
         ASSERT_FALSE(panel.empty()) << "no waiter panel; " << windowList();
         ASSERT_TRUE(waitForFocus(panel)) << windowList();
+        ASSERT_TRUE(waitWhileRunning([&] { return wholeScreen(panel); }, 5000))
+            << "the panel does not fill the screen; " << windowList();
         const WindowGeometry g = geometry(panel);
-        ASSERT_EQ(QSize(g.width, g.height), QSize(800, 600)) << windowList();
         panelAt = QPoint(g.x, g.y);
     }
 
-    // A table button, then the new-order icon: the order screen, its search line focused.
+    bool wholeScreen(const std::string &window)
+    {
+        const WindowGeometry g = geometry(window);
+        return QRect(g.x, g.y, g.width, g.height) == QRect(QPoint(0, 0), screenSize);
+    }
+
+    bool onScreen(const std::string &window)
+    {
+        const WindowGeometry g = geometry(window);
+        return QRect(QPoint(0, 0), screenSize).contains(QRect(g.x, g.y, g.width, g.height));
+    }
+
+    // A table button, then the new-order icon (which keeps its distance from the
+    // panel's upper-right corner): the order screen, its search line focused, whole
+    // on the screen.
     void openOrder(QPoint table)
     {
-        ASSERT_TRUE(click(panel, tableButton(table)));
-        ASSERT_TRUE(click(panel, PanelAdd));
+        const QPoint add = PanelAdd + QPoint(screenSize.width() - Screen.width(), 0);
+        ASSERT_TRUE(click(panel, screenSize == Screen ? tableButton(table) : tableButtonOnScreen(table, screenSize)));
+        ASSERT_TRUE(click(panel, add));
         order = waitForWindow(OrderTitle);
         ASSERT_FALSE(order.empty()) << "no order screen; " << windowList();
         ASSERT_TRUE(waitForFocus(order)) << windowList();
+        EXPECT_TRUE(onScreen(order)) << "the order screen is not whole on the screen; " << windowList();
     }
 
     // The number of item lines of the order being taken.
@@ -203,6 +231,7 @@ protected:
                       << " instead of " << colour.rgb() << std::dec << " at " << at.x() << "," << at.y();
     }
 
+    QSize screenSize;
     TestDatabase db{"kelvora_demo"};
     std::string main;
     std::string login;
@@ -214,6 +243,13 @@ protected:
 // The whole sale has a fixture of its own, so that it stands out in every report.
 class Acceptance : public WaiterStation
 {
+};
+
+// A till with a screen of 1024 x 768.
+class WaiterStation1024 : public WaiterStation
+{
+protected:
+    WaiterStation1024() : WaiterStation(QSize(1024, 768)) {}
 };
 
 } // namespace
@@ -376,4 +412,22 @@ TEST_F(Acceptance, WholeSaleEndToEnd)
     EXPECT_NE(printed.find(total, bill), std::string::npos) << printed;
     EXPECT_NE(printed.find(" 3 Pivo to", ticket), std::string::npos) << printed;
     EXPECT_NE(printed.find("* sacekajte fiskalni racun *", bill), std::string::npos) << printed;
+}
+
+// The panel fills a larger screen too, and the order screen stands whole on it.
+TEST_F(WaiterStation1024, ThePanelFillsTheScreenAndTheOrderScreenStandsOnIt)
+{
+    KELVORA_REQUIRE_DB();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(openStation());
+    ASSERT_NO_FATAL_FAILURE(logIn("1111"));
+    expectPanelColour(tableFace(Table1) + QPoint(tableButtonOnScreen(Table1, screenSize) - tableButton(Table1)), Cyan,
+                      "table 1 on the larger floor plan");
+    EXPECT_FALSE(screenshot("e2e_waiter_panel_1024.png").isNull());
+
+    ASSERT_NO_FATAL_FAILURE(openOrder(Table1));
+    ASSERT_TRUE(click(order, groupButton(1, 1)));
+    ASSERT_TRUE(click(order, articleButton(1, 1)));
+    ASSERT_TRUE(waitForLines(1)) << windowList();
+    EXPECT_FALSE(screenshot("e2e_waiter_order_1024.png").isNull());
 }

@@ -490,10 +490,11 @@ TEST_F(GuiProdaja, PickListCancellingAndLeaving)
 
 TEST_F(GuiProdaja, StoredLinesShowAtOnceAndCount)
 {
-    // Lines left under the next key by an order whose header was never written.
+    // Lines of an order of this table whose station stopped before the header was written.
     ASSERT_TRUE(exec("insert into kasa_stav (kid, dokid, magacin, datum, sifra, tarifa, stopa, kol, cena, iznos,"
                      " stt_rob) values ('001', '001258000001', '001', current_date, '000001', 1, 20, 2, 150, 300,"
-                     " true);"));
+                     " true);"
+                     "insert into porudzbine_u_radu (kid, dokid, reon, sto) values ('001', '001258000001', 1, 3);"));
     const ProdajaResult result = run([](TProdaja &s) {
         EXPECT_EQ(s.Brw->model()->rowCount(), 1);
         EXPECT_EQ(shown(s.LblIznos), "300.00");

@@ -78,6 +78,6 @@ TEST(SearchText, StatementTakesTheValueOnlyAsALiteral)
 {
     const SearchText s = parseSearchText("O'BRIEN");
     const std::string sql = articleSearchQuery(s)->Result();
-    EXPECT_NE(sql.find("a.naziv ilike 'O''BRIEN%'"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("funkcije.sr_mala(a.naziv) like funkcije.sr_mala('O''BRIEN%')"), std::string::npos) << sql;
     EXPECT_EQ(sql.find('$'), std::string::npos) << sql;
 }
