@@ -4,6 +4,7 @@
 #include "dravlink/statements.h"
 #include "core/number_picture.h"
 #include "app/appsys.h"
+#include "fiscal/fp_report_period.h"
 
 namespace kelvora {
 
@@ -39,8 +40,10 @@ const FpReportKind *fpReportKind(const std::string &letter)
 
 std::string fpPeriodStart(const FpReportKind &kind)
 {
-    const Value start = dravlink::PGGET(Value(std::string("select max(vreme) as vreme from fp_report where tip='")
-                                              + kind.tip + "' and korisnik='000000';"));
+    TQueryPtr q = TQuery::New();
+    q->Query = "select " + fiscal::fpReportPeriodStart(kind.tip) + " as vreme;";
+    q->set("Objekat", SysPos()->get("Pos_Sifra"));
+    const Value start = dravlink::PGGET(Value(q));
     if (!start.isText() || rtrimmed(start.toText()).empty())
         return NoPreviousReport;
     return start.toText();
@@ -67,12 +70,14 @@ std::string fpArticleTicket(const FpReportKind &kind, const std::string &stamp, 
     q->Query = "select a.orgsifra as sifra, a.naziv, sum(s.kol) as kol\r\n"
                "from (select kid, dokid\r\n"
                "from kasa_dok\r\n"
-               "where kid=$KLIJENT and vd='255' and (datum>$STAMP and datum<=now()) and stt_fp=true) d\r\n"
+               "where kid=$KLIJENT and objekat=$OBJEKAT and vd='255' and (datum>$STAMP and datum<=now())"
+               " and stt_fp=true) d\r\n"
                "left outer join kasa_stav s on s.kid=d.kid and s.dokid=d.dokid\r\n"
                "left outer join artikli a on a.sifra=s.sifra\r\n"
                "group by a.orgsifra, a.naziv\r\n"
                "order by oem2ansi(a.naziv) collate funkcije.srpski;\r\n";
     q->set("Klijent", SysPos()->get("Kli_Sifra"));
+    q->set("Objekat", SysPos()->get("Pos_Sifra"));
     q->set("Stamp", stamp);
     const dravlink::TResultPtr res = dravlink::PGUSE(Value(q));
     if (res) {
@@ -93,13 +98,16 @@ bool recordFpReport(const FpReportKind &kind, const std::string &stamp)
 {
     // The sum columns are NOT NULL: an empty period is written as zero totals.
     TQueryPtr q = TQuery::New();
-    q->Query = std::string("insert into fp_report(tip,korisnik,got,cek,kre,iznos)\r\n") + "select '" + kind.tip
-               + "' as tip, '000000' as korisnik, coalesce(sum(pl_got),0) as got, "
+    q->Query = std::string("insert into fp_report(tip,korisnik,objekat,got,cek,kre,iznos)\r\n") + "select '"
+               + kind.tip
+               + "' as tip, '000000' as korisnik, $OBJEKAT as objekat, coalesce(sum(pl_got),0) as got, "
                  "coalesce(sum(pl_cek+pl_ost),0) as cek, coalesce(sum(pl_kre),0) as kre, "
                  "coalesce(sum(iznos),0) as iznos\r\n"
                  "from kasa_dok\r\n"
-                 "where kid=$KLIJENT and vd='255' and (datum>$STAMP and datum<=now()) and stt_fp=true;\r\n";
+                 "where kid=$KLIJENT and objekat=$OBJEKAT and vd='255' and (datum>$STAMP and datum<=now())"
+                 " and stt_fp=true;\r\n";
     q->set("Klijent", SysPos()->get("Kli_Sifra"));
+    q->set("Objekat", SysPos()->get("Pos_Sifra"));
     q->set("Stamp", stamp);
     return dravlink::PGEXEC(Value(q));
 }

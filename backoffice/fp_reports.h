@@ -21,20 +21,20 @@ struct FpReportKind
 // The kind of "D" or "P"; nullptr for any other letter.
 const FpReportKind *fpReportKind(const std::string &letter);
 
-// The time of the latest row of the kind with the administrator's user code, as the
+// The time of this till's latest row of the kind (fiscal/fp_report_period.h), as the
 // database gives it; "01.01.1970 00:00:00" when there is none (or the query failed).
 std::string fpPeriodStart(const FpReportKind &kind);
 
 // The text centred in `width` characters; an odd blank goes to the right.
 std::string centredText(const std::string &text, int width);
 
-// The ticket of the articles sold in the fiscal receipts of this client since
+// The ticket of the articles sold in the fiscal receipts of this till since
 // `stamp`: heading, rule, the date and time given, rule, one line per article
 // (code, first 18 characters of the name, quantity as "9999"), closing rule.
 std::string fpArticleTicket(const FpReportKind &kind, const std::string &stamp, const std::string &dateTime);
 
-// Writes the report's row: the totals of this client's fiscal receipts since
-// `stamp`. An empty period writes zero totals. False when the insert failed.
+// Writes this till's row of the report: the totals of this till's fiscal receipts
+// since `stamp`. An empty period writes zero totals. False when the insert failed.
 bool recordFpReport(const FpReportKind &kind, const std::string &stamp);
 
 } // namespace kelvora

@@ -3,6 +3,7 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "fiscal/fp_driver.h"
+#include "fiscal/fp_report_period.h"
 #include "core/number_picture.h"
 #include "app/appsys.h"
 #include "waiter/ticket_text.h"
@@ -35,15 +36,27 @@ bool succeeded(const dravlink::TResultPtr &res)
     return status == 1 || status == 2; // command or rows
 }
 
+bool isFiscal(std::string_view kind)
+{
+    return kind == "FP" || kind == "FD";
+}
+
 // The period of a report of `kind`: from the newest earlier row of the kind (of this
-// waiter for 'NP') to this moment, whole seconds like the stored times. Inside the
-// report's transaction every statement sees the same period.
+// waiter for 'NP', of this till for the fiscal kinds) to this moment, whole seconds
+// like the stored times. Inside the report's transaction every statement sees the
+// same period.
 std::string periodClause(std::string_view kind)
 {
-    const std::string korisnik = kind == "NP" ? "$KORISNIK" : "'000000'";
-    return "with period as (select coalesce((select max(vreme) from fp_report where tip='" + std::string(kind)
-           + "' and korisnik=" + korisnik + "), timestamp '1970-01-01 00:00:00') as pstart,\r\n"
-             "date_trunc('second', localtimestamp) as pend)\r\n";
+    std::string start;
+    if (isFiscal(kind)) {
+        start = fiscal::fpReportPeriodStart(kind);
+    } else {
+        const std::string korisnik = kind == "NP" ? "$KORISNIK" : "'000000'";
+        start = "(select max(vreme) from fp_report where tip='" + std::string(kind) + "' and korisnik=" + korisnik
+                + ")";
+    }
+    return "with period as (select coalesce(" + start + ", timestamp '1970-01-01 00:00:00') as pstart,\r\n"
+           "date_trunc('second', localtimestamp) as pend)\r\n";
 }
 
 std::string receiptFilter(Receipts receipts)
@@ -174,6 +187,10 @@ bool insertReportRow(std::string_view kind, Receipts receipts, const TaxGroupTot
     std::string columns = "tip,korisnik,got,cek,kre,iznos";
     std::string values = "'" + std::string(kind) + "'," + (kind == "NP" ? "$KORISNIK" : "'000000'")
                          + ",s.got,s.cek,s.kre,s.izn";
+    if (isFiscal(kind)) {
+        columns += ",objekat";
+        values += ",$OBJEKAT";
+    }
     if (totals) {
         for (int i = 0; i < 10; ++i) {
             columns += ",t" + std::to_string(i);
@@ -286,8 +303,9 @@ std::string heading(std::string_view title, char c = '=')
 // date when there is none.
 dravlink::Date fiscalDailyDate(int offset)
 {
-    return dravlink::PGGET(Value("select vreme::date as vreme from fp_report where tip='FD' and korisnik='000000' "
-                                 "order by vreme desc offset " + std::to_string(offset) + " limit 1;"))
+    return dravlink::PGGET(Value(reportQuery("select vreme::date as vreme from fp_report where "
+                                             + fiscal::fpReportRowsOfTill("FD") + " order by vreme desc offset "
+                                             + std::to_string(offset) + " limit 1;")))
         .toDate();
 }
 

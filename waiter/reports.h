@@ -7,7 +7,7 @@
 //   'NP' non-fiscal interim cut: the logged-in waiter's receipts since his last 'NP' row
 //   'ND' non-fiscal daily report: all receipts since the last 'ND' row
 //   'FP' fiscal interim cut, 'FD' fiscal daily report: the fiscal receipts of this
-//        till since the last row of the kind
+//        till since this till's last row of the kind (fiscal/fp_report_period.h)
 //
 // A report's period runs from the newest earlier row of its kind, compared in the
 // database with the stored time, to the moment of the report, which becomes the new

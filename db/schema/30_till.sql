@@ -101,7 +101,8 @@ create index fp_artikli_plu on fp_artikli (plu);
 create table fp_report (
     tip char(2) not null,
     korisnik char(6) not null,
-    -- The till of a fiscal report: each till's device has its own periods.
+    -- The till of a fiscal report: each till's device has its own periods. '' (rows of
+    -- waiter reports, and fiscal rows stored before they carried a till) ends every till's.
     objekat char(3) not null default '',
     got numeric(15,2) not null default 0,
     cek numeric(15,2) not null default 0,

@@ -42,6 +42,8 @@ protected:
         prompts = std::make_unique<gui::ScriptedPrompt>();
         usePrompts = std::make_unique<gui::ScopedPrompt>(*prompts);
         SysPos()->set("Kli_Sifra", "001");
+        // The station's till: its fiscal device's reports are this till's.
+        SysPos()->set("Pos_Sifra", "001");
         SysPos()->set("Kli_Obveznik", true);
     }
 
