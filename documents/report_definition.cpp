@@ -198,12 +198,12 @@ private:
     }
 
     // Padded columns (char(n)) are shown without their trailing blanks.
-    std::string field(const std::string &spec, const Row *row) const
+    std::string field(const std::string &placeholder, const Row *row) const
     {
-        const size_t colon = spec.rfind(':');
-        if (colon != std::string::npos && allDigits(spec.substr(colon + 1)))
-            return htmlEscaped(formatReportNumber(lookup(spec.substr(0, colon), row), std::stoi(spec.substr(colon + 1))));
-        std::string value = lookup(spec, row);
+        const size_t colon = placeholder.rfind(':');
+        if (colon != std::string::npos && allDigits(placeholder.substr(colon + 1)))
+            return htmlEscaped(formatReportNumber(lookup(placeholder.substr(0, colon), row), std::stoi(placeholder.substr(colon + 1))));
+        std::string value = lookup(placeholder, row);
         value.erase(value.find_last_not_of(' ') + 1);
         return htmlEscaped(value);
     }
