@@ -2,7 +2,7 @@
 // serial driver on the simulated printer on a pseudo-terminal: the receipt's
 // line and cash payment reach the printer and the document is marked printed.
 
-#include "gui/geometry.h"
+#include "e2e_waiter_places.h"
 #include "pty_sim_peer.h"
 #include "support/test_database.h"
 #include "support/x_program.h"
@@ -18,34 +18,7 @@ using kelvora::test::TestDatabase;
 
 namespace {
 
-// The screen of a small till: the panel fills it, the other screens are moved onto it.
-constexpr QSize Screen{800, 600};
-constexpr int WorkScreenHeight = 600;
-
-QPoint centre(QPoint pos, QSize size, int parentHeight)
-{
-    return qtRect(pos, size, parentHeight).center();
-}
-
-// The places the screens give their controls (see the waiter station's own test).
-const QPoint MainProdaja = centre({516, 168}, {100, 100}, 480);
-const QPoint MainIzlaz = centre({516, 4}, {100, 100}, 480);
-const QPoint PanelAdd = centre({528, 480}, {48, 48}, WorkScreenHeight);
-const QPoint PanelPay = centre({740, 480}, {48, 48}, WorkScreenHeight);
-const QPoint PanelZavrsi = centre({132, 8}, {104, 32}, WorkScreenHeight);
-
-QPoint table1Button()
-{
-    const QRect page = qtRect({4, 152}, {520, 412}, WorkScreenHeight);
-    const QRect picture = qtRect({4, 4}, {512, 384}, 412);
-    return page.topLeft() + picture.topLeft() + qtRect({40, 280}, {80, 48}, 384).center();
-}
-
-QPoint quickPanelButton(QRect page, QPoint pos)
-{
-    const QRect panel = qtRect({252, 4}, {536, 512}, WorkScreenHeight);
-    return panel.topLeft() + page.topLeft() + centre(pos, {80, 40}, page.height());
-}
+using namespace kelvora::test::waiter_places;
 
 class HcpSale : public kelvora::test::ProgramOnX
 {
