@@ -61,6 +61,78 @@ bool FILEDELETE(const std::string &name)
     return ::unlink(name.c_str()) == 0;
 }
 
+bool FILECOPY(const std::string &source, const std::string &target)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const size_t slash = target.rfind('/');
+    const std::string passing = target.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".~"
+                                + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".part";
+    const int out = ::open(passing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        ssize_t done = 0;
+        while (ok && done < n) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            if (ok)
+                done += w;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (ok && ::rename(passing.c_str(), target.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(passing.c_str());
+    return ok;
+}
+
+bool FILEEXISTS(const std::string &name)
+{
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool MAKEDIR(const std::string &path)
+{
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string osPath(std::string_view path)
+{
+    std::string out(path);
+    for (char &c : out) {
+        if (c == '\\')
+            c = '/';
+    }
+    return out;
+}
+
 namespace {
 
 // A folder that only this user can enter: ours, a real folder (not a link), no access

@@ -3,9 +3,11 @@
 #include "backoffice/admin.h"
 #include "dravlink/host.h"
 #include "documents/receipt_review.h"
+#include "drivers/colibri/tfpcolibri.h"
 #include "drivers/fp600/tfp600.h"
 #include "drivers/hcp/tfphcp.h"
 #include "drivers/hcp_xml/tfphcpbest.h"
+#include "drivers/link/tfplink.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/kasainit.h"
 #include "grid/entselect.h"
@@ -52,6 +54,8 @@ int main(int argc, char **argv)
     kelvora::drivers::registerFp600Drivers();
     kelvora::drivers::registerHcpDrivers();
     kelvora::drivers::registerHcpXmlDrivers();
+    kelvora::drivers::registerLinkDrivers();
+    kelvora::drivers::registerColibriDrivers();
 
     kelvora::MainWindowActions actions;
     // The back office: the administrator's log-in, then the administrator menu.

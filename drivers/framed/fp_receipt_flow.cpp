@@ -68,28 +68,37 @@ private:
     std::unique_ptr<fiscal::TFpProdaja> m_window;
 };
 
-// Steps 1 to 4: false when the receipt stopped (and has been said to).
-bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &device)
+// Steps 1 and 2: false when the receipt stopped (marked Failed and said to).
+bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArticleCommands &articles,
+                  int taxGroups, std::vector<FpSaleLine> &lines)
 {
-    ProgressWindow window(owner);
-    std::vector<FpSaleLine> lines;
     // Tax groups first: nothing is programmed for a receipt that cannot go out.
-    std::string problem = fiscal::FpArtSync(*window, dokId, device.articles, [&] {
+    std::string problem = fiscal::FpArtSync(*window, dokId, articles, [&] {
         if (!fiscal::fpSaleLines(dokId, lines))
             return std::string("Stavke racuna se ne mogu procitati.");
-        return fiscal::fpSaleLineProblem(lines, device.taxGroups, false);
+        return fiscal::fpSaleLineProblem(lines, taxGroups, false);
     });
     platform::killPoint("programmed");
     if (problem.empty() && !fiscal::fpSaleLines(dokId, lines))
         problem = "Stavke racuna se ne mogu procitati.";
     if (problem.empty())
-        problem = fiscal::fpSaleLineProblem(lines, device.taxGroups, true);
+        problem = fiscal::fpSaleLineProblem(lines, taxGroups, true);
     if (!problem.empty()) {
         window.close();
         fiscal::fpMarkFailed(dokId);
         stopped(dokId, problem);
         return false;
     }
+    return true;
+}
+
+// Steps 1 to 4: false when the receipt stopped (and has been said to).
+bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &device)
+{
+    ProgressWindow window(owner);
+    std::vector<FpSaleLine> lines;
+    if (!checkedLines(window, dokId, device.articles, device.taxGroups, lines))
+        return false;
 
     const std::optional<Decimal> turnover = device.turnover();
     if (!turnover) {
@@ -131,19 +140,88 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
     return true;
 }
 
+// Gives the focus back to what had it when the receipt began (right after the payment
+// dialog has closed nothing may hold it yet: the receipt's owner gets it then).
+class FocusKeeper
+{
+public:
+    explicit FocusKeeper(QWidget *owner)
+        : m_focus(QApplication::focusWidget() ? QApplication::focusWidget() : owner)
+    {
+    }
+    void giveBack() const
+    {
+        if (m_focus) {
+            m_focus->window()->activateWindow();
+            m_focus->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
+private:
+    QPointer<QWidget> m_focus;
+};
+
 } // namespace
+
+Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr &oPay, const FpReceiptFile &device)
+{
+    const FocusKeeper focus(owner);
+    const TTypePtr pay = oPay ? oPay : TType::New();
+    auto giveFocusBack = [&] {
+        focus.giveBack();
+        return pairsToArray(pay->GetData());
+    };
+
+    std::string text;
+    {
+        ProgressWindow window(owner);
+        std::vector<FpSaleLine> lines;
+        if (!checkedLines(window, dokId, device.articles, device.taxGroups, lines))
+            return giveFocusBack();
+        Decimal due;
+        for (const FpSaleLine &line : lines)
+            due += (line.kol * line.cena).round(2);
+        const Decimal got = pay->get("Got").toNumber();
+        const Decimal cek = pay->get("Cek").toNumber() + pay->get("Rac").toNumber();
+        const Decimal kre = pay->get("Kre").toNumber();
+        if (got.isNegative() || cek.isNegative() || kre.isNegative() || (due > 0 && (got + cek + kre).isZero())) {
+            window.close();
+            fiscal::fpMarkFailed(dokId);
+            stopped(dokId, "Placanje nije ispravno; nije poslato fiskalnom uredjaju.");
+            return giveFocusBack();
+        }
+        // The device cannot tell its turnover: a receipt cut short from here on is
+        // never taken for one that did not print.
+        if (!fiscal::fpBeginReceipt(dokId, std::nullopt)) {
+            window.close();
+            stopped(dokId, "Racun je vec fiskalizovan ili se upravo izdaje.");
+            return giveFocusBack();
+        }
+        platform::killPoint("claimed");
+        text = device.text(lines, *window);
+    }
+
+    switch (device.handOver(text)) {
+    case FpHandOver::Printed:
+        fiscal::fpMarkPrinted(dokId);
+        break;
+    case FpHandOver::NotPrinted:
+        fiscal::fpMarkFailed(dokId);
+        stopped(dokId, std::string());
+        break;
+    case FpHandOver::Unknown:
+        stopped(dokId, "Nije poznato da li je fiskalni uredjaj odstampao racun.");
+        break;
+    }
+    return giveFocusBack();
+}
 
 Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oPay, const FpReceiptDevice &device)
 {
-    // Right after the payment dialog has closed nothing may hold the focus yet:
-    // the receipt's owner gets it back then.
-    const QPointer<QWidget> focus = QApplication::focusWidget() ? QApplication::focusWidget() : owner;
+    const FocusKeeper focus(owner);
     const TTypePtr pay = oPay ? oPay : TType::New();
     auto giveFocusBack = [&] {
-        if (focus) {
-            focus->window()->activateWindow();
-            focus->setFocus(Qt::OtherFocusReason);
-        }
+        focus.giveBack();
         return pairsToArray(pay->GetData());
     };
 

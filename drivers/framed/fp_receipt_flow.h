@@ -32,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -64,6 +65,34 @@ struct FpReceiptDevice
 // place by the correction) and gives oPay's pairs. owner owns the windows.
 dravlink::Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oPay,
                               const FpReceiptDevice &device);
+
+// How a receipt handed over whole ended.
+enum class FpHandOver {
+    Printed,    // the device confirmed it
+    NotPrinted, // nothing of it reached the device, or the device refused it
+    Unknown,    // handed over, but nobody can tell whether it printed
+};
+
+// A device that takes the whole receipt at once, as a file for its own program.
+struct FpReceiptFile
+{
+    FpArticleCommands articles;
+    int taxGroups = 0;
+    // What goes to the device, built from the checked lines while the progress
+    // window shows (its PBarProd moved line by line).
+    std::function<std::string(const std::vector<fiscal::FpSaleLine> &, fiscal::TFpProdaja &)> text;
+    // Hands it over; asks the user and shows the device's errors itself.
+    std::function<FpHandOver(const std::string &)> handOver;
+};
+
+// The receipt of such a device, paid as the waiter entered it (no correction):
+// steps 1 and 2 above; the payment refused when an amount is negative or nothing
+// is paid for a positive sum; the receipt claimed without a turnover; then the
+// text built and handed over. Printed marks it printed, NotPrinted failed, and
+// Unknown leaves it Sending for fpResolveSending; all but Printed end in the
+// message that the fiscal receipt was not issued. Gives oPay's pairs, unchanged.
+dravlink::Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr &oPay,
+                                  const FpReceiptFile &device);
 
 // The payment against the device's amount due: Izn becomes that amount; when
 // POVRACAJ refuses, a payment without a further amount (Rac 0) goes through the

@@ -244,6 +244,31 @@ TEST_F(FileTest, SaveLoadAndDelete)
     EXPECT_FALSE(FILESAVE(file("missing/x.txt"), "x"));
 }
 
+TEST_F(FileTest, CopyExistenceFoldersAndBackslashPaths)
+{
+    const std::string source = file("a.bin");
+    ASSERT_TRUE(FILESAVE(source, std::string("x\0y\r\n", 5)));
+    ASSERT_TRUE(MAKEDIR(file("Odgovor")));
+    EXPECT_TRUE(MAKEDIR(file("Odgovor"))); // already there
+    EXPECT_FALSE(MAKEDIR(file("no/such/parent")));
+    const std::string target = file("Odgovor") + "/B.DAT";
+    ASSERT_TRUE(FILESAVE(target, "older and longer"));
+    EXPECT_TRUE(FILECOPY(source, target));
+    EXPECT_EQ(FILELOAD(target), std::string("x\0y\r\n", 5));
+    // Nothing but the target is left in its folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file("Odgovor")), {}), 1);
+    EXPECT_FALSE(FILECOPY(file("missing.bin"), target));
+    EXPECT_FALSE(FILECOPY(source, file("missing") + "/B.DAT"));
+    EXPECT_FALSE(FILECOPY(m_dir.string(), target));
+
+    EXPECT_TRUE(FILEEXISTS(target));
+    EXPECT_FALSE(FILEEXISTS(file("Odgovor")));
+    EXPECT_FALSE(FILEEXISTS(file("missing.bin")));
+
+    EXPECT_EQ(osPath("\\\\srv\\Kasa\\UKasu\\of.sys"), "//srv/Kasa/UKasu/of.sys");
+    EXPECT_EQ(osPath("/var/Fiskal"), "/var/Fiskal");
+}
+
 TEST_F(FileTest, TemporaryFilesArePrivateAndUnique)
 {
     kelvora::test::EnvOverride runtime("XDG_RUNTIME_DIR", std::nullopt);

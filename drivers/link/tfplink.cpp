@@ -1,0 +1,375 @@
+#include "drivers/link/tfplink.h"
+
+#include "app/appsys.h"
+#include "core/file_utils.h"
+#include "drivers/framed/file_handover.h"
+#include "core/number_utils.h"
+#include "core/text_utils.h"
+#include "dravlink/statements.h"
+#include "drivers/link/link_files.h"
+#include "fiscal/fpprodaja.h"
+#include "gui/progbar.h"
+#include "gui/prompt.h"
+#include "platform/clock.h"
+
+#include <memory>
+
+namespace kelvora::drivers {
+
+using dravlink::Decimal;
+using dravlink::Value;
+using fiscal::FpClock;
+using fiscal::FpReceiptState;
+
+namespace {
+
+const char *const CrLf = "\r\n";
+const char *const Paznja = "Paznja";
+constexpr int QuestionIcon = 12;
+
+std::string trimmed(const std::string &text)
+{
+    return std::string(trimBlanks(text));
+}
+
+} // namespace
+
+fiscal::TFpDriver &TFpLink::Init(const fiscal::FpArgs &args)
+{
+    TFpDriver::Init(args);
+    cPath = trimmed(args.cFile.toText());
+    return *this;
+}
+
+fiscal::TFpDriver &TFpLink::Create(const fiscal::FpArgs &args)
+{
+    TFpDriver::Create(args);
+    if (!args.cFile.isNil())
+        cPath = args.cFile.toText();
+    cPath = trimmed(cPath);
+    MAKEDIR(fpStagingFolder());
+    return *this;
+}
+
+bool TFpLink::Open()
+{
+    lConnected = true;
+    return true;
+}
+
+bool TFpLink::Close()
+{
+    lConnected = false;
+    return true;
+}
+
+// Exchange ---------------------------------------------------------------------------
+
+std::string TFpLink::exchangeFile(const std::string &cName) const
+{
+    return osPath(cPath + "\\" + cName);
+}
+
+std::string TFpLink::replyFile(const std::string &cName) const
+{
+    return osPath(cPath + "\\Odgovor\\" + cName);
+}
+
+bool TFpLink::Send(const std::string &cName)
+{
+    LedSend(true);
+    const bool copied = fpSendStaged(cName, exchangeFile(cName));
+    LedSend(false);
+    return copied;
+}
+
+std::optional<std::string> TFpLink::Receive(const std::string &cFile)
+{
+    std::optional<std::string> reply;
+    LedReceive(true);
+    for (int look = 0; look < Looks; ++look) {
+        if (FILEEXISTS(cFile)) {
+            reply = FILELOAD(cFile);
+            FILEDELETE(cFile);
+            break;
+        }
+        platform::currentClock().sleep(LookMs);
+    }
+    LedReceive(false);
+    return reply;
+}
+
+bool TFpLink::stageAndSend(const std::string &cName, const std::string &cText)
+{
+    return fpStage(cName, cText) && Send(cName);
+}
+
+std::optional<std::string> TFpLink::Message(char cType, const std::string &cCommand, const std::string &cData,
+                                            std::string cId)
+{
+    if (cId.empty())
+        cId = link::timeIdentifier(platform::currentClock().wallNow());
+    if (!link::validIdentifier(cId))
+        return std::nullopt;
+    // A reply of the same name from before would be taken for this one's.
+    const std::string reply = replyFile(link::replyFileName(cType, cId));
+    FILEDELETE(reply);
+    // Nothing handed over, nothing to wait for.
+    if (!stageAndSend(link::commandFileName(cType, cId), link::commandFileText(cType, cCommand, cData)))
+        return std::nullopt;
+    return Receive(reply);
+}
+
+std::string TFpLink::command(const std::string &cCommand, const std::string &cData)
+{
+    return Message(link::Command, cCommand, cData).value_or(std::string());
+}
+
+// Operations -------------------------------------------------------------------------
+
+std::optional<FpClock> TFpLink::Vreme(const dravlink::Date &, const std::string &)
+{
+    const std::optional<std::string> reply = Message(link::Command, "FDT");
+    if (!reply)
+        return std::nullopt;
+    std::string date;
+    std::string time;
+    FpClock clock;
+    if (link::deviceClock(*reply, date, time)) {
+        clock.date = dravlink::Date::fromDtos(date);
+        clock.time = time;
+    }
+    const std::vector<std::string> fields = link::replyFields(*reply);
+    if (link::replyField(fields, 2).starts_with('F'))
+        gui::prompt().message(nullptr, Paznja, link::replyField(fields, 3));
+    else if (clock.date.isEmpty())
+        gui::prompt().message(nullptr, Paznja, "Neispravan odgovor fiskalnog uredjaja na upit datuma i vremena.");
+    return clock;
+}
+
+Value TFpLink::Papir(int nLines)
+{
+    return Value(command("ROL", NTRIM(Decimal(nLines)) + ";3"));
+}
+
+Value TFpLink::Poruka(const std::string &cLine1, const std::string &cLine2)
+{
+    return Value(command("EKR", link::fieldText(cLine1) + ";" + link::fieldText(cLine2)));
+}
+
+Value TFpLink::Depozit(const Decimal &nAmount)
+{
+    return Value(command("DEP", NTRIM(nAmount)));
+}
+
+Value TFpLink::Izvestaj(QWidget *, const std::string &cType, const dravlink::Date &dFrom, const dravlink::Date &dTo)
+{
+    if (cType == "D")
+        command("IZD");
+    else if (cType == "P")
+        command("IZP");
+    else if (cType == "R")
+        command("IZR", dFrom.toDtos() + ";" + dTo.toDtos());
+    else if (cType == "A")
+        command("IZA");
+    return Value(true);
+}
+
+Value TFpLink::Letnje()
+{
+    return Value(command("VRE", "L"));
+}
+
+Value TFpLink::Zimsko()
+{
+    return Value(command("VRE", "Z"));
+}
+
+Value TFpLink::Fioka()
+{
+    return Value(command("OTF"));
+}
+
+Value TFpLink::Status(const std::vector<Value> &)
+{
+    return Value(true);
+}
+
+bool TFpLink::ArtikalTest()
+{
+    return link::replyField(link::replyFields(command("ATA")), 2) == "T";
+}
+
+bool TFpLink::ArtikalBrisi(int64_t nPlu)
+{
+    return link::replyField(link::replyFields(command("ABR", "#" + NTRIM(Decimal(nPlu)))), 2) == "T";
+}
+
+Value TFpLink::ArtikleCitaj(fiscal::FpArticleWindow *oWin)
+{
+    const std::string reply = command("ACS");
+    if (!oWin)
+        return Value();
+    int lines = 0;
+    const std::vector<link::Article> articles = link::articleList(reply, &lines);
+    oWin->clearRows();
+    oWin->showProgress(lines);
+    int done = 0;
+    for (const link::Article &article : articles) {
+        oWin->setProgress(++done);
+        oWin->appendRow({{"sifra", Value(article.plu)},
+                         {"naziv", Value(article.naziv)},
+                         {"tarifa", Value(article.tarifa)},
+                         {"cena", Value(article.cena)}});
+    }
+    oWin->hideProgress();
+    return Value();
+}
+
+Value TFpLink::ArtikleBrisi()
+{
+    const std::string reply = command("ABS");
+    // The mirror follows the device: emptied only when the device program deleted them.
+    if (link::replyField(link::replyFields(reply), 2) == "T")
+        dravlink::PGEXEC(Value("delete from fp_artikli;"));
+    return Value(reply);
+}
+
+std::optional<FpReceiptState> TFpLink::RacunInfo()
+{
+    bool open = false;
+    Decimal amount;
+    const std::optional<std::string> reply = Message(link::Command, "FTS");
+    if (!reply || !link::receiptState(*reply, open, amount))
+        return std::nullopt;
+    return FpReceiptState{open, amount, std::nullopt};
+}
+
+Value TFpLink::RacunPlati(const Decimal &nAmount)
+{
+    return Value(link::replyField(link::replyFields(command("FTP", NTRIM(nAmount) + ";0.00;0.00")), 2));
+}
+
+bool TFpLink::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
+{
+    return link::replyDone(
+        link::replyFields(command("FTP", NTRIM(nGot) + ";" + NTRIM(nCek) + ";" + NTRIM(nKre))));
+}
+
+Value TFpLink::Tekst(const std::vector<std::string> &aLines)
+{
+    std::string text;
+    for (const std::string &line : aLines) {
+        std::string one = line;
+        for (char &c : one) {
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        }
+        text += one + CrLf;
+    }
+    Message(link::Text, std::string(), text);
+    return Value();
+}
+
+// The receipt ------------------------------------------------------------------------
+
+std::string TFpLink::receiptText(const std::string &cDokId, const TTypePtr &oPay,
+                                 const std::vector<fiscal::FpSaleLine> &aLines, fiscal::TFpProdaja &window) const
+{
+    const std::string cashier =
+        trimmed(SysUsr()->get("Ime").toText()) + " " + trimmed(SysUsr()->get("Prezime").toText());
+    std::string key = cDokId;
+    key.resize(12, ' ');
+    std::string text = "INF;" + link::fieldText(cashier) + ";" + key.substr(0, 3) + "." + key.substr(3, 3) + "."
+                       + key.substr(6, 6) + CrLf;
+    if (!aLines.empty()) {
+        window.PBarProd->SetMin(0);
+        window.PBarProd->SetMax(static_cast<int>(aLines.size()));
+    }
+    int row = 0;
+    for (const fiscal::FpSaleLine &line : aLines) {
+        fiscal::TFpProdaja::step(window.PBarProd, ++row);
+        text += "PRO;" + link::fieldText(line.orgsifra) + ";" + link::fieldText(line.naziv) + ";"
+                + NTRIM(Decimal(line.tarifa)) + ";" + NTRIM(line.kol) + ";" + NTRIM(line.cena) + CrLf;
+    }
+    const Decimal cek = oPay->get("Cek").toNumber() + oPay->get("Rac").toNumber();
+    text += "UPL;" + NTRIM(oPay->get("Got").toNumber()) + ";" + NTRIM(cek) + ";" + NTRIM(oPay->get("Kre").toNumber());
+    return text;
+}
+
+FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const std::string &cText)
+{
+    const std::string name = link::commandFileName(link::Receipt, cId);
+    const std::string reply = replyFile(link::replyFileName(link::Receipt, cId));
+    FILEDELETE(reply);
+    // A file of that name still waiting is another receipt the device program has not taken.
+    if (link::validIdentifier(cId) && FILEEXISTS(exchangeFile(name))) {
+        gui::prompt().message(oWin, Paznja, "Fiskalni uredjaj jos nije preuzeo racun " + exchangeFile(name) + ".");
+        return FpHandOver::NotPrinted;
+    }
+    if (!link::validIdentifier(cId) || !stageAndSend(name, cText)) {
+        gui::prompt().message(oWin, Paznja, "Racun nije predat fiskalnom uredjaju: datoteka " + exchangeFile(name)
+                                                + " se ne moze zapisati.");
+        return FpHandOver::NotPrinted;
+    }
+    std::optional<std::string> answer = Receive(reply);
+    while (true) {
+        std::vector<std::string> fields = link::replyFields(answer.value_or(std::string()));
+        if (answer && link::replyDone(fields))
+            return FpHandOver::Printed;
+        int choice = 0;
+        // Closing the box is no answer: it asks again.
+        while (choice != 1 && choice != 2)
+            choice = gui::prompt().question(oWin, Paznja, link::resendQuestion(fields, answer.has_value()),
+                                            {"Da", "Ne"}, QuestionIcon);
+        // A reply may have come while the question was shown.
+        if (FILEEXISTS(reply)) {
+            answer = FILELOAD(reply);
+            FILEDELETE(reply);
+            fields = link::replyFields(*answer);
+            if (link::replyDone(fields))
+                return FpHandOver::Printed;
+        }
+        if (choice == 2) {
+            if (answer)
+                return FpHandOver::NotPrinted;
+            // Withdrawn before the device program took it: nothing of it printed.
+            if (FILEEXISTS(exchangeFile(name)) && FILEDELETE(exchangeFile(name)))
+                return FpHandOver::NotPrinted;
+            return FpHandOver::Unknown;
+        }
+        // Still waiting in the exchange folder: the device program has not taken it,
+        // and a second copy would only replace it.
+        if (!FILEEXISTS(exchangeFile(name)) && !stageAndSend(name, cText)) {
+            answer.reset();
+            continue;
+        }
+        answer = Receive(reply);
+    }
+}
+
+Value TFpLink::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
+{
+    const TTypePtr pay = oPay ? oPay : TType::New();
+    const std::string id = cDokId.size() >= 6 ? cDokId.substr(cDokId.size() - 6) : cDokId;
+    FpReceiptFile device;
+    // No article goes to the device: the mirror only numbers and prices them.
+    device.articles.add = [](int64_t, const std::string &, const std::string &, int64_t, const Decimal &) {
+        return true;
+    };
+    device.articles.price = [](int64_t, const Decimal &) { return true; };
+    device.articles.marksProgrammed = false;
+    device.taxGroups = 10;
+    device.text = [&](const std::vector<fiscal::FpSaleLine> &lines, fiscal::TFpProdaja &window) {
+        return receiptText(cDokId, pay, lines, window);
+    };
+    device.handOver = [&](const std::string &text) { return handOverReceipt(oWin, id, text); };
+    return FpReceiptHandOver(oWin, cDokId, pay, device);
+}
+
+void registerLinkDrivers()
+{
+    fiscal::fpDriverRegistry().add("TFpLink", [] { return std::make_unique<TFpLink>(); });
+}
+
+} // namespace kelvora::drivers

@@ -1,0 +1,96 @@
+#pragma once
+
+// TFpLink: the fiscal driver for a device run by its own program through a shared
+// exchange folder. Every operation is one command file written into the staging
+// folder (program folder + "/Temp"), copied into the exchange folder (the setting
+// Pos_File) and answered by a reply file in its "Odgovor" folder, looked for 121
+// times at 0.25 s. The file names carry no till code: tills sharing one database
+// need exchange folders of their own.
+//
+// A receipt goes through the shared hand-over (drivers/framed/fp_receipt_flow.h)
+// as one "F" file. A reply of the same name left from before is removed before the
+// file is written. When the device program does not confirm it the user is asked
+// whether to send it again; before anything is sent again a late reply is looked
+// for, and the file is not copied again while it still waits in the exchange
+// folder. "Ne" withdraws a file the device program has not taken.
+
+#include "drivers/framed/fp_receipt_flow.h"
+#include "fiscal/fp_driver.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvora::drivers {
+
+class TFpLink : public fiscal::TFpDriver
+{
+public:
+    std::string className() const override { return "TFpLink"; }
+
+    // cPath: the exchange folder (cFile) without blanks before and after.
+    fiscal::TFpDriver &Init(const fiscal::FpArgs &args) override;
+    // A folder given replaces cPath; the staging folder is made.
+    fiscal::TFpDriver &Create(const fiscal::FpArgs &args = {}) override;
+    bool Open() override;
+    bool Close() override;
+    std::optional<fiscal::FpClock> Vreme(const dravlink::Date &dDate, const std::string &cTime) override;
+    dravlink::Value Papir(int nLines) override;
+    dravlink::Value Poruka(const std::string &cLine1, const std::string &cLine2) override;
+    dravlink::Value Depozit(const dravlink::Decimal &nAmount) override;
+    dravlink::Value Izvestaj(QWidget *oWin, const std::string &cType, const dravlink::Date &dFrom = {},
+                             const dravlink::Date &dTo = {}) override;
+    dravlink::Value Letnje() override;
+    dravlink::Value Zimsko() override;
+    dravlink::Value Fioka() override;
+    dravlink::Value Status(const std::vector<dravlink::Value> &args = {}) override;
+    bool ArtikalTest() override;
+    bool ArtikalBrisi(int64_t nPlu) override;
+    dravlink::Value ArtikleCitaj(fiscal::FpArticleWindow *oWin) override;
+    // The mirror fp_artikli is emptied only when the device program confirms.
+    dravlink::Value ArtikleBrisi() override;
+    dravlink::Value Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay) override;
+    // No value when the device program did not answer.
+    std::optional<fiscal::FpReceiptState> RacunInfo() override;
+    dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
+    dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
+    // The open receipt paid with these amounts (cash, cheque, card) by "FTP".
+    bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
+                      const dravlink::Decimal &nKre) override;
+
+    // Looks at the reply folder this many times, waiting this long between looks.
+    static constexpr int Looks = 121;
+    static constexpr int LookMs = 250;
+
+protected:
+    // Writes the command file, hands it over and waits for the reply; no value when
+    // nothing came (or nothing could be handed over). The identifier, when not
+    // given, is taken from the time of day.
+    std::optional<std::string> Message(char cType, const std::string &cCommand = {},
+                                       const std::string &cData = {}, std::string cId = {});
+    // Copies the staged file into the exchange folder, then deletes the staged
+    // file; true when the copy arrived.
+    bool Send(const std::string &cName);
+    // Waits for the reply file; its content (the file deleted), or no value.
+    std::optional<std::string> Receive(const std::string &cFile);
+
+    // The reply text of a device command, "" when none came.
+    std::string command(const std::string &cCommand, const std::string &cData = {});
+    // Hands the receipt text over under the receipt's identifier, asking as above.
+    FpHandOver handOverReceipt(QWidget *oWin, const std::string &cId, const std::string &cText);
+    // The receipt's text: "INF;", one "PRO;" per line, "UPL;".
+    std::string receiptText(const std::string &cDokId, const TTypePtr &oPay,
+                            const std::vector<fiscal::FpSaleLine> &aLines, fiscal::TFpProdaja &window) const;
+
+    std::string exchangeFile(const std::string &cName) const;
+    std::string replyFile(const std::string &cName) const;
+    // Writes a file into the staging folder and hands it over.
+    bool stageAndSend(const std::string &cName, const std::string &cText);
+
+    std::string cPath;
+};
+
+// Offers "TFpLink" in the program's driver table.
+void registerLinkDrivers();
+
+} // namespace kelvora::drivers
