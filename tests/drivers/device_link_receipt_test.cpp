@@ -1,0 +1,207 @@
+// The Link receipt against the folder peer and a real database: the one receipt
+// file, the mirror fp_artikli, the receipt's fiscal state, and the question when
+// the device program does not confirm it (refused, no reply, late, stale reply).
+
+#include "link_colibri_receipt_fixture.h"
+#include "link_folder_peer.h"
+
+#include "drivers/link/tfplink.h"
+#include "fiscal/placanje.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kelvora;
+using dravlink::Decimal;
+using dravlink::Value;
+using Lines = std::vector<std::string>;
+using Reply = kelvora::test::LinkFolderPeer::Reply;
+
+namespace {
+
+const std::string Again = "\r\n;Otkloniti gresku i ponoviti slanje racuna ?";
+
+class DeviceLinkReceipt : public test::FileReceiptTest
+{
+protected:
+    void SetUp() override
+    {
+        KELVORA_REQUIRE_DB();
+        openTill();
+        SysUsr()->set("Ime", Value(" Pera "));
+        SysUsr()->set("Prezime", Value("Peric "));
+        fp.Init({Value(peer.folder().string()), Value(), Value(), Value(), Value(true)});
+        fp.Create();
+        ASSERT_TRUE(fp.Open());
+    }
+
+    test::LinkFolderPeer peer{root.path() / "Link"};
+    test::LinkPeerClock clock{peer};
+    platform::ScopedClock useClock{clock};
+    drivers::TFpLink fp;
+};
+
+} // namespace
+
+TEST_F(DeviceLinkReceipt, TheReceiptIsOneFileAndEachLineCarriesItsOwnPrice)
+{
+    // Espresso is known at an older price; the burger and the tea are new. Two espresso
+    // lines at different prices each keep their own.
+    ASSERT_TRUE(till.exec("insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, stt) "
+                          "values ('Espresso', '000001', 'KOM', 3, 4, 140.00, true);"));
+    const std::string dokId = receipt("000042", {{"000001", "1.000", "150.00"},
+                                                 {"000015", "2.000", "750.00"},
+                                                 {"000001", "0.500", "120.00"},
+                                                 {"000004", "1.000", "19.99"}});
+    ASSERT_TRUE(till.exec("update artikli set orgsifra='A1;2' where sifra='000015';"
+                          "update artikli set naziv='Caj; zeleni' where sifra='000004';"));
+    fp.Racun(&panel, dokId,
+             fiscal::newPlacanje(Decimal::parse("1829.99"), Decimal::parse("1000.00"), Decimal::parse("300.00"),
+                                 Decimal::parse("429.99"), Decimal::parse("100.00")));
+
+    EXPECT_EQ(peer.received(), (Lines{"PF000042.DAT INF;Pera Peric;001.255.000042\r\n"
+                                      "PRO;000001;Espresso;3;1.000;150.00\r\n"
+                                      "PRO;A1,2  ;Pljeskavica;3;2.000;750.00\r\n"
+                                      "PRO;000001;Espresso;3;0.500;120.00\r\n"
+                                      "PRO;000004;Caj, zeleni;3;1.000;19.99\r\n"
+                                      "UPL;1000.00;400.00;429.99"}));
+    // New articles numbered above the highest in use, the device never marked as told.
+    EXPECT_EQ(till.query("select rtrim(naziv), plu, cena, stt from fp_artikli order by plu"),
+              "Espresso|4|150.00|t\nCaj; zeleni|5|19.99|f\nPljeskavica|6|750.00|f");
+    EXPECT_EQ(state(dokId), "S");
+    EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+    EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
+}
+
+TEST_F(DeviceLinkReceipt, ARefusalAsksWhetherToSendAgain)
+{
+    struct Case
+    {
+        std::string refusal;
+        std::vector<int> answers; // 1 Da, 2 Ne, 0 closed
+        std::string question;
+        int files;
+        std::string state;
+    };
+    const std::vector<Case> cases = {
+        {"x;F;Nema papira", {2}, "Nema papira" + Again, 1, "G"},
+        {"x;F;Nema papira;Zamenite rolnu\r\n", {1}, "Nema papira;Zamenite rolnu" + Again, 2, "S"},
+        {"x;F", {0, 1}, "Neispravan odgovor fiskalnog uredjaja." + Again, 2, "S"},
+    };
+    int broj = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refusal);
+        peer.clear();
+        boxes.clear();
+        peer.setRefusal(c.refusal);
+        peer.script("F", {Reply::Refusal});
+        for (int a : c.answers)
+            boxes.answer(a);
+        const std::string dokId = receipt("00000" + std::to_string(broj++), {{"000001", "1.000", "150.00"}});
+        fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+        ASSERT_GE(boxes.calls().size(), c.answers.size());
+        for (size_t i = 0; i < c.answers.size(); ++i) {
+            EXPECT_EQ(boxes.calls()[i].title, "Paznja");
+            EXPECT_EQ(boxes.calls()[i].text, c.question);
+            EXPECT_EQ(boxes.calls()[i].buttons, (Lines{"Da", "Ne"}));
+        }
+        // Sent again: the same file under the same name.
+        const Lines files = peer.received();
+        ASSERT_EQ(static_cast<int>(files.size()), c.files);
+        if (files.size() == 2)
+            EXPECT_EQ(files[0], files[1]);
+        EXPECT_EQ(state(dokId), c.state);
+        if (c.state == "G")
+            EXPECT_EQ(boxes.last().text, "Fiskalni racun " + dokId + " nije izdat.");
+        else
+            EXPECT_EQ(boxes.calls().size(), c.answers.size());
+    }
+    EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
+}
+
+TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
+{
+    // A success reply of the same name left from before is not taken for this one's.
+    peer.plantReply("VF000001.DAT", "x;T");
+    peer.script("F", {Reply::Refusal});
+    boxes.answer(2);
+    const std::string stale = receipt("000001", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, stale, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+    EXPECT_EQ(state(stale), "G");
+    EXPECT_EQ(boxes.calls().at(0).text, "Nema papira" + Again);
+
+    // A late reply that comes while the question is shown ends the receipt as printed,
+    // whatever the answer, and nothing is sent again.
+    for (int answer : {1, 2}) {
+        SCOPED_TRACE(answer);
+        boxes.clear();
+        peer.clear();
+        peer.script("F", {Reply::Late});
+        boxes.answer(answer);
+        boxes.onCall([&](const gui::ScriptedPrompt::Call &) { peer.deliverLate(); });
+        const std::string late = receipt("00000" + std::to_string(answer + 1), {{"000001", "1.000", "150.00"}});
+        fp.Racun(&panel, late, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+        boxes.onCall({});
+        EXPECT_EQ(state(late), "S");
+        EXPECT_EQ(peer.received().size(), 1u);
+        ASSERT_EQ(boxes.calls().size(), 1u);
+        EXPECT_EQ(boxes.calls()[0].text, "Fiskalni uredjaj nije odgovorio." + Again);
+    }
+
+    // No reply while the file still waits: "Da" waits again without a second copy,
+    // "Ne" withdraws it, so nothing of it can print.
+    boxes.clear();
+    peer.clear();
+    peer.script("F", {Reply::None});
+    boxes.answer(1);
+    boxes.answer(2);
+    const std::string none = receipt("000004", {{"000001", "1.000", "150.00"}});
+    const long long before = clock.advancedMs();
+    fp.Racun(&panel, none, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+    EXPECT_EQ(clock.advancedMs() - before, 2 * 121 * 250);
+    EXPECT_EQ(peer.received().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(peer.folder() / "PF000004.DAT"));
+    EXPECT_EQ(state(none), "G");
+
+    // Taken without a reply, then "Ne": nobody can tell; the receipt stays for the recovery.
+    boxes.clear();
+    peer.clear();
+    peer.script("F", {Reply::Late});
+    boxes.answer(2);
+    const std::string unknown = receipt("000005", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, unknown, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+    EXPECT_EQ(state(unknown), "U");
+    EXPECT_EQ(boxes.last().text, "Nije poznato da li je fiskalni uredjaj odstampao racun.\r\nFiskalni racun " + unknown
+                                     + " nije izdat.");
+    EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
+}
+
+TEST_F(DeviceLinkReceipt, NothingIsSentThatCannotBeAndTheMirrorFollowsTheDevice)
+{
+    // No exchange folder: the receipt is not issued and stays printable.
+    fp.Create({Value((root.path() / "missing").string())});
+    const std::string lost = receipt("000001", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, lost, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+    EXPECT_EQ(state(lost), "G");
+    ASSERT_EQ(boxes.calls().size(), 2u);
+    EXPECT_EQ(boxes.last().text, "Fiskalni racun " + lost + " nije izdat.");
+    EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
+    fp.Create({Value(peer.folder().string())});
+
+    // A negative or missing payment goes nowhere.
+    boxes.clear();
+    const std::string unpaid = receipt("000002", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, unpaid, fiscal::newPlacanje(Decimal(150), Decimal(0), Decimal(0), Decimal(0)));
+    EXPECT_EQ(state(unpaid), "G");
+    EXPECT_TRUE(peer.received().empty());
+
+    // The device's articles are deleted from the mirror only when it confirms.
+    peer.script("ABS", {Reply::Refusal});
+    fp.ArtikleBrisi();
+    EXPECT_NE(till.query("select count(*) from fp_artikli"), "0");
+    fp.ArtikleBrisi();
+    EXPECT_EQ(till.query("select count(*) from fp_artikli"), "0");
+}
