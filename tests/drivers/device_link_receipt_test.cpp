@@ -17,9 +17,16 @@ using namespace kelvora;
 using dravlink::Decimal;
 using dravlink::Value;
 using Lines = std::vector<std::string>;
-using Reply = kelvora::test::LinkFolderPeer::Reply;
+using Reply = kelvora::sim::LinkFolderPeer::Reply;
 
 namespace {
+
+fiscal::FpArgs folderArgs(const std::filesystem::path &folder)
+{
+    fiscal::FpArgs args;
+    args.cFile = Value(folder.string());
+    return args;
+}
 
 const std::string Again = "\r\n;Otkloniti gresku i ponoviti slanje racuna ?";
 
@@ -111,13 +118,15 @@ TEST_F(DeviceLinkReceipt, ARefusalAsksWhetherToSendAgain)
         // Sent again: the same file under the same name.
         const Lines files = peer.received();
         ASSERT_EQ(static_cast<int>(files.size()), c.files);
-        if (files.size() == 2)
+        if (files.size() == 2) {
             EXPECT_EQ(files[0], files[1]);
+        }
         EXPECT_EQ(state(dokId), c.state);
-        if (c.state == "G")
+        if (c.state == "G") {
             EXPECT_EQ(boxes.last().text, "Fiskalni racun " + dokId + " nije izdat.");
-        else
+        } else {
             EXPECT_EQ(boxes.calls().size(), c.answers.size());
+        }
     }
     EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
 }
@@ -182,14 +191,14 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
 TEST_F(DeviceLinkReceipt, NothingIsSentThatCannotBeAndTheMirrorFollowsTheDevice)
 {
     // No exchange folder: the receipt is not issued and stays printable.
-    fp.Create({Value((root.path() / "missing").string())});
+    fp.Create(folderArgs(root.path() / "missing"));
     const std::string lost = receipt("000001", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, lost, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
     EXPECT_EQ(state(lost), "G");
     ASSERT_EQ(boxes.calls().size(), 2u);
     EXPECT_EQ(boxes.last().text, "Fiskalni racun " + lost + " nije izdat.");
     EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
-    fp.Create({Value(peer.folder().string())});
+    fp.Create(folderArgs(peer.folder()));
 
     // A negative or missing payment goes nowhere.
     boxes.clear();

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -230,7 +232,7 @@ TEST_F(Link, EachCommandFileHoldsExactlyItsCommandAndData)
 TEST_F(Link, RepliesDecideTheResults)
 {
     EXPECT_TRUE(fp.ArtikalTest());
-    peer.script("ATA", {test::LinkFolderPeer::Reply::Refusal});
+    peer.script("ATA", {sim::LinkFolderPeer::Reply::Refusal});
     EXPECT_FALSE(fp.ArtikalTest());
     EXPECT_TRUE(fp.ArtikalBrisi(7));
 
@@ -249,7 +251,7 @@ TEST_F(Link, RepliesDecideTheResults)
 
     // A refused clock shows the device program's message and gives no date.
     peer.setRefusal("x;F;Sat nije podesen");
-    peer.script("FDT", {test::LinkFolderPeer::Reply::Refusal});
+    peer.script("FDT", {sim::LinkFolderPeer::Reply::Refusal});
     const auto refused = fp.Vreme(dravlink::Date(), "");
     ASSERT_TRUE(refused.has_value());
     EXPECT_TRUE(refused->date.isEmpty());
@@ -263,12 +265,12 @@ TEST_F(Link, AStaleReplyIsRemovedAndNoReplyIsGivenUpAfter121Looks)
     clock.setWallTime(localMoment(9, 0, 0, 0));
     const std::string id = drivers::link::timeIdentifier(localMoment(9, 0, 0, 0));
     peer.plantReply("VK" + id + ".DAT", "x;T");
-    peer.script("ATA", {test::LinkFolderPeer::Reply::Refusal});
+    peer.script("ATA", {sim::LinkFolderPeer::Reply::Refusal});
     EXPECT_FALSE(fp.ArtikalTest());
 
     // No reply: 121 looks and 121 waits of 0.25 s, the indicator off again, and the
     // command file left in the exchange folder.
-    peer.script("OTF", {test::LinkFolderPeer::Reply::None});
+    peer.script("OTF", {sim::LinkFolderPeer::Reply::None});
     clock.setWallTime(localMoment(9, 0, 0, 500));
     const std::string drawer = drivers::link::timeIdentifier(localMoment(9, 0, 0, 500));
     indicator.clear();
@@ -291,7 +293,7 @@ TEST_F(Link, AStaleReplyIsRemovedAndNoReplyIsGivenUpAfter121Looks)
 
 TEST_F(Link, WithoutAnAnswerTheStateIsUnknownAndTheListStaysEmpty)
 {
-    peer.script("FTS", {test::LinkFolderPeer::Reply::None});
+    peer.script("FTS", {sim::LinkFolderPeer::Reply::None});
     EXPECT_FALSE(fp.RacunInfo().has_value());
     for (const auto &entry : std::filesystem::directory_iterator(peer.folder()))
         if (entry.is_regular_file())
@@ -318,4 +320,41 @@ TEST_F(Link, WithoutAnAnswerTheStateIsUnknownAndTheListStaysEmpty)
     peer.setArticles("");
     fp.ArtikleCitaj(&list);
     EXPECT_TRUE(list.rows.empty());
+}
+
+TEST(LinkPeer, RefusesWhatTheDeviceProgramWouldNot)
+{
+    struct Case
+    {
+        std::string name;
+        std::string content;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"PK00AB12.DAT", "IZR;20240305;20240331", true},
+        {"PK00AB13.DAT", "IZR;20241305;20240331", false},
+        {"PK00AB14.DAT", "FDT;", false},
+        {"PK00AB15.DAT", "XYZ", false},
+        {"PK00AB16.DAT", "OTF\r\n", false},
+        {"PK00ab17.DAT", "OTF", false},
+        {"PK00AB18.DAT", "EKR;a;b;c", false},
+        {"PK00AB19.DAT", "ROL;3;3", true},
+        {"PF000042.DAT", "INF;A B;001.255.000042\r\nPRO;000001;Espresso;3;1.000;150.00\r\nUPL;150;0;0", true},
+        {"PF000043.DAT", "INF;A B;001.255.000042\r\nUPL;150;0;0", false},
+        {"PF000044.DAT", "INF;A B;001.255.000044\r\nPRO;000001;Espresso;3;1.000;150.00\r\nUPL;150;0;0\r\n", false},
+        {"PF000045.DAT", "INF;A B;001.255.000045\r\nPRO;000001;Esp;resso;3;1.000;150.00\r\nUPL;150;0;0", false},
+        {"PN000046.DAT", "Linija\r\n", true},
+    };
+    test::ScratchFolder root;
+    sim::LinkFolderPeer peer(root.path() / "Link");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(peer.folder() / c.name, std::ios::binary) << c.content;
+        const size_t bad = peer.bad().size();
+        peer.pump();
+        EXPECT_EQ(peer.bad().size() == bad, c.taken) << testing::PrintToString(peer.bad());
+        std::ifstream in(peer.replyFolder() / ("V" + c.name.substr(1)), std::ios::binary);
+        std::string reply((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(reply, c.taken ? "x;T" : (c.name == "PK00ab17.DAT" ? "" : "x;F;Neispravna komanda"));
+    }
 }
