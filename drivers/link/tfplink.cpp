@@ -301,17 +301,19 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
 {
     const std::string name = link::commandFileName(link::Receipt, cId);
     const std::string reply = replyFile(link::replyFileName(link::Receipt, cId));
-    FILEDELETE(reply);
     // A file of that name still waiting is another receipt the device program has not taken.
     if (link::validIdentifier(cId) && FILEEXISTS(exchangeFile(name))) {
         gui::prompt().message(oWin, Paznja, "Fiskalni uredjaj jos nije preuzeo racun " + exchangeFile(name) + ".");
         return FpHandOver::NotPrinted;
     }
-    if (!link::validIdentifier(cId) || !stageAndSend(name, cText)) {
+    FILEDELETE(reply);
+    auto notHandedOver = [&] {
         gui::prompt().message(oWin, Paznja, "Racun nije predat fiskalnom uredjaju: datoteka " + exchangeFile(name)
                                                 + " se ne moze zapisati.");
         return FpHandOver::NotPrinted;
-    }
+    };
+    if (!link::validIdentifier(cId) || !stageAndSend(name, cText))
+        return notHandedOver();
     std::optional<std::string> answer = Receive(reply);
     while (true) {
         std::vector<std::string> fields = link::replyFields(answer.value_or(std::string()));
@@ -340,10 +342,8 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         }
         // Still waiting in the exchange folder: the device program has not taken it,
         // and a second copy would only replace it.
-        if (!FILEEXISTS(exchangeFile(name)) && !stageAndSend(name, cText)) {
-            answer.reset();
-            continue;
-        }
+        if (!FILEEXISTS(exchangeFile(name)) && !stageAndSend(name, cText))
+            return notHandedOver();
         answer = Receive(reply);
     }
 }

@@ -207,6 +207,17 @@ TEST_F(DeviceLinkReceipt, NothingIsSentThatCannotBeAndTheMirrorFollowsTheDevice)
     EXPECT_EQ(state(unpaid), "G");
     EXPECT_TRUE(peer.received().empty());
 
+    // Another receipt of the same number still waits for the device program: left alone.
+    boxes.clear();
+    std::ofstream(peer.folder() / "PF000003.DAT") << "INF";
+    const std::string waiting = receipt("000003", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, waiting, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+    EXPECT_EQ(state(waiting), "G");
+    EXPECT_EQ(boxes.calls().at(0).text,
+              "Fiskalni uredjaj jos nije preuzeo racun " + (peer.folder() / "PF000003.DAT").string() + ".");
+    EXPECT_EQ(read(peer.folder() / "PF000003.DAT"), "INF");
+    std::filesystem::remove(peer.folder() / "PF000003.DAT");
+
     // The device's articles are deleted from the mirror only when it confirms.
     peer.script("ABS", {Reply::Refusal});
     fp.ArtikleBrisi();
