@@ -115,6 +115,15 @@ TEST_F(Colibri, TheDrawerIsAnEmptyFileInTheCommandInbox)
     EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
     EXPECT_TRUE(boxes.empty());
 
+    // A root given with a trailing backslash (and created again) is no error.
+    std::filesystem::remove(drawer);
+    fiscal::FpArgs moved;
+    moved.cFile = Value((root.path() / "Kasa").string() + "\\");
+    fp.Create(moved);
+    fp.Create(moved);
+    EXPECT_TRUE(fp.Fioka().toBool());
+    EXPECT_TRUE(std::filesystem::exists(drawer));
+
     // Without the exchange root nothing arrives, and nothing stays staged.
     std::filesystem::remove_all(root.path() / "Kasa");
     EXPECT_FALSE(fp.Fioka().toBool());
