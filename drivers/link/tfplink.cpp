@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 
 #include <memory>
+#include <utility>
 
 namespace kelvora::drivers {
 
@@ -89,7 +90,17 @@ std::optional<std::string> TFpLink::Receive(const std::string &cFile)
     LedReceive(true);
     for (int look = 0; look < Looks; ++look) {
         if (FILEEXISTS(cFile)) {
-            reply = FILELOAD(cFile);
+            std::string text = FILELOAD(cFile);
+            // The device program may still be writing it: a reply that is no success
+            // is read again after a look, until it stays the same.
+            while (!link::replyDone(link::replyFields(text)) && ++look < Looks) {
+                platform::currentClock().sleep(LookMs);
+                std::string again = FILELOAD(cFile);
+                if (again == text)
+                    break;
+                text = std::move(again);
+            }
+            reply = std::move(text);
             FILEDELETE(cFile);
             break;
         }

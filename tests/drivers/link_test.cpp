@@ -358,3 +358,25 @@ TEST(LinkPeer, RefusesWhatTheDeviceProgramWouldNot)
         EXPECT_EQ(reply, c.taken ? "x;T" : (c.name == "PK00ab17.DAT" ? "" : "x;F;Neispravna komanda"));
     }
 }
+
+TEST_F(Link, AReplyStillBeingWrittenIsReadWhole)
+{
+    // The device program writes "x;" first and the rest a look later.
+    struct SlowWriter : platform::FakeClock
+    {
+        void sleep(int ms) override
+        {
+            FakeClock::sleep(ms);
+            if (++sleeps <= 2)
+                std::ofstream(file, std::ios::binary) << (sleeps == 1 ? "x;" : "x;T");
+        }
+        std::filesystem::path file;
+        int sleeps = 0;
+    } writer;
+    writer.setWallTime(localMoment(11, 0, 0, 0));
+    writer.file = peer.replyFolder() / ("VK" + drivers::link::timeIdentifier(localMoment(11, 0, 0, 0)) + ".DAT");
+    platform::ScopedClock useWriter(writer);
+    EXPECT_TRUE(fp.ArtikalTest());
+    EXPECT_EQ(writer.sleeps, 2);
+    EXPECT_FALSE(std::filesystem::exists(writer.file));
+}
