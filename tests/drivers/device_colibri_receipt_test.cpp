@@ -65,6 +65,13 @@ TEST_F(DeviceColibriReceipt, TheReceiptFileOfFixedRecordsLandsInTheReceiptInbox)
     EXPECT_EQ(state(dokId), "S");
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
+
+    // Issued once: the same document again writes nothing.
+    std::filesystem::remove(kasa / "Bon" / "00042.bon");
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("1.25"), Decimal::parse("1.25"), Decimal(0), Decimal(0)));
+    EXPECT_TRUE(std::filesystem::is_empty(kasa / "Bon"));
+    EXPECT_EQ(shown(), (Lines{"Paznja ! Racun je vec fiskalizovan ili se upravo izdaje.\r\nFiskalni racun " + dokId
+                              + " nije izdat."}));
 }
 
 TEST_F(DeviceColibriReceipt, EachLineItsOwnPriceAndTheTendersInTheirOrder)
