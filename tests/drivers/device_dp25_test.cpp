@@ -156,3 +156,38 @@ TEST_F(DeviceDp25, ErrorsShowTheirTextAloneUnderOneTitle)
     EXPECT_FALSE(missing.Open());
     EXPECT_EQ(shown(), std::vector<std::string>{"Greska ! " + cp852("COM port se nemože otvoriti.")});
 }
+
+TEST_F(DeviceDp25, TheSimulatedDevicesRefuseAnotherModelsForms)
+{
+    // Each model's simulator takes only its own command forms, as the device would:
+    // a request in another model's form is refused with "Neispravna komanda" (the
+    // DP-25's status table reads the answers of all three).
+    struct Case
+    {
+        const char *model;
+        const char *cmd;
+        std::string data;
+        int code = 11;
+    } cases[] = {
+        {"dp25", "52", "S1"},                        // the DP-25 signs every quantity
+        {"dp25", "53", "P+10.00"},                   // and no payment
+        {"dp25", "107", "P\xC0" "3,1.00," + std::string(30, 'x'), 10}, // names of 22: a syntax error
+        {"dp25", "69", "0A"},
+        {"dp25", "110", ""},
+        {"fp550", "53", "P10.00"},                   // the FP-550 signs every payment
+        {"fp550", "52", "S1*12.500"},                // and sends whole units from 10 on
+        {"fp550", "69", "2"},
+        {"fp600", "52", "S+1"},
+        {"fp600", "48", "1;58,1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.cmd + " " + c.data);
+        test::Fp600SimPeer peer;
+        ASSERT_TRUE(peer.start({"--model", c.model}));
+        test::Dp25Probe d;
+        openOn(d);
+        EXPECT_FALSE(d.device().Message(c.cmd, c.data));
+        EXPECT_EQ(d.device().nErrSub, c.code);
+        d.Close();
+    }
+}
