@@ -154,5 +154,14 @@ TEST_F(DeviceFp550, InterimReportArticleReadAndTheOperatorPasswordSetting)
     const Frames frames = sim.frames();
     EXPECT_EQ(frames[0], "69 2N");
     EXPECT_EQ(frames[4], "48 1;4321,1");
+
+    // A setting the device cannot take never goes into a frame.
+    SysPos()->set("Pos_Lozinka", "12;4");
+    fp.Create();
+    sim.clearLog();
+    EXPECT_FALSE(fp.TrsHdr());
+    EXPECT_TRUE(sim.frames().empty());
+    EXPECT_EQ(shown(), std::vector<std::string>{"Paznja ! Lozinka operatera fiskalnog uredjaja (postavka "
+                                                "pos_lozinka) mora imati 4 cifre."});
     SysPos()->set("Pos_Lozinka", Value());
 }
