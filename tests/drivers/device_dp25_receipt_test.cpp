@@ -39,14 +39,14 @@ TEST_F(DeviceDp25Receipt, ADayOfReceiptsReportsAndTheArticleList)
 
     EXPECT_EQ(stateOf(first), "S");
     EXPECT_EQ(stateOf(second), "S");
-    EXPECT_EQ(till.query("select plu, cena from fp_artikli order by plu"), "1|170.00\n2|750.00");
+    EXPECT_EQ(till.query("select plu, cena from fp_artikli order by plu"), "1|170.55\n2|750.00");
     EXPECT_EQ(till.query("select broj, iznos, gotovina, kartica, cek, t3, datum = current_date from kasa_report"),
-              "1|2920.00|2820.00|100.00|0.00|2920.00|t");
+              "1|2924.93|2824.93|100.00|0.00|2924.93|t");
     ASSERT_EQ(list.rows.size(), 2u);
     EXPECT_EQ(list.rows[1], "sifra=2;naziv=Pljeskavica                   ;tarifa=3;cena=750.00;");
     const Frames frames = sim.frames();
     // Paper asked before the opening, each line and the payments; no header, no clock.
-    const Frames firstReceipt = {"107 P\\x801,160.00,Espresso              ",
+    const Frames firstReceipt = {"107 P\\x801,160.35,Espresso              ",
                                  "107 P\\x802,750.00,Pljeskavica           ",
                                  "65 4",
                                  "74 X",
@@ -62,7 +62,7 @@ TEST_F(DeviceDp25Receipt, ADayOfReceiptsReportsAndTheArticleList)
                                  "76 T"};
     const auto start = std::search(frames.begin(), frames.end(), firstReceipt.begin(), firstReceipt.end());
     EXPECT_NE(start, frames.end()) << testing::PrintToString(frames);
-    for (const char *frame : {"107 C1,170.00", "53 D100.00", "53 P70.00", "69 1", "79 011226,171226", "69 0"})
+    for (const char *frame : {"107 C1,170.55", "53 D100.00", "53 P70.55", "69 1", "79 011226,171226", "69 0"})
         EXPECT_EQ(count(frames, frame), 1u) << frame;
     for (const Frames::value_type &frame : frames)
         EXPECT_FALSE(frame.starts_with("BAD") || frame.starts_with("43 ") || frame.starts_with("62 ")) << frame;

@@ -48,15 +48,15 @@ TEST_F(DeviceFp550Receipt, ADayOfReceiptsReportsAndTheArticleList)
 
     EXPECT_EQ(stateOf(first), "S");
     EXPECT_EQ(stateOf(second), "S");
-    EXPECT_EQ(till.query("select plu, cena, stt from fp_artikli order by plu"), "1|170.00|t\n2|750.00|t");
+    EXPECT_EQ(till.query("select plu, cena, stt from fp_artikli order by plu"), "1|170.55|t\n2|750.00|t");
     EXPECT_EQ(till.query("select broj, iznos, gotovina, kartica, cek, t3, t0 from kasa_report"),
-              "1|2920.00|2820.00|100.00|0.00|2920.00|0.00");
+              "1|2924.93|2824.93|100.00|0.00|2924.93|0.00");
     ASSERT_EQ(list.rows.size(), 2u);
-    EXPECT_EQ(list.rows[0], "sifra=1;naziv=Espresso                      ;tarifa=3;cena=170.00;");
+    EXPECT_EQ(list.rows[0], "sifra=1;naziv=Espresso                      ;tarifa=3;cena=170.55;");
     const Frames frames = sim.frames();
-    EXPECT_TRUE(inOrder(frames, {"62 ", "76 T", "107 P\\x801,160.00,Espresso                      ",
+    EXPECT_TRUE(inOrder(frames, {"62 ", "76 T", "107 P\\x801,160.35,Espresso                      ",
                                  "43 6Ana Markovic", "43 7001.255.000001", "48 1;5826,1", "52 S1*12", "52 S1*0.500",
-                                 "52 S2", "53 P+3000.00", "56 ", "107 C1,170.00", "53 D+100.00", "53 P+70.00", "56 ",
+                                 "52 S2", "53 P+3000.00", "56 ", "107 C1,170.55", "53 D+100.00", "53 P+70.55", "56 ",
                                  "69 2N", "79 011226,171226", "110 ", "69 0A", "64 "}))
         << testing::PrintToString(frames);
     EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string &f) { return f.starts_with("BAD"); }),

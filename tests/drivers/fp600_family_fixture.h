@@ -136,19 +136,20 @@ protected:
     }
 
     // A day of the model's till in one session: two new articles, 12.5 of the
-    // first, paid 3000.00 in cash for 2750.00; then the first at a new price, paid
-    // 100.00 by card and 70.00 in cash; the interim, periodic and daily reports;
-    // the article list read into list.
+    // first at 160.35, paid 3000.00 in cash for 2754.38; then the first at a new
+    // price, 170.55, paid 100.00 by card and 70.55 in cash; the interim, periodic
+    // and daily reports; the article list read into list.
     void runDay(const std::string &posDriver, ArticleListProbe &list, std::string &first, std::string &second)
     {
         session(posDriver, [&](fiscal::TFpDriver &fp) {
             EXPECT_EQ(fp.className(), "T" + posDriver);
-            first = receipt("000001", {{"000001", "12.500", "160.00"}, {"000015", "1.000", "750.00"}});
-            fp.Racun(&panel, first, fiscal::newPlacanje(dravlink::Decimal(2750), dravlink::Decimal(3000)));
-            second = receipt("000002", {{"000001", "1.000", "170.00"}});
+            first = receipt("000001", {{"000001", "12.500", "160.35"}, {"000015", "1.000", "750.00"}});
+            fp.Racun(&panel, first,
+                     fiscal::newPlacanje(dravlink::Decimal::parse("2754.38"), dravlink::Decimal(3000)));
+            second = receipt("000002", {{"000001", "1.000", "170.55"}});
             fp.Racun(&panel, second,
-                     fiscal::newPlacanje(dravlink::Decimal(170), dravlink::Decimal(70), dravlink::Decimal(0),
-                                         dravlink::Decimal(100)));
+                     fiscal::newPlacanje(dravlink::Decimal::parse("170.55"), dravlink::Decimal::parse("70.55"),
+                                         dravlink::Decimal(0), dravlink::Decimal(100)));
             EXPECT_TRUE(fp.Izvestaj(&panel, "P").toBool());
             EXPECT_TRUE(fp.Izvestaj(&panel, "R", dravlink::Date::fromYmd(2026, 12, 1),
                                     dravlink::Date::fromYmd(2026, 12, 17))
