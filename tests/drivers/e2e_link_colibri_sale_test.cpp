@@ -3,14 +3,13 @@
 // receipt questions and takes the receipt file; with Colibri the receipt file
 // lands in the register's receipt inbox. Both documents end up marked printed.
 
-#include "e2e_waiter_places.h"
+#include "e2e_waiter_sale.h"
 #include "link_folder_peer.h"
-#include "support/test_database.h"
 #include "support/test_env.h"
-#include "support/x_program.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <fstream>
@@ -19,32 +18,20 @@
 #include <thread>
 #include <vector>
 
-using kelvora::gui::qtRect;
-using kelvora::test::TestDatabase;
-
 namespace {
 
-using namespace kelvora::test::waiter_places;
-
-class FileDriverSale : public kelvora::test::ProgramOnX
+class FileDriverSale : public kelvora::test::WaiterSaleOnX
 {
 protected:
-    FileDriverSale() : ProgramOnX(Screen) {}
-
     void SetUp() override
     {
-        ProgramOnX::SetUp();
+        WaiterSaleOnX::SetUp();
         // The till and the peer keep Belgrade's time, so that the clocks agree.
         ::tzset();
     }
 
-    bool waitForQuery(const std::string &sql, const std::string &expected)
-    {
-        return waitWhileRunning([&] { return db.query(sql) == expected; }, 15000);
-    }
-
-    // The program, started in a folder of its own (its staging folder "Temp" goes there).
-    void startInFolder()
+    // The till, started in a folder of its own (its staging folder "Temp" goes there).
+    void startTillInFolder()
     {
         std::filesystem::create_directories(folder.path() / "program");
         startCommand({"/bin/sh", "-c", "cd '" + (folder.path() / "program").string() + "' && exec '"
@@ -55,67 +42,18 @@ protected:
                       {"TZ", "Europe/Belgrade"}});
     }
 
-    // Log-in, table 1, an espresso, End, paid in cash: the fiscal receipt goes out.
-    void sellAnEspresso()
+    // The sale, from the log-in to the document marked printed.
+    void sell()
     {
-        const std::string main = waitForWindow("^Zentaro");
-        ASSERT_FALSE(main.empty()) << "no main window; " << windowList();
-        ASSERT_TRUE(waitForFocus(main)) << windowList();
-        ASSERT_TRUE(click(main, MainProdaja));
-        const std::string login = waitForWindow("^Prijava Korisnika$");
-        ASSERT_FALSE(login.empty()) << "no log-in; " << windowList() << log();
-        ASSERT_TRUE(waitForFocus(login)) << windowList();
-        ASSERT_TRUE(type("1111"));
-        ASSERT_TRUE(key("Return"));
-        panel = waitForWindow("^Radni panel konobara$");
-        ASSERT_FALSE(panel.empty()) << "no waiter panel; " << windowList() << log();
-        ASSERT_TRUE(waitForFocus(panel)) << windowList();
-
-        ASSERT_TRUE(click(panel, table1Button()));
-        ASSERT_TRUE(click(panel, PanelAdd));
-        const std::string order = waitForWindow("^Prodaja$");
-        ASSERT_FALSE(order.empty()) << "no order screen; " << windowList();
-        ASSERT_TRUE(waitForFocus(order)) << windowList();
-        ASSERT_TRUE(click(order, quickPanelButton(qtRect({4, 324}, {528, 184}, 512), {4, 108})));
-        ASSERT_TRUE(click(order, quickPanelButton(qtRect({4, 4}, {528, 292}, 512), {4, 244})));
-        ASSERT_TRUE(waitForQuery("select count(*) from kasa_stav;", "1")) << windowList();
-        ASSERT_TRUE(key("End"));
-        ASSERT_TRUE(waitForWindowGone("^Prodaja$")) << windowList();
-        ASSERT_TRUE(waitForFocus(panel)) << windowList();
-
-        ASSERT_TRUE(click(panel, PanelPay));
-        const std::string payment = waitForWindow("^Naplata ra");
-        ASSERT_FALSE(payment.empty()) << "no payment dialog; " << windowList();
-        ASSERT_TRUE(waitForFocus(payment)) << windowList();
-        ASSERT_TRUE(key("End"));
-        ASSERT_TRUE(waitForWindowGone("^Naplata ra")) << windowList();
+        ASSERT_NO_FATAL_FAILURE(openPanel());
+        ASSERT_NO_FATAL_FAILURE(sellEspressoInCash());
         ASSERT_TRUE(waitForQuery("select fp_stanje from kasa_dok where vd='255';", "S")) << windowList() << log();
         ASSERT_TRUE(waitForFocus(panel)) << windowList();
-    }
-
-    // The waiter leaves and the program ends.
-    void leave()
-    {
-        ASSERT_TRUE(click(panel, PanelZavrsi));
-        ASSERT_TRUE(waitForWindowGone("^Radni panel konobara$")) << windowList();
-        const std::string again = waitForWindow("^Prijava Korisnika$");
-        ASSERT_FALSE(again.empty()) << windowList();
-        ASSERT_TRUE(waitForFocus(again)) << windowList();
-        ASSERT_TRUE(key("Escape"));
-        ASSERT_TRUE(waitForWindowGone("^Prijava Korisnika$")) << windowList();
-        const std::string main = waitForWindow("^Zentaro");
-        ASSERT_TRUE(waitForFocus(main)) << windowList();
-        ASSERT_TRUE(click(main, MainIzlaz));
-        const std::optional<int> status = waitForProgramExit(15000);
-        ASSERT_TRUE(status.has_value()) << "the program did not end; " << windowList();
-        EXPECT_EQ(*status, 0) << log();
     }
 
     std::string dokId() { return db.query("select dokid from kasa_dok where vd='255';"); }
 
     kelvora::test::EnvVar tz{"TZ", "Europe/Belgrade"};
-    TestDatabase db{"kelvora_demo"};
-    std::string panel;
 };
 
 } // namespace
@@ -134,11 +72,11 @@ TEST_F(FileDriverSale, AWaiterSaleReachesTheLinkDeviceProgram)
     });
     ASSERT_TRUE(db.exec("update postavka set pos_driver='FpLink', pos_file='" + peer.folder().string()
                         + "', nfp_driver='NFEPSON', nfp_type='LPT', nfp_port=1;"));
-    startInFolder();
-    sellAnEspresso();
+    startTillInFolder();
+    sell();
     const std::string key = dokId();
     if (!HasFatalFailure())
-        leave();
+        leaveAndExit();
     running = false;
     pump.join();
 
@@ -167,11 +105,11 @@ TEST_F(FileDriverSale, AWaiterSaleReachesTheColibriReceiptInbox)
     std::filesystem::create_directories(kasa / "UKasu");
     ASSERT_TRUE(db.exec("update postavka set pos_driver='FpColibri', pos_file='" + kasa.string()
                         + "', nfp_driver='NFEPSON', nfp_type='LPT', nfp_port=1;"));
-    startInFolder();
-    sellAnEspresso();
+    startTillInFolder();
+    sell();
     const std::string key = dokId();
     if (!HasFatalFailure())
-        leave();
+        leaveAndExit();
 
     ASSERT_EQ(key.size(), 12u);
     std::ifstream in(kasa / "Bon" / (key.substr(7) + ".bon"), std::ios::binary);
