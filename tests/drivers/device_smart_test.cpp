@@ -114,8 +114,13 @@ TEST_F(DeviceSmart, TheDrawerAfterTheGreetingEchoesTheDevicesSequence)
         d.Init({Value(), Value(), Value(test::SmartSimPeer::Port), Value(), Value()});
         d.Create();
         ASSERT_TRUE(d.Open());
+        Lines leds;
+        d.SetTx = [&](const std::vector<Value> &a) { leds.push_back(a.at(0).toBool() ? "tx+" : "tx-"); return Value(); };
+        d.SetRx = [&](const std::vector<Value> &a) { leds.push_back(a.at(0).toBool() ? "rx+" : "rx-"); return Value(); };
         EXPECT_TRUE(d.Fioka().toBool());
         EXPECT_EQ(peer.received(), c.bytes);
+        // Each of the three sends and each of its replies lights its indicator.
+        EXPECT_EQ(leds, (Lines{"tx+", "tx-", "rx+", "rx-", "tx+", "tx-", "rx+", "rx-", "tx+", "tx-", "rx+", "rx-"}));
         EXPECT_EQ(peer.events(), Lines{"DRAWER"});
         EXPECT_EQ(d.SEQ, std::stoi(c.startSeq) + 2);
         d.Close();
