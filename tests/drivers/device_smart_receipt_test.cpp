@@ -7,8 +7,6 @@
 #include "fiscal/fiscal_db_session.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
-#include "gui/scripted_prompt.h"
-#include "platform/clock.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -26,7 +24,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class DeviceSmartReceipt : public ::testing::Test
+class DeviceSmartReceipt : public test::SmartDeviceTest
 {
 protected:
     static void SetUpTestSuite()
@@ -46,22 +44,6 @@ protected:
         KELVORA_REQUIRE_DB();
         till.open("kelvora_demo");
         ASSERT_TRUE(till.exec("delete from fp_artikli;"));
-        clock.setRealWaitSlice(20);
-    }
-
-    void open(const std::vector<std::string> &simArgs = {})
-    {
-        if (!sim.start(simArgs))
-            GTEST_SKIP() << "smart_sim is not built";
-        fp.Init({Value(), Value(), Value(test::SmartSimPeer::Port), Value(), Value(false)});
-        fp.Create();
-        ASSERT_TRUE(fp.Open());
-    }
-
-    void TearDown() override
-    {
-        if (fp.lConnected)
-            fp.Close();
     }
 
     // A receipt document of the demo till with these lines {code, quantity, price}.
@@ -82,22 +64,8 @@ protected:
         return till.query("select fp_stanje from kasa_dok where kid='001' and dokid='" + dokId + "'");
     }
 
-    Lines shown() const
-    {
-        Lines out;
-        for (const auto &call : boxes.calls())
-            out.push_back(call.title + " " + call.text);
-        return out;
-    }
-
     test::FiscalDbSession till;
-    test::SmartSimPeer sim;
-    test::SmartProbe fp;
     QWidget panel;
-    platform::FakeClock clock;
-    platform::ScopedClock useClock{clock};
-    gui::ScriptedPrompt boxes;
-    gui::ScopedPrompt usePrompt{boxes};
 };
 
 } // namespace
@@ -194,9 +162,7 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
         test::SmartSimPeer peer;
         ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--fault", c.fault}));
         test::SmartProbe d;
-        d.Init({Value(), Value(), Value(test::SmartSimPeer::Port), Value(), Value()});
-        d.Create();
-        ASSERT_TRUE(d.Open());
+        ASSERT_TRUE(test::connectSmart(d));
         const std::string dokId =
             receipt("00001" + std::to_string(++number), {{"000001", "1.000", "150.00"}, {"000001", "2.000", "150.00"}});
         d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(450)));

@@ -8,8 +8,6 @@
 #include "core/codepage.h"
 #include "fiscal/fp_driver.h"
 #include "fiscal/fp_drivers_registry.h"
-#include "gui/scripted_prompt.h"
-#include "platform/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -24,46 +22,10 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class DeviceSmart : public ::testing::Test
+class DeviceSmart : public test::SmartDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        APPSYS();
-        // The simulator is another process: a read finding nothing within 20 ms of
-        // real time counts as a whole empty read.
-        clock.setRealWaitSlice(20);
-    }
-
-    void open(const std::vector<std::string> &simArgs = {})
-    {
-        if (!sim.start(simArgs))
-            GTEST_SKIP() << "smart_sim is not built";
-        fp.Init({Value(), Value(), Value(test::SmartSimPeer::Port), Value(), Value(false)});
-        fp.Create();
-        ASSERT_TRUE(fp.Open());
-    }
-
-    void TearDown() override
-    {
-        if (fp.lConnected)
-            fp.Close();
-    }
-
-    Lines shown() const
-    {
-        Lines out;
-        for (const auto &call : boxes.calls())
-            out.push_back(call.title + " " + call.text);
-        return out;
-    }
-
-    test::SmartSimPeer sim;
-    test::SmartProbe fp;
-    platform::FakeClock clock;
-    platform::ScopedClock useClock{clock};
-    gui::ScriptedPrompt boxes;
-    gui::ScopedPrompt usePrompt{boxes};
+    void SetUp() override { APPSYS(); }
 };
 
 } // namespace
@@ -111,9 +73,7 @@ TEST_F(DeviceSmart, TheDrawerAfterTheGreetingEchoesTheDevicesSequence)
         test::SmartSimPeer peer;
         ASSERT_TRUE(peer.start({"--seq", c.startSeq}));
         test::SmartProbe d;
-        d.Init({Value(), Value(), Value(test::SmartSimPeer::Port), Value(), Value()});
-        d.Create();
-        ASSERT_TRUE(d.Open());
+        ASSERT_TRUE(test::connectSmart(d));
         Lines leds;
         d.SetTx = [&](const std::vector<Value> &a) { leds.push_back(a.at(0).toBool() ? "tx+" : "tx-"); return Value(); };
         d.SetRx = [&](const std::vector<Value> &a) { leds.push_back(a.at(0).toBool() ? "rx+" : "rx-"); return Value(); };
@@ -219,9 +179,7 @@ TEST_F(DeviceSmart, EveryWaitEndsAndIsShown)
         test::SmartSimPeer peer;
         ASSERT_TRUE(peer.start({"--fault", c.fault}));
         test::SmartProbe d;
-        d.Init({Value(), Value(), Value(test::SmartSimPeer::Port), Value(), Value()});
-        d.Create();
-        ASSERT_TRUE(d.Open());
+        ASSERT_TRUE(test::connectSmart(d));
         const long long before = clock.advancedMs();
         EXPECT_EQ(d.Fioka().toBool(), c.ok);
         EXPECT_EQ(peer.texts(), c.texts);

@@ -2,12 +2,17 @@
 
 // A Smart device simulator on a pseudo-terminal for one test, on serial port 9,
 // with what it received readable from its log: "05" for the enquiry byte and
-// each frame's command text, or the frames' bytes in hexadecimal.
+// each frame's command text, or the frames' bytes in hexadecimal; and the
+// fixture of the driver's tests against it.
 
 #include "pty_sim_peer.h"
 
 #include "drivers/smart/smart_frame.h"
 #include "drivers/smart/tfpsmart.h"
+#include "gui/scripted_prompt.h"
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -83,6 +88,53 @@ public:
     using TFpSmart::Sys;
     using TFpSmart::TrsEnd;
     using TFpSmart::TrsLine;
+};
+
+// Opens a driver on the simulator's port.
+inline bool connectSmart(SmartProbe &d)
+{
+    d.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(SmartSimPeer::Port), dravlink::Value(),
+            dravlink::Value()});
+    d.Create();
+    return d.Open();
+}
+
+// A simulator, the driver on it, the program's clock a fake one, the boxes recorded.
+class SmartDeviceTest : public ::testing::Test
+{
+protected:
+    // The simulator is another process: a read finding nothing within 20 ms of
+    // real time counts as a whole empty read.
+    SmartDeviceTest() { clock.setRealWaitSlice(20); }
+
+    void open(const std::vector<std::string> &simArgs = {})
+    {
+        if (!sim.start(simArgs))
+            GTEST_SKIP() << "smart_sim is not built";
+        ASSERT_TRUE(connectSmart(fp));
+    }
+
+    void TearDown() override
+    {
+        if (fp.lConnected)
+            fp.Close();
+    }
+
+    // The boxes shown, each as its title and text.
+    std::vector<std::string> shown() const
+    {
+        std::vector<std::string> out;
+        for (const auto &call : boxes.calls())
+            out.push_back(call.title + " " + call.text);
+        return out;
+    }
+
+    SmartSimPeer sim;
+    SmartProbe fp;
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
+    gui::ScriptedPrompt boxes;
+    gui::ScopedPrompt usePrompt{boxes};
 };
 
 } // namespace kelvora::test
