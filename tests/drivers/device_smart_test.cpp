@@ -198,3 +198,11 @@ TEST_F(DeviceSmart, EveryWaitEndsAndIsShown)
         d.Close();
     }
 }
+
+TEST_F(DeviceSmart, TheDeviceTakesNoOperationWithoutTheGreeting)
+{
+    open();
+    EXPECT_FALSE(fp.Message("*SK"));
+    EXPECT_EQ(sim.events(), (Lines{"BAD no greeting before the operation"}));
+    EXPECT_EQ(shown(), Lines{"Greska ! Uredjaj se ne odaziva."});
+}

@@ -224,10 +224,14 @@ Outcome execute(const std::string &kind, const std::string &text)
         if (receiptOpen)
             return refuse("receipt open");
         logLine("REPORT " + kind);
+        greeted = enquired = false;
         return {};
     }
     if (kind == "drawer") {
         logLine("DRAWER");
+        // Within a receipt the drawer is part of it; otherwise it is an operation of its own.
+        if (!receiptOpen)
+            greeted = enquired = false;
         return {};
     }
     if (kind == "sub") {
