@@ -319,14 +319,24 @@ bool TFpSmart::readArticles(const std::string &cDokId)
     if (!rows)
         return false;
     const bool ok = rows->resultStatus() == 2;
+    std::string unpriced;
     for (rows->GoTop(); ok && !rows->Eof(); rows->Skip()) {
         const int64_t plu = rows->Get(Value("plu")).toInt();
-        if (plu > 0)
-            m_receipt.articles[plu] = Article{rows->Get(Value("naziv")).toText(), rows->Get(Value("jm")).toText(),
-                                              rows->Get(Value("tarifa")).toInt(),
-                                              rows->Get(Value("cena")).toNumber()};
+        if (plu <= 0)
+            continue;
+        const Article article{rows->Get(Value("naziv")).toText(), rows->Get(Value("jm")).toText(),
+                              rows->Get(Value("tarifa")).toInt(), rows->Get(Value("cena")).toNumber()};
+        // The device may ask for any article's price: one it cannot take stops the
+        // receipt before anything of it is sent.
+        if (unpriced.empty() && !smart::priceField(article.cena))
+            unpriced = smart::nameField(article.naziv);
+        m_receipt.articles[plu] = article;
     }
     dravlink::PGCLOSE(rows);
+    if (ok && !unpriced.empty()) {
+        gui::prompt().message(nullptr, "Paznja !", "Cena artikla " + unpriced + " se ne moze poslati fiskalnom uredjaju.");
+        return false;
+    }
     return ok;
 }
 

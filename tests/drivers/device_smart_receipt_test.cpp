@@ -129,6 +129,17 @@ TEST_F(DeviceSmartReceipt, ANewBillPriceGivesTheArticleANewNumber)
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
 }
 
+TEST_F(DeviceSmartReceipt, APriceTheDeviceCannotTakeStopsTheReceiptBeforeItGoes)
+{
+    open();
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "100000000.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(100000000)));
+    EXPECT_TRUE(sim.received().empty());
+    EXPECT_EQ(state(dokId), "G");
+    EXPECT_EQ(shown(), (Lines{"Paznja ! Cena artikla ESPRESSO se ne moze poslati fiskalnom uredjaju.",
+                              "Paznja ! Fiskalni racun " + dokId + " nije izdat."}));
+}
+
 TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
 {
     struct Case
