@@ -622,7 +622,13 @@ Value TFp600::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     device.line = [this](int64_t plu, const Decimal &kol) { return TrsLine(plu, kol); };
     device.state = [this] { return TrsInfo(); };
     device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return TrsEnd(got, cek, kre); };
+    device.noAnswer = [this] { return NoAnswer(); };
     return FpReceiptFlow(oWin, cDokId, oPay, device);
+}
+
+bool TFp600::NoAnswer() const
+{
+    return m_dev.nError == framed::NoAnswer;
 }
 
 void registerFp600Drivers()

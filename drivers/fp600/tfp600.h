@@ -57,6 +57,7 @@ public:
     std::optional<dravlink::Decimal> Promet() override;
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                       const dravlink::Decimal &nKre) override;
+    bool NoAnswer() const override;
 
     // The operator password of the receipt opening (four digits).
     std::string operatorPassword = "5826";

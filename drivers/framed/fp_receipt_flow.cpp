@@ -35,11 +35,26 @@ void stopped(const std::string &dokId, const std::string &why)
                               + " nije izdat.");
 }
 
+bool silent(const FpReceiptDevice &device)
+{
+    return device.noAnswer && device.noAnswer();
+}
+
+// A device that did not answer at all is not asked again.
 std::optional<FpReceiptState> askState(const FpReceiptDevice &device)
 {
     if (std::optional<FpReceiptState> state = device.state())
         return state;
+    if (silent(device))
+        return std::nullopt;
     return device.state();
+}
+
+// A stop after the device's silence: its communication message says it all.
+void stopped(const std::string &dokId, const std::string &why, bool lost)
+{
+    if (!lost)
+        stopped(dokId, why);
 }
 
 // The progress window, shown from the first statement to the last sale line.
@@ -73,8 +88,26 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
 {
     ProgressWindow window(owner);
     std::vector<FpSaleLine> lines;
+    // Whether an article the device did not take got no answer at all.
+    bool lost = false;
+    fiscal::FpArticleCommands articles = device.articles;
+    if (device.articles.add) {
+        articles.add = [&](int64_t plu, const std::string &naziv, const std::string &jm, int64_t tarifa,
+                           const Decimal &cena) {
+            const bool ok = device.articles.add(plu, naziv, jm, tarifa, cena);
+            lost = !ok && silent(device);
+            return ok;
+        };
+    }
+    if (device.articles.price) {
+        articles.price = [&](int64_t plu, const Decimal &cena) {
+            const bool ok = device.articles.price(plu, cena);
+            lost = !ok && silent(device);
+            return ok;
+        };
+    }
     // Tax groups first: nothing is programmed for a receipt that cannot go out.
-    std::string problem = fiscal::FpArtSync(*window, dokId, device.articles, [&] {
+    std::string problem = fiscal::FpArtSync(*window, dokId, articles, [&] {
         if (!fiscal::fpSaleLines(dokId, lines))
             return std::string("Stavke racuna se ne mogu procitati.");
         return fiscal::fpSaleLineProblem(lines, device.taxGroups, false);
@@ -87,7 +120,7 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
     if (!problem.empty()) {
         window.close();
         fiscal::fpMarkFailed(dokId);
-        stopped(dokId, problem);
+        stopped(dokId, problem, lost);
         return false;
     }
 
@@ -95,7 +128,7 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
     if (!turnover) {
         window.close();
         fiscal::fpMarkFailed(dokId);
-        stopped(dokId, std::string());
+        stopped(dokId, std::string(), silent(device));
         return false;
     }
     if (!fiscal::fpBeginReceipt(dokId, turnover)) {
@@ -108,11 +141,13 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
     device.header();
     if (!device.open()) {
         window.close();
+        if (silent(device))
+            return false;
         // Nothing open on the device: nothing of the receipt is there.
         const std::optional<FpReceiptState> state = askState(device);
         if (state && !state->lOpen)
             fiscal::fpMarkFailed(dokId);
-        stopped(dokId, std::string());
+        stopped(dokId, std::string(), silent(device));
         return false;
     }
     platform::killPoint("opened");
@@ -123,7 +158,7 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
         fiscal::TFpProdaja::step((*window).PBarProd, static_cast<int>(row + 1));
         if (!device.line(lines[row].plu, lines[row].kol)) {
             window.close();
-            stopped(dokId, "Stavka " + lines[row].naziv + " nije primljena.");
+            stopped(dokId, "Stavka " + lines[row].naziv + " nije primljena.", silent(device));
             return false;
         }
         platform::killPoint("line");
@@ -152,7 +187,8 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
 
     const std::optional<FpReceiptState> due = askState(device);
     if (!due || !due->lOpen) {
-        stopped(dokId, "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.");
+        stopped(dokId, "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.",
+                !due && silent(device));
         return giveFocusBack();
     }
     KorekturaPlacanja(owner, *pay, due->nAmount);
@@ -168,12 +204,17 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
 
     const bool paid = device.pay(got, cek, kre);
     platform::killPoint("closed");
-    // Closed on the device is printed, also when the close's reply was lost.
+    // No answer at all: the receipt stays being issued, and the recovery tells
+    // from the device whether it printed once the device answers again.
+    if (!paid && silent(device))
+        return giveFocusBack();
+    // Closed on the device is printed, also when the close's reply was garbled.
     const std::optional<FpReceiptState> after = askState(device);
     if (after && !after->lOpen) {
         fiscal::fpMarkPrinted(dokId);
     } else {
-        stopped(dokId, paid ? "Fiskalni isecak je ostao otvoren." : "Placanje nije primljeno.");
+        stopped(dokId, paid ? "Fiskalni isecak je ostao otvoren." : "Placanje nije primljeno.",
+                !after && silent(device));
     }
     return giveFocusBack();
 }

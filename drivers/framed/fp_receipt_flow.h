@@ -20,7 +20,8 @@
 //      reply was lost).
 // A stop before 3 marks the receipt Failed; a stop after it leaves it Sending
 // for fpResolveSending (fiscal/fp_recovery.h), which the caller runs. Every stop
-// ends in a message saying the fiscal receipt was not issued.
+// ends in a message saying the fiscal receipt was not issued, except one where
+// the device did not answer: its communication message is the only one.
 
 #include "core/ttype.h"
 #include "dravlink/decimal.h"
@@ -58,6 +59,10 @@ struct FpReceiptDevice
     // Payments (cash, cheque with any further amount, card; each only when above
     // 0) and the close.
     std::function<bool(const dravlink::Decimal &, const dravlink::Decimal &, const dravlink::Decimal &)> pay;
+    // True when the last operation got no answer at all (TFpDriver::NoAnswer):
+    // the driver has shown the communication message, and the receipt stops
+    // without a message of its own and without asking the device again.
+    std::function<bool()> noAnswer;
 };
 
 // Issues the fiscal receipt of receipt document dokId paid as oPay (changed in

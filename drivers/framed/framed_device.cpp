@@ -215,8 +215,7 @@ void FramedDevice::Capture()
             platform::pauseForDevice(100);
         }
     }
-    if (nError != NoAnswer)
-        lAnswered = true;
+    lAnswered = nError != NoAnswer;
     if (nError == FrameOk)
         cBuffer = collected.frame;
 }

@@ -750,7 +750,13 @@ Value TFpHcp::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     device.line = [this](int64_t plu, const Decimal &kol) { return TrsLine(plu, kol); };
     device.state = [this] { return receiptState(); };
     device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return TrsEnd(got, cek, kre); };
+    device.noAnswer = [this] { return NoAnswer(); };
     return FpReceiptFlow(oWin, cDokId, oPay, device);
+}
+
+bool TFpHcp::NoAnswer() const
+{
+    return nError == 31;
 }
 
 std::optional<Decimal> TFpHcp::Promet()

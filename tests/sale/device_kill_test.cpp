@@ -4,8 +4,7 @@
 // program's recovery must leave no receipt lost, none printed twice and every
 // payment in the kind the waiter took.
 
-#include "drivers/fp600_sim_peer.h"
-#include "waiter/settle_test_session.h"
+#include "sale_device_session.h"
 
 #include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
@@ -32,14 +31,6 @@ namespace {
 const char *const ChildVariable = "KELVORA_SALE_CHILD";
 constexpr int Killed = 86; // the exit status of a kill point
 
-void openDriver(drivers::TFp600 &fp)
-{
-    fp.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::Fp600SimPeer::Port), dravlink::Value(9600),
-             dravlink::Value(false)});
-    fp.Create();
-    ASSERT_TRUE(fp.Open());
-}
-
 // The payment every settlement here takes: 1000 by card and 1000 in cash for 1800.
 TTypePtr payment()
 {
@@ -62,18 +53,9 @@ protected:
     }
 };
 
-class SaleKill : public test::SettleSession
+class SaleKill : public test::SaleDeviceSession
 {
 protected:
-    void SetUp() override
-    {
-        test::SettleSession::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        test::ensureQApplication();
-        // The simulator is another process: let a reply take real time.
-        clock.setRealWaitSlice(20);
-    }
 
     // Runs the program until it ends or dies at the step; its exit status.
     int runProgram(const std::string &step)
@@ -96,18 +78,6 @@ protected:
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-
-    // The device's day: cash, card and cheque taken (command 110).
-    std::string deviceDay(drivers::TFp600 &fp)
-    {
-        if (!fp.device().Message("110"))
-            return "no answer";
-        const std::vector<dravlink::Value> f = fp.device().Extract({"N", "N", "N", "N", "N"});
-        std::string text;
-        for (size_t i = 0; i < 3 && i < f.size(); ++i)
-            text += (i ? "|" : "") + (f[i].toNumber() / 100).toString(2);
-        return text;
-    }
 };
 
 } // namespace
@@ -117,7 +87,7 @@ TEST_F(SaleChild, SettleTable)
     const OrderPick orders = ordersToSettle(readOrderList(*orderList(1, 2)));
     ASSERT_FALSE(orders.empty());
     drivers::TFp600 fp;
-    openDriver(fp);
+    test::openFp600(fp);
     gui::ScriptedPrompt prompt;
     gui::ScopedPrompt usePrompt(prompt);
     settleTable(&fp, nullptr, {1, 2}, orders, payment(), true);
@@ -166,7 +136,7 @@ TEST_F(SaleKill, NoReceiptIsLostOrPrintedTwiceWhereverTheProgramDies)
 
         // The program starts again: its fiscal session settles what was left.
         drivers::TFp600 fp;
-        openDriver(fp);
+        test::openFp600(fp);
         gui::ScriptedPrompt prompt;
         gui::ScopedPrompt usePrompt(prompt);
         prompt.answer(std::string("Da"));
@@ -175,7 +145,7 @@ TEST_F(SaleKill, NoReceiptIsLostOrPrintedTwiceWhereverTheProgramDies)
         EXPECT_EQ(query("select coalesce(string_agg(fp_stanje, ','), '-') from kasa_dok where vd='255' and oid>"
                         + before),
                   c.state);
-        EXPECT_EQ(deviceDay(fp), c.day);
+        EXPECT_EQ(test::fp600Day(fp), c.day);
         // Nothing lost: an order not turned into a receipt is still open on its table.
         EXPECT_EQ(query("select count(*) from kasa_dok where vd='258' and not stt"), c.orderOpen ? "1" : "0");
         fp.Close();
