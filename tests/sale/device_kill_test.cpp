@@ -125,12 +125,12 @@ TEST_F(SaleKill, NoReceiptIsLostOrPrintedTwiceWhereverTheProgramDies)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("killed at ") + (*c.step ? c.step : "no step"));
         // A new device, and nothing left open from the case before.
-        ASSERT_TRUE(exec("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
-                         " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+        ASSERT_TRUE(run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
+                        " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
         test::Fp600SimPeer sim;
         ASSERT_TRUE(sim.start());
         addOrder(1, 2, "01", {{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"}, {"000020", 1, "12.5", "60.00"}});
-        const std::string before = query("select coalesce(max(oid), 0) from kasa_dok where vd='255'");
+        const std::string before = value("select coalesce(max(oid), 0)::text from kasa_dok where vd='255'");
 
         EXPECT_EQ(runProgram(c.step), *c.step ? Killed : 0);
 
@@ -142,12 +142,12 @@ TEST_F(SaleKill, NoReceiptIsLostOrPrintedTwiceWhereverTheProgramDies)
         prompt.answer(std::string("Da"));
         EXPECT_EQ(fiscal::fpRecover(nullptr, fp), fiscal::FpRecovery::Done);
 
-        EXPECT_EQ(query("select coalesce(string_agg(fp_stanje, ','), '-') from kasa_dok where vd='255' and oid>"
+        EXPECT_EQ(value("select coalesce(string_agg(fp_stanje, ','), '-') from kasa_dok where vd='255' and oid>"
                         + before),
                   c.state);
         EXPECT_EQ(test::fp600Day(fp), c.day);
         // Nothing lost: an order not turned into a receipt is still open on its table.
-        EXPECT_EQ(query("select count(*) from kasa_dok where vd='258' and not stt"), c.orderOpen ? "1" : "0");
+        EXPECT_EQ(value("select count(*)::text from kasa_dok where vd='258' and not stt"), c.orderOpen ? "1" : "0");
         fp.Close();
     }
 }

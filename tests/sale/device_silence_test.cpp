@@ -67,7 +67,7 @@ protected:
 
     std::string state(const std::string &dokId) const
     {
-        return query("select fp_stanje from kasa_dok where dokid='" + dokId + "';");
+        return value("select fp_stanje::text from kasa_dok where dokid='" + dokId + "';");
     }
 
     static std::vector<std::string> shown(const gui::ScriptedPrompt &prompt)
@@ -115,7 +115,7 @@ TEST_F(SaleSilence, ASettlementShowsOnlyTheCommunicationMessage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
-        ASSERT_TRUE(exec("delete from fp_artikli; update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+        ASSERT_TRUE(run("delete from fp_artikli; update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
         test::Fp600SimPeer sim;
         ASSERT_TRUE(sim.start({"--fault", c.fault}));
         const std::string dokId = fiscalReceipt();
@@ -156,12 +156,12 @@ TEST_F(SaleSilence, ASessionsRecoveryShowsOnlyTheCommunicationMessage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
-        ASSERT_TRUE(exec("update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+        ASSERT_TRUE(run("update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
         test::Fp600SimPeer sim;
         ASSERT_TRUE(sim.start({"--fault", c.fault}));
         const std::string dokId = fiscalReceipt();
         if (c.sending)
-            ASSERT_TRUE(exec("update kasa_dok set fp_stanje='U', fp_promet=0 where dokid='" + dokId + "';"));
+            ASSERT_TRUE(run("update kasa_dok set fp_stanje='U', fp_promet=0 where dokid='" + dokId + "';"));
         drivers::TFp600 fp;
         test::openFp600(fp);
         gui::ScriptedPrompt prompt;

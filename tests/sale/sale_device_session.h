@@ -45,6 +45,11 @@ protected:
         // The simulator is another process: let a reply take real time.
         clock.setRealWaitSlice(20);
     }
+
+    // Statements and one-value queries through the session's own connection:
+    // many times quicker than a psql run each.
+    bool run(const std::string &sql) const { return pg->exec(sql); }
+    static std::string value(const std::string &sql) { return dravlink::PGGET(dravlink::Value(sql)).toText(); }
 };
 
 } // namespace kelvora::test
