@@ -17,7 +17,8 @@
 //   6. The payments, each only when above 0, and the close. A payment the device
 //      refuses is never replaced by cash.
 //   7. The state asked again: closed means printed (also when the close's own
-//      reply was lost).
+//      reply was garbled; a payment that got no answer at all is left to the
+//      recovery, which asks a device that answers again).
 // A stop before 3 marks the receipt Failed; a stop after it leaves it Sending
 // for fpResolveSending (fiscal/fp_recovery.h), which the caller runs. Every stop
 // ends in a message saying the fiscal receipt was not issued, except one where
