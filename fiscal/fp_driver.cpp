@@ -148,6 +148,11 @@ bool TFpDriver::RacunZatvori(const Decimal &, const Decimal &, const Decimal &)
     return false;
 }
 
+bool TFpDriver::NoAnswer() const
+{
+    return false;
+}
+
 Value TFpDriver::RacunPlati(const Decimal &)
 {
     return Value();

@@ -158,6 +158,12 @@ public:
     // cheque, cash), and closes it; true when the device took every message.
     virtual bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                               const dravlink::Decimal &nKre);
+    // True when the device gave no answer at all to the last exchange (switched
+    // off, a broken line or connection). The driver has shown the communication
+    // message then; the callers show nothing more about the same failure and
+    // send nothing more that would only wait again. False from a driver that
+    // cannot tell.
+    virtual bool NoAnswer() const;
 
 protected:
     // Evaluate SetTx and SetRx with lOn.

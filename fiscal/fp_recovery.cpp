@@ -26,11 +26,14 @@ std::string amount(const Decimal &value)
     return NUMTOSTR(value, 2);
 }
 
-// The receipt's state on the device, asked once more when the first answer fails.
+// The receipt's state on the device, asked once more when the first answer fails
+// (not when there was no answer at all).
 std::optional<FpReceiptState> deviceReceipt(TFpDriver &fp)
 {
     if (std::optional<FpReceiptState> state = fp.RacunInfo())
         return state;
+    if (fp.NoAnswer())
+        return std::nullopt;
     return fp.RacunInfo();
 }
 
@@ -38,6 +41,8 @@ std::optional<Decimal> deviceTurnover(TFpDriver &fp)
 {
     if (std::optional<Decimal> turnover = fp.Promet())
         return turnover;
+    if (fp.NoAnswer())
+        return std::nullopt;
     return fp.Promet();
 }
 
@@ -49,22 +54,24 @@ void tellIncomplete(const FpUnconfirmed &receipt, const std::string &why)
 
 // A receipt open on the device with nothing in the database to go by: paid in cash
 // on request, as the device's own key would.
-bool closeUnknownReceipt(TFpDriver &fp, const FpReceiptState &receipt)
+FpRecovery closeUnknownReceipt(TFpDriver &fp, const FpReceiptState &receipt)
 {
     const std::string question = cp852("Postoji otvoren fiskalni isečak !;NEZATVOREN IZNOS ")
                                  + NTRIM(receipt.nAmount) + cp852(";IZVRŠITI ZATVARANJE ?");
     if (gui::prompt().question(nullptr, Paznja, question, {"Ne", "Da"}, QuestionIcon) != 2)
-        return false;
+        return FpRecovery::LeftOpen;
     if (receipt.nAmount > 0)
         fp.RacunPlati(receipt.nAmount);
     else
         fp.RacunZatvori(Decimal(0), Decimal(0), Decimal(0));
     const std::optional<FpReceiptState> after = deviceReceipt(fp);
-    return after && !after->lOpen;
+    if (!after && fp.NoAnswer())
+        return FpRecovery::NoAnswer;
+    return after && !after->lOpen ? FpRecovery::Done : FpRecovery::LeftOpen;
 }
 
 // The newest Sending receipt is the one open on the device.
-bool closeOpenReceipt(TFpDriver &fp, const FpUnconfirmed &receipt, const FpReceiptState &state)
+FpRecovery closeOpenReceipt(TFpDriver &fp, const FpUnconfirmed &receipt, const FpReceiptState &state)
 {
     const Decimal total = state.nTotal ? *state.nTotal : receipt.iznos;
     const Decimal paid = std::max(total - state.nAmount, Decimal(0));
@@ -75,10 +82,12 @@ bool closeOpenReceipt(TFpDriver &fp, const FpUnconfirmed &receipt, const FpRecei
         fp.RacunZatvori(Decimal(0), Decimal(0), Decimal(0));
     }
     const std::optional<FpReceiptState> after = deviceReceipt(fp);
+    if (!after && fp.NoAnswer())
+        return FpRecovery::NoAnswer;
     if (!after || after->lOpen) {
         warn("Otvoreni fiskalni isecak racuna " + receipt.dokId + " nije zatvoren." + CrLf
              + "Dalji rad sa fiskalnim uredjajem nije moguc dok se ne zatvori.");
-        return false;
+        return FpRecovery::LeftOpen;
     }
     if (state.nTotal && *state.nTotal == receipt.iznos) {
         fpMarkPrinted(receipt.dokId);
@@ -86,7 +95,7 @@ bool closeOpenReceipt(TFpDriver &fp, const FpUnconfirmed &receipt, const FpRecei
         fpMarkIncomplete(receipt.dokId);
         tellIncomplete(receipt, "je zatvoren sa iznosom " + amount(total) + ", nepotpun.");
     }
-    return true;
+    return FpRecovery::Done;
 }
 
 // A Sending receipt with nothing open: it printed when the turnover moved between its
@@ -137,19 +146,26 @@ FpRecovery fpResolveSending(QWidget *, TFpDriver &fp)
 {
     const std::optional<FpReceiptState> state = deviceReceipt(fp);
     if (!state) {
-        warn("Komunikacija sa uredjajem nije moguca !");
+        // A device that gave no answer at all has said so through its driver.
+        if (!fp.NoAnswer())
+            warn("Komunikacija sa uredjajem nije moguca !");
         return FpRecovery::NoAnswer;
     }
     std::vector<FpUnconfirmed> sending = fpUnconfirmed({FpStanje::Sending});
     FpRecovery result = FpRecovery::Done;
     if (state->lOpen) {
         if (sending.empty())
-            return closeUnknownReceipt(fp, *state) ? FpRecovery::Done : FpRecovery::LeftOpen;
-        if (!closeOpenReceipt(fp, sending.back(), *state))
-            result = FpRecovery::LeftOpen;
+            return closeUnknownReceipt(fp, *state);
+        result = closeOpenReceipt(fp, sending.back(), *state);
+        if (result == FpRecovery::NoAnswer)
+            return result;
         sending.pop_back();
     } else if (!sending.empty()) {
-        decideClosed(sending.back(), deviceTurnover(fp));
+        const std::optional<Decimal> turnover = deviceTurnover(fp);
+        // Unanswered is not unknown: the receipt waits for a device that answers.
+        if (!turnover && fp.NoAnswer())
+            return FpRecovery::NoAnswer;
+        decideClosed(sending.back(), turnover);
         sending.pop_back();
     }
     // Older ones (a recovery that could not finish before): each against the next one's start.
@@ -176,7 +192,9 @@ void fpOfferUnconfirmed(QWidget *owner, TFpDriver &fp)
         fp.Racun(owner, receipt.dokId, fpRecordedPayment(receipt));
         if (fpStanje(receipt.dokId) != FpStanje::Printed) {
             // The device stopped: what it holds is settled now, the rest waits.
-            fpResolveSending(owner, fp);
+            // One that does not answer is left for later.
+            if (!fp.NoAnswer())
+                fpResolveSending(owner, fp);
             return;
         }
     }

@@ -46,7 +46,8 @@ FpSplit fpRemainingSplit(const FpUnconfirmed &receipt, const dravlink::Decimal &
 // How a recovery ended.
 enum class FpRecovery {
     Done,     // nothing is left open on the device
-    NoAnswer, // the device could not be asked (shown)
+    NoAnswer, // the device could not be asked (shown; by the driver alone when it
+              // did not answer at all, and nothing is decided then)
     LeftOpen, // a receipt stays open on the device (shown, or declined by the user)
 };
 

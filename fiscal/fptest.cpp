@@ -7,7 +7,7 @@
 #include "fiscal/fpprodaja.h"
 #include "gui/progbar.h"
 #include "gui/prompt.h"
-#include "platform/clock.h"
+#include "platform/device_wait.h"
 #include "app/appsys.h"
 
 #include <QApplication>
@@ -236,14 +236,14 @@ void TFpTest::Message()
 void TFpTest::Send()
 {
     LedSend(true);
-    platform::currentClock().sleep(PauseMs);
+    platform::pauseForDevice(PauseMs);
     LedSend(false);
 }
 
 void TFpTest::Receive()
 {
     LedReceive(true);
-    platform::currentClock().sleep(PauseMs);
+    platform::pauseForDevice(PauseMs);
     LedReceive(false);
 }
 

@@ -95,7 +95,9 @@ bool clockAgrees(TFpDriver &fp)
     const ComputerTime pc = computerTime();
     const std::optional<FpClock> device = fp.Vreme(pc.date, pc.time);
     if (!device) {
-        warn("Komunikacija sa uredjajem nije moguca !");
+        // A device that gave no answer at all has said so through its driver.
+        if (!fp.NoAnswer())
+            warn("Komunikacija sa uredjajem nije moguca !");
         return false;
     }
     // No date at all: the device did not answer, and its driver has said so.

@@ -36,6 +36,21 @@ bool pollReadable(int fd, int ms)
 
 Clock::~Clock() = default;
 
+bool Clock::waitReadableInSlices(int fd, int ms, const std::function<void()> &between)
+{
+    const TimePoint start = now();
+    for (;;) {
+        const long long left = ms - elapsedMs(start);
+        const int slice = static_cast<int>(left < SliceMs ? (left > 0 ? left : 0) : SliceMs);
+        if (waitReadable(fd, slice))
+            return true;
+        if (left <= SliceMs)
+            return false;
+        if (between)
+            between();
+    }
+}
+
 long long Clock::elapsedMs(TimePoint since)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now() - since).count();
@@ -95,6 +110,25 @@ bool FakeClock::waitReadable(int fd, int ms)
     if (pollReadable(fd, ms < slice ? ms : slice))
         return true;
     advance(ms);
+    return false;
+}
+
+bool FakeClock::waitReadableInSlices(int fd, int ms, const std::function<void()> &between)
+{
+    int slice;
+    {
+        std::lock_guard lock(m_mutex);
+        slice = m_realSliceMs;
+    }
+    if (pollReadable(fd, ms < slice ? ms : slice))
+        return true;
+    for (int done = 0; done < ms;) {
+        const int step = ms - done < SliceMs ? ms - done : SliceMs;
+        advance(step);
+        done += step;
+        if (done < ms && between)
+            between();
+    }
     return false;
 }
 

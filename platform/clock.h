@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 namespace kelvora::platform {
@@ -25,6 +26,12 @@ public:
     // Waits until fd has input (or a hang-up) or ms milliseconds have passed;
     // true when fd is ready. This is the one place where readers of a device wait.
     virtual bool waitReadable(int fd, int ms) = 0;
+    // waitReadable in slices of at most SliceMs, calling between after every slice
+    // but the last, so that the caller can do a little work (paint its windows)
+    // while it waits.
+    virtual bool waitReadableInSlices(int fd, int ms, const std::function<void()> &between);
+
+    static constexpr int SliceMs = 100;
 
     // Milliseconds from since to now().
     long long elapsedMs(TimePoint since);
@@ -53,6 +60,9 @@ public:
     WallTime wallNow() override;
     void sleep(int ms) override;
     bool waitReadable(int fd, int ms) override;
+    // As waitReadable; when nothing came, the wait passes slice by slice with
+    // between called after each but the last, without waiting for real.
+    bool waitReadableInSlices(int fd, int ms, const std::function<void()> &between) override;
 
     void advance(int ms);
     void setWallTime(WallTime time);

@@ -1,6 +1,7 @@
 #include "platform/serial_port.h"
 
 #include "platform/clock.h"
+#include "platform/device_wait.h"
 
 #include <cctype>
 #include <cerrno>
@@ -313,6 +314,7 @@ bool SerialPorts::send(int port, std::string_view bytes)
     Port *p = openPort(port);
     if (!p)
         return false;
+    DeviceWait wait;
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(p->fd, bytes.data() + done, bytes.size() - done);
@@ -324,8 +326,15 @@ bool SerialPorts::send(int port, std::string_view bytes)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return fail(SerialError::WriteFailed, describe("cannot write to", p->path, errno));
+        // Waited in slices, so that the window keeps painting meanwhile.
         pollfd out{p->fd, POLLOUT, 0};
-        const int rc = ::poll(&out, 1, sendStallLimitMs);
+        int rc = 0;
+        for (int waited = 0; waited < sendStallLimitMs; waited += Clock::SliceMs) {
+            rc = ::poll(&out, 1, Clock::SliceMs);
+            if (rc != 0)
+                break;
+            DeviceWait::tick();
+        }
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc <= 0 || (out.revents & (POLLERR | POLLHUP | POLLNVAL)))
@@ -341,7 +350,7 @@ std::string SerialPorts::read(int port)
     if (!p)
         return std::string();
     const bool waits = p->readMode == 2 && p->readValue > 0;
-    if (waits && !currentClock().waitReadable(p->fd, p->readValue)) {
+    if (waits && !waitForDevice(p->fd, p->readValue)) {
         succeed();
         return std::string();
     }
@@ -373,7 +382,7 @@ std::string SerialPorts::read(int port)
     // A hung-up line is ready at once; still let the read time pass, so that a
     // caller polling for a reply does not spin.
     if (waits && received.empty())
-        currentClock().sleep(p->readValue);
+        pauseForDevice(p->readValue);
     return received;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/tcp_client.h"
 
 #include "platform/clock.h"
+#include "platform/device_wait.h"
 
 #include <cerrno>
 #include <chrono>
@@ -136,19 +137,22 @@ int TcpClient::connect(const std::string &host, int port, int limitMs)
         if (errno != EINPROGRESS)
             return wsaErrorOf(errno);
         // The connect limit is real time: a fake clock never answers for the network.
+        // Waited in slices, so that the window keeps painting meanwhile.
+        DeviceWait wait;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
             if (left <= 0)
                 return WsaTimedOut;
             pollfd p{m_fd, POLLOUT, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(left));
+            const int ready = ::poll(&p, 1, static_cast<int>(left < Clock::SliceMs ? left : Clock::SliceMs));
             if (ready < 0 && errno == EINTR)
                 continue;
             if (ready < 0)
                 return wsaErrorOf(errno);
             if (ready > 0)
                 break;
+            DeviceWait::tick();
         }
         socklen_t length = sizeof error;
         if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
@@ -195,6 +199,7 @@ int TcpClient::readAll(std::string &out, int limitMs)
         return wsaErrorOf(EBADF);
     Clock &clock = currentClock();
     const Clock::TimePoint start = clock.now();
+    DeviceWait wait;
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -211,7 +216,7 @@ int TcpClient::readAll(std::string &out, int limitMs)
         const long long left = limitMs - clock.elapsedMs(start);
         if (left <= 0)
             return WsaTimedOut;
-        clock.waitReadable(m_fd, static_cast<int>(left));
+        waitForDevice(m_fd, static_cast<int>(left));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "fiscal/kasainit.h"
 #include "grid/entselect.h"
 #include "grid/pselect.h"
+#include "gui/device_wait_box.h"
 #include "gui/prompt.h"
 #include "gui/widget_language.h"
 #include "app/appsys.h"
@@ -46,6 +47,8 @@ int main(int argc, char **argv)
     // The screens run modal loops of their own; closing a box is never the end of the run.
     QApplication::setQuitOnLastWindowClosed(false);
     kelvora::gui::installWidgetTranslations();
+    // Windows keep painting while a fiscal device is waited for.
+    kelvora::gui::ScopedDeviceWaitBox deviceWaits;
 
     // The database library shows its failures through the program's message boxes.
     dravlink::host::setMessageBoxHook([](const std::string &title, const std::string &text) {

@@ -5,6 +5,8 @@
 #include "dravlink/literals.h"
 #include "dravlink/statements.h"
 #include "fiscal/fp_driver.h"
+#include "fiscal/fp_recovery.h"
+#include "fiscal/fp_state.h"
 #include "fiscal/naplata.h"
 #include "grid/dsbrowse.h"
 #include "gui/alert_box.h"
@@ -19,6 +21,7 @@
 #include "gui/keys.h"
 #include "core/number_picture.h"
 #include "gui/placement_qt.h"
+#include "gui/prompt.h"
 #include "gui/resources.h"
 #include "gui/text.h"
 #include "app/appsys.h"
@@ -317,6 +320,9 @@ TKonobar::TKonobar(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     Btn3->Activate = [this](shell::PushButton &) { Dnevni(); };
     Btn4 = makeButton(this, {132, 8}, {104, 32}, "Završi", bold);
     Btn4->Activate = [this](shell::PushButton &) { hide(); };
+    // Above the waiter's name, where the panel has room; the same look as the buttons above.
+    BtnFp = makeButton(this, {628, 568}, {160, 28}, "Bez fiskalnog isečka", bold);
+    BtnFp->Activate = [this](shell::PushButton &) { Nepotvrdjeni(); };
 
     Anchor.entries = {
         anchorEntry(LblKonobar, "XR", "YR", "XF", "YF"), anchorEntry(BtnAdd, "XR", "YR", "XF", "YF"),
@@ -325,7 +331,7 @@ TKonobar::TKonobar(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
         anchorEntry(BtnRk, "XR", "YF", "XF", "YF"),      anchorEntry(BrwStv, "XR", "YF", "XF", "YF"),
         anchorEntry(PanFoto, "XF", "YF", "XF", "YF"),    anchorEntry(Btn1, "XR", "YF", "XF", "YF"),
         anchorEntry(Btn2, "XR", "YF", "XF", "YF"),       anchorEntry(Btn3, "XR", "YF", "XF", "YF"),
-        anchorEntry(Btn4, "XR", "YF", "XF", "YF"),
+        anchorEntry(Btn4, "XR", "YF", "XF", "YF"),       anchorEntry(BtnFp, "XR", "YR", "XF", "YF"),
     };
 }
 
@@ -694,6 +700,19 @@ void TKonobar::Fiskalni(const std::string &receiptKey, const dravlink::NamedValu
     // The driver gives the focus back to the window that had it when the receipt
     // began; the payment dialog had only just closed then, so the window system may
     // not have made the panel active yet, and without this the input would go nowhere.
+    activateWindow();
+}
+
+void TKonobar::Nepotvrdjeni()
+{
+    if (!Fp)
+        return;
+    using fiscal::FpStanje;
+    if (fiscal::fpUnconfirmed({FpStanje::Pending, FpStanje::Sending, FpStanje::Failed}).empty()) {
+        gui::prompt().message(this, "Obavestenje", cp852("Svi računi ove kase imaju fiskalni isečak."));
+        return;
+    }
+    fiscal::fpRecover(this, *Fp);
     activateWindow();
 }
 

@@ -160,6 +160,8 @@ public:
     shell::PushButton *Btn2 = nullptr;
     shell::PushButton *Btn3 = nullptr;
     shell::PushButton *Btn4 = nullptr;
+    // "Bez fiskalnog isečka": the receipts whose fiscal receipt is not confirmed.
+    shell::PushButton *BtnFp = nullptr;
 
     // Creates the controls, builds the areas and their tables from the
     // database, and records the anchor table.
@@ -206,6 +208,9 @@ public:
     void Report(const std::string &receiptKey);
     // The receipt to the fiscal driver, paid as the payment's pairs say.
     void Fiskalni(const std::string &receiptKey, const dravlink::NamedValues &payment);
+    // This till's receipts whose fiscal receipt the device has not confirmed:
+    // settled with what the device holds, the rest offered for printing.
+    void Nepotvrdjeni();
 
     // The button of a table, or nullptr.
     gui::TImgButton *tableButton(int64_t reon, int64_t sto) const;

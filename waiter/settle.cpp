@@ -209,6 +209,11 @@ bool issueFiscalReceipt(fiscal::TFpDriver &fp, QWidget *owner, const std::string
     fp.Racun(owner, receiptKey, record);
     if (fiscal::fpStanje(receiptKey) == fiscal::FpStanje::Printed)
         return true;
+    // A device that did not answer is not asked again now: its communication
+    // message has been shown, and the receipt waits for the panel's button or
+    // the next session.
+    if (fp.NoAnswer())
+        return false;
     // What the device holds of it is settled now; it and any other waiting receipt
     // are offered again.
     fiscal::fpRecover(owner, fp);

@@ -107,7 +107,9 @@ void printFinalBill(QWidget *parent, const std::string &receiptKey);
 // Hands the receipt to the fiscal driver's Racun with a record of its own made from
 // the payment's pairs; the caller's record is never changed by the driver. When the
 // device did not confirm it, fpRecover settles what the device holds and offers the
-// unconfirmed receipts again. True when the receipt is printed in the end.
+// unconfirmed receipts again, unless the device gave no answer at all (then only
+// the driver's communication message is shown). True when the receipt is printed
+// in the end.
 bool issueFiscalReceipt(fiscal::TFpDriver &fp, QWidget *owner, const std::string &receiptKey,
                         const dravlink::NamedValues &payment);
 

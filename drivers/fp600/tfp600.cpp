@@ -8,6 +8,7 @@
 #include "fiscal/dbizvestaj.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
+#include "platform/device_wait.h"
 #include "platform/kill_point.h"
 
 #include <QWidget>
@@ -272,6 +273,8 @@ bool TFp600::paperOut() const
 
 bool TFp600::waitForPaper()
 {
+    // One wait as the user sees it: a long one says what the device waits for.
+    platform::DeviceWait wait("Fiskalni uredjaj ceka papir");
     for (;;) {
         // A device that does not answer ends the wait: its error has been shown.
         if (!m_dev.GetStatus() && m_dev.nError != framed::DeviceStatusError)
@@ -721,7 +724,13 @@ Value TFp600::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     device.pay = [this, waits](const Decimal &got, const Decimal &cek, const Decimal &kre) {
         return (!waits || waitForPaper()) && TrsEnd(got, cek, kre);
     };
+    device.noAnswer = [this] { return NoAnswer(); };
     return FpReceiptFlow(oWin, cDokId, oPay, device);
+}
+
+bool TFp600::NoAnswer() const
+{
+    return m_dev.nError == framed::NoAnswer;
 }
 
 void registerFp600Drivers()

@@ -62,6 +62,7 @@ public:
     std::optional<dravlink::Decimal> Promet() override;
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                       const dravlink::Decimal &nKre) override;
+    bool NoAnswer() const override;
 
     // The operator password of the receipt opening: the setting Pos_Lozinka as
     // Create found it, else the model's default ("5826" on the FP-600).

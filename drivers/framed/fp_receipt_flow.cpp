@@ -35,11 +35,26 @@ void stopped(const std::string &dokId, const std::string &why)
                               + " nije izdat.");
 }
 
+bool silent(const FpReceiptDevice &device)
+{
+    return device.noAnswer && device.noAnswer();
+}
+
+// A device that did not answer at all is not asked again.
 std::optional<FpReceiptState> askState(const FpReceiptDevice &device)
 {
     if (std::optional<FpReceiptState> state = device.state())
         return state;
+    if (silent(device))
+        return std::nullopt;
     return device.state();
+}
+
+// A stop after the device's silence: its communication message says it all.
+void stopped(const std::string &dokId, const std::string &why, bool lost)
+{
+    if (!lost)
+        stopped(dokId, why);
 }
 
 // The progress window, shown from the first statement to the last sale line.
@@ -70,10 +85,28 @@ private:
 
 // Steps 1 and 2: false when the receipt stopped (marked Failed and said to).
 bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArticleCommands &articles,
-                  int taxGroups, std::vector<FpSaleLine> &lines)
+                  int taxGroups, std::vector<FpSaleLine> &lines, const std::function<bool()> &noAnswer = {})
 {
+    // Whether an article the device did not take got no answer at all.
+    bool lost = false;
+    FpArticleCommands checked = articles;
+    if (articles.add) {
+        checked.add = [&](int64_t plu, const std::string &naziv, const std::string &jm, int64_t tarifa,
+                          const Decimal &cena) {
+            const bool ok = articles.add(plu, naziv, jm, tarifa, cena);
+            lost = !ok && noAnswer && noAnswer();
+            return ok;
+        };
+    }
+    if (articles.price) {
+        checked.price = [&](int64_t plu, const Decimal &cena) {
+            const bool ok = articles.price(plu, cena);
+            lost = !ok && noAnswer && noAnswer();
+            return ok;
+        };
+    }
     // Tax groups first: nothing is programmed for a receipt that cannot go out.
-    std::string problem = fiscal::FpArtSync(*window, dokId, articles, [&] {
+    std::string problem = fiscal::FpArtSync(*window, dokId, checked, [&] {
         if (!fiscal::fpSaleLines(dokId, lines))
             return std::string("Stavke racuna se ne mogu procitati.");
         return fiscal::fpSaleLineProblem(lines, taxGroups, false);
@@ -86,7 +119,7 @@ bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArti
     if (!problem.empty()) {
         window.close();
         fiscal::fpMarkFailed(dokId);
-        stopped(dokId, problem);
+        stopped(dokId, problem, lost);
         return false;
     }
     return true;
@@ -97,14 +130,14 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
 {
     ProgressWindow window(owner);
     std::vector<FpSaleLine> lines;
-    if (!checkedLines(window, dokId, device.articles, device.taxGroups, lines))
+    if (!checkedLines(window, dokId, device.articles, device.taxGroups, lines, device.noAnswer))
         return false;
 
     const std::optional<Decimal> turnover = device.turnover ? device.turnover() : std::nullopt;
     if (device.turnover && !turnover) {
         window.close();
         fiscal::fpMarkFailed(dokId);
-        stopped(dokId, std::string());
+        stopped(dokId, std::string(), silent(device));
         return false;
     }
     if (!fiscal::fpBeginReceipt(dokId, turnover)) {
@@ -117,11 +150,13 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
     device.header();
     if (!device.open()) {
         window.close();
+        if (silent(device))
+            return false;
         // Nothing open on the device: nothing of the receipt is there.
         const std::optional<FpReceiptState> state = askState(device);
         if (state && !state->lOpen)
             fiscal::fpMarkFailed(dokId);
-        stopped(dokId, std::string());
+        stopped(dokId, std::string(), silent(device));
         return false;
     }
     platform::killPoint("opened");
@@ -132,7 +167,7 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
         fiscal::TFpProdaja::step((*window).PBarProd, static_cast<int>(row + 1));
         if (!device.line(lines[row].plu, lines[row].kol)) {
             window.close();
-            stopped(dokId, "Stavka " + lines[row].naziv + " nije primljena.");
+            stopped(dokId, "Stavka " + lines[row].naziv + " nije primljena.", silent(device));
             return false;
         }
         platform::killPoint("line");
@@ -230,7 +265,8 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
 
     const std::optional<FpReceiptState> due = askState(device);
     if (!due || !due->lOpen) {
-        stopped(dokId, "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.");
+        stopped(dokId, "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.",
+                !due && silent(device));
         return giveFocusBack();
     }
     KorekturaPlacanja(owner, *pay, due->nAmount);
@@ -246,12 +282,17 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
 
     const bool paid = device.pay(got, cek, kre);
     platform::killPoint("closed");
-    // Closed on the device is printed, also when the close's reply was lost.
+    // No answer at all: the receipt stays being issued, and the recovery tells
+    // from the device whether it printed once the device answers again.
+    if (!paid && silent(device))
+        return giveFocusBack();
+    // Closed on the device is printed, also when the close's reply was garbled.
     const std::optional<FpReceiptState> after = askState(device);
     if (after && !after->lOpen) {
         fiscal::fpMarkPrinted(dokId);
     } else {
-        stopped(dokId, paid ? "Fiskalni isecak je ostao otvoren." : "Placanje nije primljeno.");
+        stopped(dokId, paid ? "Fiskalni isecak je ostao otvoren." : "Placanje nije primljeno.",
+                !after && silent(device));
     }
     return giveFocusBack();
 }

@@ -17,10 +17,12 @@
 //   6. The payments, each only when above 0, and the close. A payment the device
 //      refuses is never replaced by cash.
 //   7. The state asked again: closed means printed (also when the close's own
-//      reply was lost).
+//      reply was garbled; a payment that got no answer at all is left to the
+//      recovery, which asks a device that answers again).
 // A stop before 3 marks the receipt Failed; a stop after it leaves it Sending
 // for fpResolveSending (fiscal/fp_recovery.h), which the caller runs. Every stop
-// ends in a message saying the fiscal receipt was not issued.
+// ends in a message saying the fiscal receipt was not issued, except one where
+// the device did not answer: its communication message is the only one.
 
 #include "core/ttype.h"
 #include "dravlink/decimal.h"
@@ -60,6 +62,10 @@ struct FpReceiptDevice
     // Payments (cash, cheque with any further amount, card; each only when above
     // 0) and the close.
     std::function<bool(const dravlink::Decimal &, const dravlink::Decimal &, const dravlink::Decimal &)> pay;
+    // True when the last operation got no answer at all (TFpDriver::NoAnswer):
+    // the driver has shown the communication message, and the receipt stops
+    // without a message of its own and without asking the device again.
+    std::function<bool()> noAnswer;
 };
 
 // Issues the fiscal receipt of receipt document dokId paid as oPay (changed in

@@ -7,6 +7,7 @@
 #include "dravlink/date.h"
 #include "gui/prompt.h"
 #include "platform/clock.h"
+#include "platform/device_wait.h"
 #include "platform/serial_port.h"
 
 #include <algorithm>
@@ -196,6 +197,7 @@ void FramedDevice::Capture()
     Collected collected;
     platform::Clock &clock = platform::currentClock();
     const auto start = clock.now();
+    platform::DeviceWait wait("Ceka se odgovor fiskalnog uredjaja");
     while (nError == -1) {
         const auto before = clock.now();
         const std::string chunk = com::COM_READ(nCom);
@@ -212,11 +214,10 @@ void FramedDevice::Capture()
             // A read that did not wait (a port not open, a line that reports a
             // hang-up): pause as a waiting read would, instead of spinning.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            clock.sleep(100);
+            platform::pauseForDevice(100);
         }
     }
-    if (nError != NoAnswer)
-        lAnswered = true;
+    lAnswered = nError != NoAnswer;
     if (nError == FrameOk)
         cBuffer = collected.frame;
 }

@@ -60,8 +60,9 @@ public:
 
     // The limit for a whole reply, in milliseconds.
     static constexpr long long ReplyLimitMs = 100'000;
-    // Until the device has answered once since Open: a silent device is told
-    // within seconds, not after the long limit of a device at work.
+    // Until the device has answered once since Open, and again after it fell
+    // silent: a silent device is told within seconds, not after the long limit
+    // of a device at work.
     static constexpr long long FirstReplyLimitMs = 5'000;
     bool lAnswered = false;
 

@@ -11,6 +11,7 @@
 #include "fiscal/dbizvestaj.h"
 #include "gui/prompt.h"
 #include "platform/clock.h"
+#include "platform/device_wait.h"
 #include "platform/serial_port.h"
 
 #include <QWidget>
@@ -218,6 +219,7 @@ bool TFpHcp::MsgSndRcv(const std::string &cmd, const std::string &frame)
     nErrSub = 0;
     cBuffer.clear();
     platform::Clock &clock = platform::currentClock();
+    platform::DeviceWait wait("Ceka se odgovor fiskalnog uredjaja");
     const bool slow = slowCommand(cmd);
     // A device that keeps sending without ever completing a frame is given up too.
     const long long overallMs = (slow ? slowCommandMs : EmptyReads * 100LL) * 3;
@@ -373,7 +375,7 @@ std::string TFpHcp::Receive(int &count)
     // a waiting read would, instead of spinning.
     if (count == 0 && clock.now() == before) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        clock.sleep(100);
+        platform::pauseForDevice(100);
     }
     return bytes;
 }
@@ -748,7 +750,13 @@ Value TFpHcp::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     device.line = [this](int64_t plu, const Decimal &kol) { return TrsLine(plu, kol); };
     device.state = [this] { return receiptState(); };
     device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return TrsEnd(got, cek, kre); };
+    device.noAnswer = [this] { return NoAnswer(); };
     return FpReceiptFlow(oWin, cDokId, oPay, device);
+}
+
+bool TFpHcp::NoAnswer() const
+{
+    return nError == 31;
 }
 
 std::optional<Decimal> TFpHcp::Promet()

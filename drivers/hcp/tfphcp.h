@@ -51,6 +51,7 @@ public:
     std::optional<dravlink::Decimal> Promet() override;
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                       const dravlink::Decimal &nKre) override;
+    bool NoAnswer() const override;
 
     // The articles sold from one moment (exclusive) to another (inclusive),
     // "yyyy-mm-dd hh:mm:ss", printed as a non-fiscal document.

@@ -251,21 +251,31 @@ bool TFpHcpBest::Receive()
 
 bool TFpHcpBest::Message(const std::string &cXml)
 {
+    m_noAnswer = false;
     if (!iOpen()) {
+        m_noAnswer = nError == 14;
         ErrDisplay();
         return false;
     }
     bool ok = Send(cXml);
     if (!ok) {
+        m_noAnswer = true;
         ErrDisplay();
     } else {
         ok = Receive();
-        if (!ok)
+        if (!ok) {
+            m_noAnswer = nError == 30;
             ErrDisplay();
+        }
     }
     if (!iClose())
         ErrDisplay();
     return ok;
+}
+
+bool TFpHcpBest::NoAnswer() const
+{
+    return m_noAnswer;
 }
 
 void TFpHcpBest::ErrDisplay()

@@ -59,6 +59,8 @@ public:
     // The payments document (cash, cheque, card, each only when above 0).
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                       const dravlink::Decimal &nKre) override;
+    // No connection, or the connection failed before the whole reply came.
+    bool NoAnswer() const override;
 
     // The service's address.
     std::string cHost = LocalHost;
@@ -105,6 +107,8 @@ protected:
 
 private:
     platform::TcpClient m_socket;
+    // The last exchange got no answer (NoAnswer).
+    bool m_noAnswer = false;
     // The open receipt's state; no value when the device could not tell.
     std::optional<fiscal::FpReceiptState> receiptState();
 };

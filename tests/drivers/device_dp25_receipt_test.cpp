@@ -6,6 +6,7 @@
 
 #include "core/codepage.h"
 #include "dravlink/date.h"
+#include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,10 @@ TEST_F(DeviceDp25Receipt, ASilentRegisterEndsThePaperWaitWithItsError)
         clock.setRealWaitSlice(2);
         dokId = receipt("000001", {{"000001", "1.000", "160.00"}});
         fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(160), Decimal(160)));
+        // After no answer the receipt is not judged at once; the recovery asks the
+        // register, which now answers.
+        EXPECT_EQ(stateOf(dokId), "U");
+        fiscal::fpResolveSending(&panel, fp);
     });
     const std::vector<std::string> boxesShown = shown();
     EXPECT_EQ(std::count(boxesShown.begin(), boxesShown.end(), "Greska ! " + cp852("Uređaj se ne odaziva.")), 1)

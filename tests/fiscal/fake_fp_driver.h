@@ -29,6 +29,7 @@ struct FakeFpScript
     int clockOffsetSeconds = 0;
     std::optional<dravlink::Date> clockDate;
     bool noClock = false;           // Vreme gives no value
+    bool noAnswer = false;          // NoAnswer: the device did not answer at all
     std::optional<fiscal::FpReceiptState> receipt = fiscal::FpReceiptState{};
     std::string throwIn;            // "Init" or "Create": that operation raises an error
 };
@@ -72,6 +73,7 @@ public:
         lConnected = false;
         return true;
     }
+    bool NoAnswer() const override { return m_script->noAnswer; }
     std::optional<fiscal::FpClock> Vreme(const dravlink::Date &dDate, const std::string &cTime) override
     {
         record("Vreme");

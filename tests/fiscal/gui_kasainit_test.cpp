@@ -248,4 +248,16 @@ TEST_F(GuiKasaInit, DeviceGivingNoClockOrReceiptStateStopsTheWork)
     EXPECT_EQ(fake.script->calls, (Calls{"Init", "Create", "Open", "Vreme", "RacunInfo", "RacunInfo", "Close",
                                          "Destroy"}));
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Komunikacija sa uredjajem nije moguca !"}));
+
+    // A device that did not answer at all: its driver has said so, and it is not asked again.
+    fake.script->noAnswer = true;
+    for (bool noClock : {true, false}) {
+        SCOPED_TRACE(noClock);
+        boxes.clear();
+        fake.script->calls.clear();
+        fake.script->noClock = noClock;
+        EXPECT_FALSE(runSession());
+        EXPECT_EQ(fake.script->calls, noClock ? StoppedAfterClock : StoppedAfterReceipt);
+        EXPECT_TRUE(messageTexts().empty());
+    }
 }

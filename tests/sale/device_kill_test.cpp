@@ -4,8 +4,7 @@
 // program's recovery must leave no receipt lost, none printed twice and every
 // payment in the kind the waiter took.
 
-#include "drivers/fp600_sim_peer.h"
-#include "waiter/settle_test_session.h"
+#include "sale_device_session.h"
 
 #include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
@@ -32,14 +31,6 @@ namespace {
 const char *const ChildVariable = "KELVORA_SALE_CHILD";
 constexpr int Killed = 86; // the exit status of a kill point
 
-void openDriver(drivers::TFp600 &fp)
-{
-    fp.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::Fp600SimPeer::Port), dravlink::Value(9600),
-             dravlink::Value(false)});
-    fp.Create();
-    ASSERT_TRUE(fp.Open());
-}
-
 // The payment every settlement here takes: 1000 by card and 1000 in cash for 1800.
 TTypePtr payment()
 {
@@ -62,18 +53,9 @@ protected:
     }
 };
 
-class SaleKill : public test::SettleSession
+class SaleKill : public test::SaleDeviceSession
 {
 protected:
-    void SetUp() override
-    {
-        test::SettleSession::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        test::ensureQApplication();
-        // The simulator is another process: let a reply take real time.
-        clock.setRealWaitSlice(20);
-    }
 
     // Runs the program until it ends or dies at the step; its exit status.
     int runProgram(const std::string &step)
@@ -96,18 +78,6 @@ protected:
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-
-    // The device's day: cash, card and cheque taken (command 110).
-    std::string deviceDay(drivers::TFp600 &fp)
-    {
-        if (!fp.device().Message("110"))
-            return "no answer";
-        const std::vector<dravlink::Value> f = fp.device().Extract({"N", "N", "N", "N", "N"});
-        std::string text;
-        for (size_t i = 0; i < 3 && i < f.size(); ++i)
-            text += (i ? "|" : "") + (f[i].toNumber() / 100).toString(2);
-        return text;
-    }
 };
 
 } // namespace
@@ -117,7 +87,7 @@ TEST_F(SaleChild, SettleTable)
     const OrderPick orders = ordersToSettle(readOrderList(*orderList(1, 2)));
     ASSERT_FALSE(orders.empty());
     drivers::TFp600 fp;
-    openDriver(fp);
+    test::openFp600(fp);
     gui::ScriptedPrompt prompt;
     gui::ScopedPrompt usePrompt(prompt);
     settleTable(&fp, nullptr, {1, 2}, orders, payment(), true);
@@ -155,29 +125,29 @@ TEST_F(SaleKill, NoReceiptIsLostOrPrintedTwiceWhereverTheProgramDies)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("killed at ") + (*c.step ? c.step : "no step"));
         // A new device, and nothing left open from the case before.
-        ASSERT_TRUE(exec("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
-                         " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+        ASSERT_TRUE(run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
+                        " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
         test::Fp600SimPeer sim;
         ASSERT_TRUE(sim.start());
         addOrder(1, 2, "01", {{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"}, {"000020", 1, "12.5", "60.00"}});
-        const std::string before = query("select coalesce(max(oid), 0) from kasa_dok where vd='255'");
+        const std::string before = value("select coalesce(max(oid), 0)::text from kasa_dok where vd='255'");
 
         EXPECT_EQ(runProgram(c.step), *c.step ? Killed : 0);
 
         // The program starts again: its fiscal session settles what was left.
         drivers::TFp600 fp;
-        openDriver(fp);
+        test::openFp600(fp);
         gui::ScriptedPrompt prompt;
         gui::ScopedPrompt usePrompt(prompt);
         prompt.answer(std::string("Da"));
         EXPECT_EQ(fiscal::fpRecover(nullptr, fp), fiscal::FpRecovery::Done);
 
-        EXPECT_EQ(query("select coalesce(string_agg(fp_stanje, ','), '-') from kasa_dok where vd='255' and oid>"
+        EXPECT_EQ(value("select coalesce(string_agg(fp_stanje, ','), '-') from kasa_dok where vd='255' and oid>"
                         + before),
                   c.state);
-        EXPECT_EQ(deviceDay(fp), c.day);
+        EXPECT_EQ(test::fp600Day(fp), c.day);
         // Nothing lost: an order not turned into a receipt is still open on its table.
-        EXPECT_EQ(query("select count(*) from kasa_dok where vd='258' and not stt"), c.orderOpen ? "1" : "0");
+        EXPECT_EQ(value("select count(*)::text from kasa_dok where vd='258' and not stt"), c.orderOpen ? "1" : "0");
         fp.Close();
     }
 }

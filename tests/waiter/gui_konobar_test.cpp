@@ -10,6 +10,7 @@
 #include "waiter/table_states.h"
 
 #include "core/codepage.h"
+#include "fiscal/fptest.h"
 #include "fiscal/kasainit.h"
 #include "fiscal/naplata.h"
 #include "grid/dsbrowse.h"
@@ -548,3 +549,40 @@ TEST_F(GuiKonobar, MarkedOrdersMoveToAnotherAreasTable)
     EXPECT_EQ(query("select konobar from stolovi where reon=2 and sifra=1;"), "01");
 }
 
+
+TEST_F(GuiKonobar, ReceiptsWithoutAFiscalReceiptAreListedAndPrintedFromTheirButton)
+{
+    const std::string order = addOrder(1, 4, "01", {{"000001", 1, "2", "150.00"}});
+    const std::string key = addReceipt(1, 4, "01", {order}, "300.00", "0", "0", "0", true);
+    ASSERT_EQ(query("select fp_stanje from kasa_dok where dokid='" + key + "';"), "C");
+    fiscal::TFpTest device;
+    device.Init({});
+    device.Create();
+    std::unique_ptr<TKonobar> panel = makePanel();
+    panel->Fp = &device;
+
+    runPanel(*panel, [&](TKonobar &p) {
+        ASSERT_TRUE(p.BtnFp->isVisible());
+        EXPECT_EQ(gui::qStringToCp852(p.BtnFp->text()), cp852("Bez fiskalnog isečka"));
+        EXPECT_EQ(p.BtnFp->font().bold(), p.Btn1->font().bold());
+
+        answers.answer("Ne");
+        p.BtnFp->click();
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers.last().kind, gui::ScriptedPrompt::Kind::Question);
+        EXPECT_EQ(answers.last().text,
+                  "Racuni bez fiskalnog isecka:;" + key + "  300.00;;Izdati fiskalne isecke sada ?");
+        EXPECT_EQ(query("select fp_stanje from kasa_dok where dokid='" + key + "';"), "C");
+
+        answers.answer("Da");
+        p.BtnFp->click();
+        EXPECT_EQ(query("select fp_stanje from kasa_dok where dokid='" + key + "';"), "S");
+
+        answers.clear();
+        p.BtnFp->click();
+        ASSERT_EQ(answers.calls().size(), 1u);
+        EXPECT_EQ(answers.last().kind, gui::ScriptedPrompt::Kind::Message);
+        EXPECT_EQ(answers.last().text, cp852("Svi računi ove kase imaju fiskalni isečak."));
+    });
+    EXPECT_EQ(answers.unanswered(), 0);
+}

@@ -18,6 +18,8 @@
 // Faults, KIND:CMD[:ARG][@N] (N: only the N-th frame of that command):
 //   nak:CMD             answer NAK
 //   silent:CMD          do the command, send no answer
+//   off:CMD             switched off from this frame on: nothing more is done
+//                       or answered (logs "OFF" for each frame after it)
 //   late:CMD:MS         do the command, answer after MS milliseconds (then logs
 //                       "LATE <cmd>")
 //   garble:CMD          answer with wrong check bytes
@@ -465,9 +467,14 @@ void answer(int fd, const std::string &frame)
 
 int lastSeq = -1;
 std::string lastReply;
+bool switchedOff = false;
 
 void handle(int fd, const std::string &frame)
 {
+    if (switchedOff) {
+        logLine("OFF");
+        return;
+    }
     const Request request = parseRequest(frame);
     if (!request.ok()) {
         logLine("BAD " + request.fault);
@@ -488,6 +495,10 @@ void handle(int fd, const std::string &frame)
     lastSeq = request.seq;
     ++seen[request.cmd];
     logLine(std::to_string(request.cmd) + " " + escaped(request.data));
+    if (findFault("off", request.cmd)) {
+        switchedOff = true;
+        return;
+    }
     if (findFault("nak", request.cmd)) {
         lastReply.clear();
         writeAll(fd, std::string(1, NAK));
