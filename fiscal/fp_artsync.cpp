@@ -55,7 +55,8 @@ const std::initializer_list<const char *> PriceChanged = {
 
 // Each sale line under one mirror row of its article's name, the numbered one first.
 const std::initializer_list<const char *> SaleLines = {
-    "select distinct on (s.dokstav) f.plu, f.naziv, f.tarifa, f.jm, s.kol, f.cena, s.sifra, a.naziv as anaziv,",
+    "select distinct on (s.dokstav) f.plu, f.naziv, f.tarifa, f.jm, s.kol, f.cena, s.cena as scena, s.sifra,",
+    "a.naziv as anaziv,",
     "f.tarifa is not null as grupa",
     "from (select * from kasa_stav where kid=$KLIJENT and dokid=$DOKID) s",
     "left outer join artikli a    on a.sifra=s.sifra",
@@ -216,6 +217,8 @@ bool fpSaleLines(const std::string &dokId, std::vector<FpSaleLine> &lines)
         // An empty number reads as 0, a group the device has: whether there is one is asked apart.
         line.tarifa = res->Get(Value("grupa")).toBool() ? static_cast<int>(res->Get(Value("tarifa")).toInt()) : -1;
         line.kol = res->Get(Value("kol")).toNumber();
+        line.cena = res->Get(Value("scena")).toNumber();
+        line.jm = res->Get(Value("jm")).toText();
         line.naziv = trimmed(res->Get(Value("anaziv")).toText());
         line.known = !line.naziv.empty();
         if (!line.known)

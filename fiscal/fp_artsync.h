@@ -25,7 +25,7 @@ enum class FpArtSyncStatement {
     NewArticles,  // insert the receipt's article names the mirror lacks
     WithoutPlu,   // mirror rows of the receipt's names without a PLU, ncena the receipt's price
     PriceChanged, // mirror rows with a PLU whose price differs from the receipt's (ncena)
-    SaleLines,    // plu, naziv, tarifa, jm, kol, cena, sifra of each sale line, in the receipt's order
+    SaleLines,    // plu, naziv, tarifa, jm, kol, cena, scena (the line's price), sifra of each sale line
 };
 TQueryPtr fpArtSyncQuery(FpArtSyncStatement statement, const std::string &dokId);
 
@@ -61,6 +61,8 @@ struct FpSaleLine
     int64_t plu = 0;      // 0: no mirror row with a number
     int tarifa = -1;      // device tax group; -1: none
     dravlink::Decimal kol;
+    dravlink::Decimal cena; // the sale line's own price
+    std::string jm;         // the mirror row's unit
     std::string naziv;    // the article's name, or its code when it has none
     bool known = false;   // the code is in the catalogue
 };
