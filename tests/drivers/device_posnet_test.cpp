@@ -396,3 +396,49 @@ TEST_F(DevicePosNet, AReceiptFoundOpenIsReportedCancelledOrClosed)
     EXPECT_EQ(fp.Promet(), Decimal::parse("199.80"));
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
 }
+
+TEST_F(DevicePosNet, SettingsWordsAndDocumentLinesByteForByte)
+{
+    open();
+    const std::string text(40, 'x');
+    fp.DocLine("center", "double", text);
+    fp.DocLine("right", "normal", text);
+    fp.DocLine(" left", "NORMAL", "kratko");
+    fp.DstSet("Summer");
+    EXPECT_FALSE(fp.DstSet("autumn").toBool());
+    fp.SetVat(dravlink::Date::fromYmd(2024, 5, 7), "13:45:00",
+              {Decimal(20), Decimal(10), Decimal(0), Decimal(0), Decimal(0), Decimal(0), Decimal(0), Decimal(0), Decimal(0)});
+    fp.LineFeed(1, 5);
+    std::vector<std::pair<std::string, std::string>> lines = {{"A", "double"}, {"B", "Normal"}};
+    fp.SetAdv(lines);
+    fp.SetHdr({{text + "yz", "normal"}, {"Dva", " Double "}});
+    fp.PluFind("NEXT ", "X");
+    fp.PluFind("sve", "X");
+    fp.PluDefrag("full");
+    fp.PluDefrag("brzo");
+    fp.AdvBmp();
+
+    std::vector<drivers::posnet::Field> adv = {t("A" + std::string(19, ' ')), t("B" + std::string(19, ' '))};
+    for (int i = 0; i < 5; ++i)
+        adv.push_back(t(std::string(40, ' ')));
+    for (const char *flag : {"1", "0", "0", "0", "0", "0", "0"})
+        adv.push_back(s(flag));
+    EXPECT_EQ(sim.frames(), (Lines{
+                                frame("#l", {s("5"), t(std::string(18, 'x'))}),
+                                frame("#l", {s("2"), t(std::string(36, 'x'))}),
+                                frame("#l", {s("0"), t("kratko")}),
+                                frame("#t", {s("1")}),
+                                frame("#v", {s("24"), s("05"), s("07"), s("13"), s("45"), n("2000"), n("1000"), n("0"),
+                                             n("0"), n("0"), n("0"), n("0"), n("0"), n("0")}),
+                                frame("#a", {s("1"), s("5")}),
+                                frame("#i", adv),
+                                // The header goes as given, also longer than the printer takes.
+                                frame("#h", {t(text + "yz"), t("Dva"), t(""), t(""), t(""), s("0"), s("1"), s("0"),
+                                             s("0"), s("0")}),
+                                frame("$o", {t("X"), s("4")}),
+                                frame("$o", {t("X"), s("1")}),
+                                frame("#j", {s("1")}),
+                                frame("#j", {s("0")}),
+                                frame("#b"),
+                            }));
+}

@@ -88,12 +88,14 @@ public:
     using TFpPosNet::MsgPack;
     using TFpPosNet::PerRep;
     using TFpPosNet::PluAdd;
+    using TFpPosNet::PluDefrag;
     using TFpPosNet::PluFind;
     using TFpPosNet::PluGet;
     using TFpPosNet::QrySts;
     using TFpPosNet::SetAdv;
     using TFpPosNet::SetHdr;
     using TFpPosNet::SetVat;
+    using TFpPosNet::AdvBmp;
     using TFpPosNet::ToByteFormat;
     using TFpPosNet::ToPriceFormat;
     using TFpPosNet::ToQuantFormat;
