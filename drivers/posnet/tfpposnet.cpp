@@ -55,13 +55,26 @@ std::string lower(std::string text)
     return text;
 }
 
+using WordTable = std::initializer_list<std::pair<const char *, int>>;
+
 // The code of the first entry the word begins with; fallback when none.
-int wordCode(const std::string &word, std::initializer_list<std::pair<const char *, int>> table, int fallback = 0)
+int wordCode(const std::string &word, WordTable table, int fallback = 0)
 {
     for (const auto &[entry, code] : table)
         if (word.starts_with(entry))
             return code;
     return fallback;
+}
+
+const WordTable ReportTypes = {{"short", 0}, {"full", 1}};
+const WordTable ReportModes = {{"reading", 0}, {"clearing", 1}};
+const WordTable ReportSelections = {{"all", 0}, {"sold", 1}};
+
+// A word of a command turned into its code: trimmed, in lower case, the first
+// entry it begins with.
+posnet::Field wordField(const std::string &word, WordTable table, int fallback = 0)
+{
+    return {std::to_string(wordCode(lower(trimmed(word)), table, fallback)), SmallField};
 }
 
 std::string two(long long value)
@@ -412,7 +425,8 @@ Value TFpPosNet::TrsLine(const std::string &cNaziv, const Decimal &nCena, const 
 
 Value TFpPosNet::TrsLineVoid(const std::string &cNaziv, const Decimal &nCena, const Decimal &nKol)
 {
-    return command("*s", {{cNaziv, TextField}, {ToPriceFormat(nCena), NumberField}, {ToQuantFormat(nKol), NumberField}});
+    return command("*s",
+                   {{cNaziv, TextField}, {ToPriceFormat(nCena), NumberField}, {ToQuantFormat(nKol), NumberField}});
 }
 
 Value TFpPosNet::TrsInfo()
@@ -602,8 +616,8 @@ Value TFpPosNet::PluGet(const std::string &cNaziv)
 
 Value TFpPosNet::PluFind(const std::string &cMode, const std::string &cNaziv)
 {
-    const int mode = wordCode(lower(trimmed(cMode)), {{"equal", 1}, {"previous", 2}, {"next", 4}}, 1);
-    Value result = command("$o", {{cNaziv, TextField}, {ToByteFormat(Decimal(mode)), SmallField}});
+    const posnet::Field mode = wordField(cMode, {{"equal", 1}, {"previous", 2}, {"next", 4}}, 1);
+    Value result = command("$o", {{cNaziv, TextField}, mode});
     if (!result.isArray())
         return result;
     dravlink::Array f = *result.toArray();
@@ -622,24 +636,19 @@ Value TFpPosNet::PluInfo()
 Value TFpPosNet::PluReport(const std::string &cType, const std::string &cMode, const std::string &cSelect,
                            int64_t nNumber)
 {
-    return command("#p", {{ToByteFormat(Decimal(wordCode(lower(trimmed(cType)), {{"short", 0}, {"full", 1}}))), SmallField},
-                          {ToByteFormat(Decimal(wordCode(lower(trimmed(cMode)), {{"reading", 0}, {"clearing", 1}}))),
-                           SmallField},
-                          {ToByteFormat(Decimal(wordCode(lower(trimmed(cSelect)), {{"all", 0}, {"sold", 1}}))), SmallField},
+    return command("#p", {wordField(cType, ReportTypes), wordField(cMode, ReportModes),
+                          wordField(cSelect, ReportSelections),
                           {ToByteFormat(Decimal(static_cast<long long>(nNumber))), SmallField}});
 }
 
 Value TFpPosNet::PluRepLine(const std::string &cType, const std::string &cMode, const std::string &cNaziv)
 {
-    return command("#p", {{ToByteFormat(Decimal(wordCode(lower(trimmed(cType)), {{"short", 0}, {"full", 1}}))), SmallField},
-                          {ToByteFormat(Decimal(wordCode(lower(trimmed(cMode)), {{"reading", 0}, {"clearing", 1}}))),
-                           SmallField},
-                          {cNaziv, TextField}});
+    return command("#p", {wordField(cType, ReportTypes), wordField(cMode, ReportModes), {cNaziv, TextField}});
 }
 
 Value TFpPosNet::PluDefrag(const std::string &cMode)
 {
-    return command("#j", {{ToByteFormat(Decimal(wordCode(lower(trimmed(cMode)), {{"fast", 0}, {"full", 1}}))), SmallField}});
+    return command("#j", {wordField(cMode, {{"fast", 0}, {"full", 1}})});
 }
 
 bool TFpPosNet::ArtikalTest()

@@ -168,7 +168,8 @@ TEST_F(DevicePosNetReceipt, EachLineWithItsOwnPriceAndLargeQuantitiesSplit)
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
 
     // The next receipt numbers nothing anew.
-    fp.Racun(&panel, receipt("000002", {{"000001", "1.000", "150.00"}}), fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    fp.Racun(&panel, receipt("000002", {{"000001", "1.000", "150.00"}}),
+             fiscal::newPlacanje(Decimal(150), Decimal(150)));
     EXPECT_EQ(till.query("select sifra, plu, cena from fp_artikli order by plu"), "000001|1|150.00\n000015|2|750.00");
 }
 
@@ -205,7 +206,8 @@ TEST_F(DevicePosNetReceipt, ARefusedPaymentIsCorrectedAgainNeverClosedAsCash)
     for (const std::string &f : sim.frames())
         if (f.starts_with("1B 50 2A 65"))
             payments.push_back(f);
-    EXPECT_EQ(payments, (Lines{hexFrame("*e", {n("15000"), n("0"), n("0")}), hexFrame("*e", {n("0"), n("0"), n("15000")})}));
+    EXPECT_EQ(payments,
+              (Lines{hexFrame("*e", {n("15000"), n("0"), n("0")}), hexFrame("*e", {n("0"), n("0"), n("15000")})}));
     EXPECT_EQ(stanje(dokId), "S");
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_EQ(boxes.last().title, "Paznja");
@@ -229,7 +231,8 @@ TEST_F(DevicePosNetReceipt, ALineThePrinterRefusesStopsTheReceiptBeforeAnyPaymen
 TEST_F(DevicePosNetReceipt, TheDailyReportEmptiesTheArticlesOnRequest)
 {
     open();
-    fp.Racun(&panel, receipt("000001", {{"000001", "1.000", "150.00"}}), fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    fp.Racun(&panel, receipt("000001", {{"000001", "1.000", "150.00"}}),
+             fiscal::newPlacanje(Decimal(150), Decimal(150)));
     ASSERT_EQ(till.query("select count(*) from fp_artikli"), "1");
     sim.clearLog();
     boxes.answer("Da");
@@ -239,7 +242,8 @@ TEST_F(DevicePosNetReceipt, TheDailyReportEmptiesTheArticlesOnRequest)
     EXPECT_EQ(till.query("select count(*) from fp_artikli"), "0");
     // The printer's turnover starts again; the next receipt numbers its article anew.
     EXPECT_EQ(fp.Promet(), Decimal(0));
-    fp.Racun(&panel, receipt("000002", {{"000015", "1.000", "750.00"}}), fiscal::newPlacanje(Decimal(750), Decimal(750)));
+    fp.Racun(&panel, receipt("000002", {{"000015", "1.000", "750.00"}}),
+             fiscal::newPlacanje(Decimal(750), Decimal(750)));
     EXPECT_EQ(till.query("select sifra, plu from fp_artikli"), "000015|1");
     EXPECT_EQ(boxes.calls().size(), 1u) << testing::PrintToString(shown());
 }

@@ -172,7 +172,8 @@ TEST_F(DevicePosNet, SilenceAsksTheThirtySecondQuestion)
     EXPECT_TRUE(result.isArray() && result.toArray()->empty());
     EXPECT_EQ(fp.nError, 31);
     // Asked after 30 seconds, once more 30 seconds after "Da"; "Ne" gives up.
-    EXPECT_EQ(shown(), (Lines{"Paznja " + Question, "Paznja " + Question, "Greska ! " + cp852("Uređaj se ne odaziva.")}));
+    EXPECT_EQ(shown(),
+              (Lines{"Paznja " + Question, "Paznja " + Question, "Greska ! " + cp852("Uređaj se ne odaziva.")}));
     EXPECT_GE(clock.advancedMs(), 60'000);
     EXPECT_LT(clock.advancedMs(), 70'000);
     EXPECT_EQ(boxes.calls()[0].buttons, (Lines{"Da", "Ne"}));
@@ -320,11 +321,13 @@ TEST_F(DevicePosNet, TheArticleListOfThreeAndTheTestArticle)
     EXPECT_EQ(first.at(2).toText(), "KOM");
     EXPECT_EQ(list.toArray()->at(1).toArray()->at(4).toNumber(), Decimal::parse("123.45"));
     EXPECT_EQ(list.toArray()->at(2).toArray()->at(2).toText(), "L  ");
-    EXPECT_EQ(window.rows, (Lines{"1|**** TEST ARTIKAL ****        |3|1.00", "2|KAFA                          |2|123.45",
+    EXPECT_EQ(window.rows, (Lines{"1|**** TEST ARTIKAL ****        |3|1.00",
+                                  "2|KAFA                          |2|123.45",
                                   "3|PIVO                          |2|180.00"}));
     EXPECT_EQ(window.progress, (std::vector<int>{3, 1, 2, 3, -1}));
     EXPECT_EQ(sim.frames(), (Lines{frame("$d"), frame("$o", {t(""), s("4")}),
-                                   frame("$o", {t("**** TEST ARTIKAL ****"), s("4")}), frame("$o", {t("Kafa"), s("4")})}));
+                                   frame("$o", {t("**** TEST ARTIKAL ****"), s("4")}),
+                                   frame("$o", {t("Kafa"), s("4")})}));
 
     // Asked by name with its first letter capital, given back in capitals.
     const Value found = fp.PluGet("KAFA");
@@ -341,7 +344,8 @@ TEST_F(DevicePosNet, ClockDisplayHeaderAndSmallOperations)
     EXPECT_EQ(clockNow->date, dravlink::Date::fromYmd(2026, 12, 17));
     EXPECT_EQ(clockNow->time, "10:00:00");
 
-    std::vector<std::pair<std::string, std::string>> header = {{cp852("Žarko Đurić"), "normal"}, {"001.255.000001", "normal"}};
+    std::vector<std::pair<std::string, std::string>> header = {{cp852("Žarko Đurić"), "normal"},
+                                                               {"001.255.000001", "normal"}};
     EXPECT_TRUE(fp.SetAdv(header).toBool());
     EXPECT_EQ(header.size(), 7u);
     fp.Poruka("", "");
@@ -406,8 +410,10 @@ TEST_F(DevicePosNet, SettingsWordsAndDocumentLinesByteForByte)
     fp.DocLine(" left", "NORMAL", "kratko");
     fp.DstSet("Summer");
     EXPECT_FALSE(fp.DstSet("autumn").toBool());
-    fp.SetVat(dravlink::Date::fromYmd(2024, 5, 7), "13:45:00",
-              {Decimal(20), Decimal(10), Decimal(0), Decimal(0), Decimal(0), Decimal(0), Decimal(0), Decimal(0), Decimal(0)});
+    std::vector<Decimal> rates(9, Decimal(0));
+    rates[0] = Decimal(20);
+    rates[1] = Decimal(10);
+    fp.SetVat(dravlink::Date::fromYmd(2024, 5, 7), "13:45:00", rates);
     fp.LineFeed(1, 5);
     std::vector<std::pair<std::string, std::string>> lines = {{"A", "double"}, {"B", "Normal"}};
     fp.SetAdv(lines);

@@ -189,20 +189,23 @@ TEST(PosNetCodec, TextForTheLatinAndCyrillicPagesAndBack)
         framed from, to, caseMode;
         std::string out;
     };
+    // Шљивовица in the printer's Cyrillic page.
+    const std::string shljivovica = bytes({0xD8, 0x9A, 0xE8, 0xE2, 0xEE, 0xE2, 0xE8, 0xF6, 0xE0});
     const std::vector<Case> cases = {
         {cp852("Đorđe"), "CP_852", "CP_FPR_LAT", "", "Djordje"},
         {cp852("Čaj"), "CP_852", "CP_FPR_LAT", "A", "CAJ"},
         // Case first, then the plain letters: đ in capitals is Dj, not DJ.
         {cp852("đak"), "CP_852", "CP_FPR_LAT", "A", "DjAK"},
         {"LJUBAV", "CP_852", "CP_FPR_LAT", "", "LJUBAV"},
-        {cp852("Šljivovica"), "CP_852", "CP_FPR_CYR", "", bytes({0xD8, 0x9A, 0xE8, 0xE2, 0xEE, 0xE2, 0xE8, 0xF6, 0xE0})},
+        {cp852("Šljivovica"), "CP_852", "CP_FPR_CYR", "", shljivovica},
         {cp852("NJEGOŠ"), "CP_852", "CP_FPR_CYR", "", bytes({0x8C, 0xC5, 0xC3, 0xCE, 0xD8})},
         {cp852("Džem 1kg"), "CP_852", "CP_FPR_CYR", "", bytes({0x8F, 0xE5, 0xEC, 0x20, 0x31, 0xEA, 0xE3})},
         {cp852("ĆEVAPI"), "CP_852", "CP_FPR_CYR", "F", bytes({0x8E, 0xE5, 0xE2, 0xE0, 0xEF, 0xE8})},
         // The accented letters change case with the table's own columns.
-        {cp852("ŠARGAREPA"), "CP_852", "CP_FPR_CYR", "F", bytes({0xD8, 0xE0, 0xF0, 0xE3, 0xE0, 0xF0, 0xE5, 0xEF, 0xE0})},
+        {cp852("ŠARGAREPA"), "CP_852", "CP_FPR_CYR", "F", bytes({0xD8, 0xE0, 0xF0, 0xE3, 0xE0,
+                                                           0xF0, 0xE5, 0xEF, 0xE0})},
         {cp852("čokolada"), "CP_852", "CP_FPR_LAT", "F", "Cokolada"},
-        {bytes({0xD8, 0x9A, 0xE8, 0xE2, 0xEE, 0xE2, 0xE8, 0xF6, 0xE0}), "CP_FPR", "CP_852", "", cp852("Šljivovica")},
+        {shljivovica, "CP_FPR", "CP_852", "", cp852("Šljivovica")},
         {"PIVO", "CP_FPR", "CP_852", "F", "Pivo"},
         {"PIVO", "CP_FPR_LAT", "CP_852", "", ""},
         {"PIVO", "CP_852", "CP_FPR", "", ""},
