@@ -5,6 +5,7 @@
 #include "posnet_sim_peer.h"
 
 #include "fiscal/fiscal_db_session.h"
+#include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
 #include "fiscal/naplata.h"
 #include "fiscal/placanje.h"
@@ -226,6 +227,29 @@ TEST_F(DevicePosNetReceipt, ALineThePrinterRefusesStopsTheReceiptBeforeAnyPaymen
     ASSERT_EQ(boxes.calls().size(), 2u);
     EXPECT_NE(boxes.calls()[0].text.find("Pokusaj prodaje sa nezadatom poreskom stopom"), std::string::npos);
     EXPECT_NE(boxes.calls()[1].text.find("Stavka Pljeskavica nije primljena."), std::string::npos);
+
+    // The recovery closes what the printer holds with the recorded cash, and
+    // marks the receipt incomplete: the printer has only a part of it.
+    ASSERT_TRUE(till.exec("update kasa_dok set iznos=900, pl_got=900 where vd='255';"));
+    sim.clearLog();
+    EXPECT_EQ(fiscal::fpResolveSending(&panel, fp), fiscal::FpRecovery::Done);
+    const Lines frames = sim.frames();
+    EXPECT_NE(std::find(frames.begin(), frames.end(), hexFrame("*e", {n("15000"), n("0"), n("0")})), frames.end());
+    EXPECT_EQ(stanje(dokId), "N");
+    EXPECT_FALSE(fp.RacunInfo()->lOpen);
+}
+
+TEST_F(DevicePosNetReceipt, APaymentWhoseReplyIsLostIsNotPaidTwice)
+{
+    // The printer closes the receipt and its answer never comes.
+    open({"--fault", "lost:*e"});
+    boxes.answer("Ne");
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    const Lines codes = sim.codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "*e"), 1);
+    EXPECT_EQ(stanje(dokId), "S");
+    EXPECT_EQ(fp.Promet(), Decimal(150));
 }
 
 TEST_F(DevicePosNetReceipt, TheDailyReportEmptiesTheArticlesOnRequest)
