@@ -239,6 +239,21 @@ TEST_F(DevicePosNetReceipt, ALineThePrinterRefusesStopsTheReceiptBeforeAnyPaymen
     EXPECT_FALSE(fp.RacunInfo()->lOpen);
 }
 
+TEST_F(DevicePosNetReceipt, ASwitchedOffPrinterFailsTheReceiptWithoutHoldingTheTill)
+{
+    open({"--fault", "silent:any", "--fault", "silent:st"});
+    boxes.answer("Ne");
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    // Asked once, then nothing of the receipt was sent: it may be printed later.
+    EXPECT_EQ(sim.codes(), (Lines{"$t"}));
+    EXPECT_EQ(stanje(dokId), "G");
+    ASSERT_EQ(boxes.calls().size(), 3u);
+    EXPECT_EQ(boxes.calls()[0].buttons, (Lines{"Da", "Ne"}));
+    EXPECT_NE(boxes.calls()[2].text.find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+    EXPECT_LT(clock.advancedMs(), 40'000);
+}
+
 TEST_F(DevicePosNetReceipt, APaymentWhoseReplyIsLostIsNotPaidTwice)
 {
     // The printer closes the receipt and its answer never comes.
