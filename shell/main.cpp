@@ -7,6 +7,7 @@
 #include "drivers/hcp/tfphcp.h"
 #include "drivers/hcp_xml/tfphcpbest.h"
 #include "drivers/posnet/tfpposnet.h"
+#include "drivers/smart/tfpsmart.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/kasainit.h"
 #include "grid/entselect.h"
@@ -54,6 +55,7 @@ int main(int argc, char **argv)
     kelvora::drivers::registerHcpDrivers();
     kelvora::drivers::registerHcpXmlDrivers();
     kelvora::drivers::registerPosNetDrivers();
+    kelvora::drivers::registerSmartDrivers();
 
     kelvora::MainWindowActions actions;
     // The back office: the administrator's log-in, then the administrator menu.
