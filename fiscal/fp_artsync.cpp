@@ -218,6 +218,7 @@ bool fpSaleLines(const std::string &dokId, std::vector<FpSaleLine> &lines)
         line.kol = res->Get(Value("kol")).toNumber();
         line.cena = res->Get(Value("scena")).toNumber();
         line.orgsifra = res->Get(Value("orgsifra")).toText();
+        line.jm = res->Get(Value("jm")).toText();
         line.naziv = trimmed(res->Get(Value("anaziv")).toText());
         line.known = !line.naziv.empty();
         if (!line.known)

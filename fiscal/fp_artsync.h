@@ -63,6 +63,7 @@ struct FpSaleLine
     int tarifa = -1;      // device tax group; -1: none
     dravlink::Decimal kol;
     dravlink::Decimal cena; // the line's own price on the receipt
+    std::string jm;         // the mirror row's unit
     std::string naziv;    // the article's name, or its code when it has none
     std::string orgsifra; // the article's till code, as stored
     bool known = false;   // the code is in the catalogue

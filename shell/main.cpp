@@ -8,6 +8,7 @@
 #include "drivers/hcp/tfphcp.h"
 #include "drivers/hcp_xml/tfphcpbest.h"
 #include "drivers/link/tfplink.h"
+#include "drivers/posnet/tfpposnet.h"
 #include "drivers/smart/tfpsmart.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/kasainit.h"
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     kelvora::drivers::registerFp600Drivers();
     kelvora::drivers::registerHcpDrivers();
     kelvora::drivers::registerHcpXmlDrivers();
+    kelvora::drivers::registerPosNetDrivers();
     kelvora::drivers::registerSmartDrivers();
     kelvora::drivers::registerLinkDrivers();
     kelvora::drivers::registerColibriDrivers();

@@ -165,7 +165,8 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
     (*window).PBarProd->SetMax(static_cast<int>(lines.size()));
     for (size_t row = 0; row < lines.size(); ++row) {
         fiscal::TFpProdaja::step((*window).PBarProd, static_cast<int>(row + 1));
-        if (!device.line(lines[row].plu, lines[row].kol)) {
+        const bool taken = device.saleLine ? device.saleLine(lines[row]) : device.line(lines[row].plu, lines[row].kol);
+        if (!taken) {
             window.close();
             stopped(dokId, "Stavka " + lines[row].naziv + " nije primljena.", silent(device));
             return false;

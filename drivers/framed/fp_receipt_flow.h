@@ -57,6 +57,9 @@ struct FpReceiptDevice
     std::function<bool()> open;
     // One sale line: PLU and quantity.
     std::function<bool(int64_t, const dravlink::Decimal &)> line;
+    // In place of line, when given: a device that takes the whole line (name,
+    // the line's own price, unit) rather than a PLU.
+    std::function<bool(const fiscal::FpSaleLine &)> saleLine;
     // The open receipt's state; no value when the device did not answer.
     std::function<std::optional<fiscal::FpReceiptState>()> state;
     // Payments (cash, cheque with any further amount, card; each only when above

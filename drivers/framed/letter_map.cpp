@@ -28,15 +28,21 @@ std::string bytes(std::initializer_list<Byte> list)
     return out;
 }
 
-// Case of one 852 character: ASCII letters, and the accented letters of the
-// table (Č, Ć, Š, Ž, Đ), which the table pairs in its two 852 columns.
+// An accented letter of the table (Č, Ć, Š, Ž, Đ) by its two 852 columns; the
+// digraph rows' placeholders (250 .. 255) are 852 characters of their own.
+bool accentedRow(const LetterRow &row)
+{
+    return row.cpUpper >= 0x80 && row.cpLower >= 0x80 && row.cpUpper < 250 && row.cpLower < 250;
+}
+
+// Case of one 852 character: ASCII letters and the table's accented letters.
 char toUpper852(char c, const LetterMap &map)
 {
     const Byte b = static_cast<Byte>(c);
     if (b >= 'a' && b <= 'z')
         return static_cast<char>(b - 32);
     for (const LetterRow &row : map)
-        if (row.latUpper != 0 && row.cpLower == b && b >= 0x80)
+        if (accentedRow(row) && row.cpLower == b)
             return static_cast<char>(row.cpUpper);
     return c;
 }
@@ -47,20 +53,9 @@ char toLower852(char c, const LetterMap &map)
     if (b >= 'A' && b <= 'Z')
         return static_cast<char>(b + 32);
     for (const LetterRow &row : map)
-        if (row.latUpper != 0 && row.cpUpper == b && b >= 0x80)
+        if (accentedRow(row) && row.cpUpper == b)
             return static_cast<char>(row.cpLower);
     return c;
-}
-
-void applyCase(std::string &text, std::string_view caseMode, const LetterMap &map)
-{
-    if (caseMode == "A") {
-        for (char &c : text)
-            c = toUpper852(c, map);
-    } else if (caseMode == "F") {
-        for (size_t i = 0; i < text.size(); ++i)
-            text[i] = i == 0 ? toUpper852(text[i], map) : toLower852(text[i], map);
-    }
 }
 
 // Each 852 character through the table: upper-case column, else lower-case column.
@@ -93,6 +88,17 @@ std::string toDevice(std::string_view text, const LetterMap &map, bool cyrillic)
 }
 
 } // namespace
+
+void applyCase(std::string &text, std::string_view caseMode, const LetterMap &map)
+{
+    if (caseMode == "A") {
+        for (char &c : text)
+            c = toUpper852(c, map);
+    } else if (caseMode == "F") {
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = i == 0 ? toUpper852(text[i], map) : toLower852(text[i], map);
+    }
+}
 
 std::string formatText(std::string_view text, std::string_view from, std::string_view to,
                        std::string_view caseMode, const LetterMap &map)

@@ -40,6 +40,9 @@ inline constexpr std::string_view CP_FPR = "CP_FPR";
 std::string formatText(std::string_view text, std::string_view from, std::string_view to,
                        std::string_view caseMode, const LetterMap &map);
 
+// The case mode of formatText applied to 852 text in place.
+void applyCase(std::string &text, std::string_view caseMode, const LetterMap &map);
+
 // The text without the bytes that would break a device frame (below 20h), so
 // that a name or a line can never end or garble the frame that carries it.
 std::string frameSafe(std::string_view text);

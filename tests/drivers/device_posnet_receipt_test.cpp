@@ -1,0 +1,288 @@
+// The PosNet receipt, its payment correction and the daily report against the
+// simulated printer and a real database: the mirror fp_artikli, the frames, the
+// receipt's fiscal state.
+
+#include "posnet_sim_peer.h"
+
+#include "fiscal/fiscal_db_session.h"
+#include "fiscal/fp_recovery.h"
+#include "fiscal/fp_state.h"
+#include "fiscal/naplata.h"
+#include "fiscal/placanje.h"
+#include "gui/gui_harness.h"
+#include "gui/edit_number.h"
+#include "gui/scripted_prompt.h"
+#include "platform/clock.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace kelvora;
+using dravlink::Decimal;
+using dravlink::Value;
+using kelvora::test::hexFrame;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+drivers::posnet::Field s(const std::string &text)
+{
+    return {text, drivers::posnet::SmallField};
+}
+
+drivers::posnet::Field n(const std::string &text)
+{
+    return {text, drivers::posnet::NumberField};
+}
+
+drivers::posnet::Field t(const std::string &text)
+{
+    return {text, drivers::posnet::TextField};
+}
+
+std::string saleLine(const std::string &name, const std::string &price, const std::string &quantity)
+{
+    return hexFrame("*l", {t(name + std::string(30 - name.size(), ' ')), n(price), n(quantity), s("3"), s("0")});
+}
+
+// Answers the payment correction: the amount by card and nothing in cash.
+void payByCard(const Decimal &amount, Lines &dues)
+{
+    test::whenModal([&dues, amount](QWidget *modal) {
+        auto *dlg = dynamic_cast<fiscal::TNaplata *>(modal);
+        ASSERT_NE(dlg, nullptr);
+        dues.push_back(dlg->Title() + " " + dlg->InpParam->get("Izn").toNumber().toString(2));
+        dlg->EdtGot->SetData(Value(Decimal(0)));
+        dlg->EdtKre->SetData(Value(amount));
+        dlg->BtnOk->click();
+    });
+}
+
+class DevicePosNetReceipt : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QApplication::instance())
+            return;
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "test_drivers_device";
+        static char *argv[] = {name, nullptr};
+        static QApplication app(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        KELVORA_REQUIRE_DB();
+        till.open("kelvora_demo");
+        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
+        clock.setRealWaitSlice(2);
+    }
+
+    void open(const std::vector<std::string> &simArgs = {})
+    {
+        if (!sim.start(simArgs))
+            GTEST_SKIP() << "posnet_sim is not built";
+        fp.Init({Value(), Value(), Value(test::PosNetSimPeer::Port), Value(), Value(false)});
+        fp.Create();
+        ASSERT_TRUE(fp.Open());
+    }
+
+    void TearDown() override
+    {
+        if (fp.lConnected)
+            fp.Close();
+    }
+
+    // A receipt document waiting for the printer, with lines {code, quantity, price}.
+    std::string receipt(const std::string &broj, const std::vector<std::vector<std::string>> &lines)
+    {
+        const std::string dokId = "001255" + broj;
+        std::string sql = "insert into kasa_dok (kid, objekat, vd, broj, stt_fp, fp_stanje) values ('001', '001', "
+                          "'255', '"
+                          + broj + "', true, 'C');";
+        for (const auto &l : lines)
+            sql += "insert into kasa_stav (kid, dokid, sifra, kol, cena) values ('001', '" + dokId + "', '" + l[0]
+                   + "', " + l[1] + ", " + l[2] + ");";
+        EXPECT_TRUE(till.exec(sql));
+        return dokId;
+    }
+
+    std::string stanje(const std::string &dokId) { return std::string(1, static_cast<char>(fiscal::fpStanje(dokId))); }
+
+    Lines shown() const
+    {
+        Lines out;
+        for (const auto &call : boxes.calls())
+            out.push_back(call.title + " " + call.text);
+        return out;
+    }
+
+    test::FiscalDbSession till;
+    test::PosNetSimPeer sim;
+    test::PosNetProbe fp;
+    QWidget panel;
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
+    gui::ScriptedPrompt boxes;
+    gui::ScopedPrompt usePrompt{boxes};
+};
+
+} // namespace
+
+TEST_F(DevicePosNetReceipt, EachLineWithItsOwnPriceAndLargeQuantitiesSplit)
+{
+    open();
+    // Espresso twice at two prices, Pljeskavica 12.5 portions.
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"},
+                                                 {"000015", "12.500", "750.00"},
+                                                 {"000001", "2.000", "140.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(9805), Decimal(9805)));
+
+    // One number per article; the printer was not written.
+    EXPECT_EQ(till.query("select sifra, plu, cena, coalesce(stt, false) from fp_artikli order by plu"),
+              "000001|1|140.00|f\n000015|2|750.00|f");
+    const Lines codes = sim.codes();
+    EXPECT_EQ(codes, (Lines{"$t", "#i", "ST", "*w", "*t", "*l", "*l", "*l", "*l", "*i", "*u", "*e", "*i"}));
+    const Lines frames = sim.frames();
+    ASSERT_EQ(frames.size(), codes.size());
+    EXPECT_EQ(Lines(frames.begin() + 5, frames.begin() + 9), (Lines{
+                                                                 saleLine("Espresso", "15000", "1000"),
+                                                                 saleLine("Pljeskavica", "75000", "12000"),
+                                                                 saleLine("Pljeskavica", "75000", "500"),
+                                                                 saleLine("Espresso", "14000", "2000"),
+                                                             }));
+    EXPECT_EQ(frames[11], hexFrame("*e", {n("980500"), n("0"), n("0")}));
+    EXPECT_EQ(stanje(dokId), "S");
+    EXPECT_EQ(fp.Promet(), Decimal(9805));
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+
+    // The next receipt numbers nothing anew.
+    fp.Racun(&panel, receipt("000002", {{"000001", "1.000", "150.00"}}),
+             fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    EXPECT_EQ(till.query("select sifra, plu, cena from fp_artikli order by plu"), "000001|1|150.00\n000015|2|750.00");
+}
+
+TEST_F(DevicePosNetReceipt, ThePaymentIsCorrectedAgainstThePrintersSubtotal)
+{
+    open();
+    test::ModalWatchdog watchdog(20);
+    Lines dues;
+    payByCard(Decimal(300), dues);
+    // The waiter took 200 by card; the printer's subtotal is 300.
+    const std::string dokId = receipt("000001", {{"000001", "2.000", "150.00"}});
+    const TTypePtr pay = fiscal::newPlacanje(Decimal(200), Decimal(0), Decimal(0), Decimal(200));
+    fp.Racun(&panel, dokId, pay);
+
+    EXPECT_EQ(dues, (Lines{"Korektura placanja 300.00"}));
+    EXPECT_EQ(pay->get("Kre").toNumber(), Decimal(300));
+    EXPECT_EQ(sim.frames().at(sim.frames().size() - 2), hexFrame("*e", {n("0"), n("0"), n("30000")}));
+    EXPECT_EQ(stanje(dokId), "S");
+    // Only the payment check's own notice before the dialog.
+    EXPECT_EQ(shown(), (Lines{"Upozorenje Nedovoljno novca !\r\nSuma placanja mora biti >= od 300.00 dinara."}));
+}
+
+TEST_F(DevicePosNetReceipt, ARefusedPaymentIsCorrectedAgainNeverClosedAsCash)
+{
+    open({"--fault", "error:*e:61@1"});
+    test::ModalWatchdog watchdog(20);
+    Lines dues;
+    payByCard(Decimal(150), dues);
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+
+    EXPECT_EQ(dues, (Lines{"Korektura placanja 150.00"}));
+    Lines payments;
+    for (const std::string &f : sim.frames())
+        if (f.starts_with("1B 50 2A 65"))
+            payments.push_back(f);
+    EXPECT_EQ(payments,
+              (Lines{hexFrame("*e", {n("15000"), n("0"), n("0")}), hexFrame("*e", {n("0"), n("0"), n("15000")})}));
+    EXPECT_EQ(stanje(dokId), "S");
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_EQ(boxes.last().title, "Paznja");
+    EXPECT_NE(boxes.last().text.find("Opis greske:Iznos premali"), std::string::npos);
+}
+
+TEST_F(DevicePosNetReceipt, ALineThePrinterRefusesStopsTheReceiptBeforeAnyPayment)
+{
+    open({"--fault", "error:*l:70@2"});
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}, {"000015", "1.000", "750.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(900), Decimal(900)));
+    const Lines codes = sim.codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "*e"), 0);
+    // Left for the recovery, which finds the receipt open on the printer.
+    EXPECT_EQ(stanje(dokId), "U");
+    ASSERT_EQ(boxes.calls().size(), 2u);
+    EXPECT_NE(boxes.calls()[0].text.find("Pokusaj prodaje sa nezadatom poreskom stopom"), std::string::npos);
+    EXPECT_NE(boxes.calls()[1].text.find("Stavka Pljeskavica nije primljena."), std::string::npos);
+
+    // The recovery closes what the printer holds with the recorded cash, and
+    // marks the receipt incomplete: the printer has only a part of it.
+    ASSERT_TRUE(till.exec("update kasa_dok set iznos=900, pl_got=900 where vd='255';"));
+    sim.clearLog();
+    EXPECT_EQ(fiscal::fpResolveSending(&panel, fp), fiscal::FpRecovery::Done);
+    const Lines frames = sim.frames();
+    EXPECT_NE(std::find(frames.begin(), frames.end(), hexFrame("*e", {n("15000"), n("0"), n("0")})), frames.end());
+    EXPECT_EQ(stanje(dokId), "N");
+    EXPECT_FALSE(fp.RacunInfo()->lOpen);
+}
+
+TEST_F(DevicePosNetReceipt, ASwitchedOffPrinterFailsTheReceiptWithoutHoldingTheTill)
+{
+    open({"--fault", "silent:any", "--fault", "silent:st"});
+    boxes.answer("Ne");
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    // Asked once, then nothing of the receipt was sent: it may be printed later.
+    EXPECT_EQ(sim.codes(), (Lines{"$t"}));
+    EXPECT_EQ(stanje(dokId), "G");
+    ASSERT_EQ(boxes.calls().size(), 3u);
+    EXPECT_EQ(boxes.calls()[0].buttons, (Lines{"Da", "Ne"}));
+    EXPECT_NE(boxes.calls()[2].text.find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+    EXPECT_LT(clock.advancedMs(), 40'000);
+}
+
+TEST_F(DevicePosNetReceipt, APaymentWhoseReplyIsLostIsNotPaidTwice)
+{
+    // The printer closes the receipt and its answer never comes.
+    open({"--fault", "lost:*e"});
+    boxes.answer("Ne");
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    const Lines codes = sim.codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "*e"), 1);
+    EXPECT_EQ(stanje(dokId), "S");
+    EXPECT_EQ(fp.Promet(), Decimal(150));
+}
+
+TEST_F(DevicePosNetReceipt, TheDailyReportEmptiesTheArticlesOnRequest)
+{
+    open();
+    fp.Racun(&panel, receipt("000001", {{"000001", "1.000", "150.00"}}),
+             fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    ASSERT_EQ(till.query("select count(*) from fp_artikli"), "1");
+    sim.clearLog();
+    boxes.answer("Da");
+    fp.Izvestaj(&panel, "D");
+    EXPECT_EQ(sim.codes(), (Lines{"ST", "$c", "#z", "%a", "#j"}));
+    EXPECT_EQ(sim.frames().back(), hexFrame("#j", {s("1")}));
+    EXPECT_EQ(till.query("select count(*) from fp_artikli"), "0");
+    // The printer's turnover starts again; the next receipt numbers its article anew.
+    EXPECT_EQ(fp.Promet(), Decimal(0));
+    fp.Racun(&panel, receipt("000002", {{"000015", "1.000", "750.00"}}),
+             fiscal::newPlacanje(Decimal(750), Decimal(750)));
+    EXPECT_EQ(till.query("select sifra, plu from fp_artikli"), "000015|1");
+    EXPECT_EQ(boxes.calls().size(), 1u) << testing::PrintToString(shown());
+}

@@ -1,0 +1,659 @@
+// Stands in for a PosNet fiscal printer on a pseudo-terminal. Checks every
+// frame as strictly as the printer (frame, check sum, known command, number
+// and kinds of its fields, values in range) and answers as the printer would:
+// "#Z" with the command and an error code (0: done) for commands, the values
+// for queries, one status byte for the byte 10h. It keeps an open receipt, an
+// article memory by name, the turnover since the last daily report and a clock.
+//
+//   posnet_sim [--log FILE] [--clock YYMMDDhhmm] [--fault KIND:CMD[:ARG][@N]]...
+//
+// Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
+// runs until SIGINT or SIGTERM. --log appends one line per frame received,
+// "RX" and its bytes in hexadecimal, "ST" for a status query, or "BAD <reason>".
+// --clock: the printer's local time; else the computer's.
+// Faults, KIND:CMD[:ARG][@N] (CMD a command code such as *l, "st" for the status
+// query, "any" for every command; N: only the N-th frame of that command):
+//   silent:CMD         answer nothing
+//   lost:CMD           do the command, answer nothing
+//   late:CMD           do the command; its answer comes just before the next one's
+//   error:CMD:CODE     answer "#Z" with error CODE (decimal), the command not done
+//   garble:CMD         the answer with a wrong check sum
+//   split:CMD          the answer in two pieces 50 ms apart
+//   trailing:CMD       the answer followed by the start of another frame
+//   garbage:CMD        bytes without an end marker instead of the answer
+//   status:st:HEX      the status byte HEX (default 70h; bit 1 set: no paper)
+
+#include "drivers/posnet/posnet_codec.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace kelvora::drivers::posnet;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+struct Fault
+{
+    std::string kind;
+    std::string cmd;
+    std::string arg;
+    int nth = 0;
+};
+
+struct Article
+{
+    long long price = 0; // para
+    int group = 0;
+    int unit = 0;
+};
+
+struct Line
+{
+    std::string name;
+    long long price = 0;
+    long long quantity = 0; // thousandths
+};
+
+std::vector<Fault> faults;
+std::map<std::string, int> seen;
+std::string logPath;
+std::string clockText;
+int master = -1;
+
+std::map<std::string, Article> articles;
+bool receiptOpen = false;
+std::vector<Line> lines;
+long long turnover = 0;
+long long receipts = 0;
+long long reports = 0;
+std::string heldReply;
+
+std::string hex(const std::string &bytes)
+{
+    std::string out;
+    char buf[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
+        out += buf;
+    }
+    return out;
+}
+
+void logLine(const std::string &line)
+{
+    if (logPath.empty())
+        return;
+    if (FILE *f = std::fopen(logPath.c_str(), "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+void writeAll(const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+const Fault *faultFor(const std::string &cmd)
+{
+    for (const Fault &f : faults)
+        if ((f.cmd == cmd || (f.cmd == "any" && cmd != "st")) && (f.nth == 0 || f.nth == seen[cmd]))
+            return &f;
+    return nullptr;
+}
+
+// The printer's clock: year (two digits), month, day, hour, minute.
+std::vector<int> now()
+{
+    if (clockText.size() == 10) {
+        std::vector<int> parts;
+        for (size_t i = 0; i < 10; i += 2)
+            parts.push_back(std::atoi(clockText.substr(i, 2).c_str()));
+        return parts;
+    }
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    return {local.tm_year % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+}
+
+bool digits(const std::string &text, size_t most)
+{
+    if (text.empty() || text.size() > most)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::string trimmed(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+long long lineAmount(const Line &l)
+{
+    return (l.price * l.quantity + 500) / 1000;
+}
+
+long long receiptTotal()
+{
+    long long total = 0;
+    for (const Line &l : lines)
+        total += lineAmount(l);
+    return total;
+}
+
+bool validDate(long long yy, long long mm, long long dd)
+{
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return yy >= 0 && yy <= 99 && mm >= 1 && mm <= 12 && dd >= 1 && dd <= days[mm - 1];
+}
+
+// What the printer does with one request: an error code, or the values of a query.
+struct Outcome
+{
+    int error = 0;
+    std::vector<Field> values;
+    bool query = false;
+};
+
+Outcome fail(int code)
+{
+    return Outcome{code, {}, false};
+}
+
+Outcome answer(std::vector<Field> values)
+{
+    return Outcome{0, std::move(values), true};
+}
+
+Field small(long long v)
+{
+    return Field{std::to_string(v), SmallField};
+}
+
+Field number(long long v)
+{
+    return Field{std::to_string(v), NumberField};
+}
+
+Outcome execute(const Request &r)
+{
+    const std::string &c = r.code;
+    std::string kinds;
+    for (const Field &f : r.fields)
+        kinds += f.kind;
+    auto shape = [&](const char *expected) { return kinds == expected; };
+    auto num = [&](size_t i) { return leadingNumber(r.fields[i].text); };
+    // Every number field holds digits only.
+    for (const Field &f : r.fields)
+        if (f.kind != TextField && !digits(f.text, f.kind == SmallField ? 3 : 8))
+            return fail(4);
+
+    if (c == "*t") {
+        if (!shape(""))
+            return fail(3);
+        if (receiptOpen)
+            return fail(57);
+        receiptOpen = true;
+        lines.clear();
+        return {};
+    }
+    if (c == "*l") {
+        if (!shape("*@@^^"))
+            return fail(3);
+        if (!receiptOpen)
+            return fail(58);
+        if (r.fields[0].text.size() > 30 || trimmed(r.fields[0].text).empty())
+            return fail(112);
+        if (num(1) <= 0)
+            return fail(114);
+        // Above 10 units only whole units.
+        if (num(2) <= 0 || (num(2) > 10000 && num(2) % 1000 != 0))
+            return fail(62);
+        if (num(3) > 9)
+            return fail(70);
+        if (num(4) > 7)
+            return fail(115);
+        if (lines.size() >= 100)
+            return fail(56);
+        lines.push_back(Line{trimmed(r.fields[0].text), num(1), num(2)});
+        return {};
+    }
+    if (c == "*s") {
+        if (!shape("*@@"))
+            return fail(3);
+        if (!receiptOpen)
+            return fail(58);
+        for (auto it = lines.begin(); it != lines.end(); ++it) {
+            if (it->name == trimmed(r.fields[0].text) && it->price == num(1) && it->quantity == num(2)) {
+                lines.erase(it);
+                return {};
+            }
+        }
+        return fail(65);
+    }
+    if (c == "*i") {
+        if (!shape(""))
+            return fail(3);
+        return answer({small(receiptOpen ? 1 : 0), small(static_cast<long long>(lines.size())),
+                       number(receiptOpen ? receiptTotal() : 0)});
+    }
+    if (c == "*g") {
+        if (!shape("@"))
+            return fail(3);
+        if (!receiptOpen)
+            return fail(58);
+        if (num(0) < 1 || num(0) > static_cast<long long>(lines.size()))
+            return fail(4);
+        const Line &l = lines[static_cast<size_t>(num(0) - 1)];
+        return answer({Field{l.name, TextField}, number(l.price), number(l.quantity)});
+    }
+    if (c == "*x") {
+        if (!shape(""))
+            return fail(3);
+        if (!receiptOpen)
+            return fail(58);
+        receiptOpen = false;
+        lines.clear();
+        return {};
+    }
+    if (c == "*u") {
+        if (!shape(""))
+            return fail(3);
+        if (!receiptOpen)
+            return fail(58);
+        return answer({number(receiptTotal())});
+    }
+    if (c == "*e") {
+        if (!shape("@@@"))
+            return fail(3);
+        if (!receiptOpen)
+            return fail(58);
+        const long long paid = num(0) + num(1) + num(2);
+        // Nothing given closes in cash, as the printer's own key does.
+        if (paid != 0 && paid < receiptTotal())
+            return fail(61);
+        if (lines.empty())
+            return fail(59);
+        turnover += receiptTotal();
+        ++receipts;
+        receiptOpen = false;
+        lines.clear();
+        return {};
+    }
+    if (c == "*w" || c == "#b" || c == "#e") {
+        return shape("") ? Outcome{} : fail(3);
+    }
+    if (c == "#i") {
+        if (!shape("*******^^^^^^^"))
+            return fail(3);
+        if (receiptOpen)
+            return fail(57);
+        for (size_t i = 0; i < 7; ++i) {
+            if (num(7 + i) > 1)
+                return fail(4);
+            if (r.fields[i].text.size() > (num(7 + i) == 1 ? 20u : 40u))
+                return fail(101);
+        }
+        return {};
+    }
+    if (c == "#h") {
+        if (!shape("*****^^^^^"))
+            return fail(3);
+        for (size_t i = 0; i < 5; ++i)
+            if (num(5 + i) > 1 || r.fields[i].text.size() > 40)
+                return fail(101);
+        return {};
+    }
+    if (c == "#a" || c == "#y") {
+        return shape("^^") ? Outcome{} : fail(3);
+    }
+    if (c == "#q") {
+        if (!shape("^*"))
+            return fail(3);
+        if (num(0) > 2 || r.fields[1].text.size() > 20)
+            return fail(4);
+        return {};
+    }
+    if (c == "#t" || c == "#j") {
+        if (!shape("^"))
+            return fail(3);
+        return num(0) > 1 ? fail(4) : Outcome{};
+    }
+    if (c == "#v") {
+        if (!shape("^^^^^@@@@@@@@@"))
+            return fail(3);
+        if (!validDate(num(0), num(1), num(2)) || num(3) > 23 || num(4) > 59)
+            return fail(32);
+        return {};
+    }
+    if (c == "$i") {
+        if (!shape(""))
+            return fail(3);
+        return answer(std::vector<Field>(7, Field{"", TextField}));
+    }
+    if (c == "$c") {
+        if (!shape(""))
+            return fail(3);
+        std::vector<Field> out;
+        for (int v : now())
+            out.push_back(small(v));
+        return answer(out);
+    }
+    if (c == "$t") {
+        if (!shape(""))
+            return fail(3);
+        return answer({number(turnover), small(receipts % 1000)});
+    }
+    if (c == "#z") {
+        if (!shape("^^^^^"))
+            return fail(3);
+        if (receiptOpen)
+            return fail(57);
+        const std::vector<int> today = now();
+        if (num(0) != today[0] || num(1) != today[1] || num(2) != today[2])
+            return fail(32);
+        turnover = 0;
+        receipts = 0;
+        ++reports;
+        return {};
+    }
+    if (c == "#w") {
+        if (!shape(""))
+            return fail(3);
+        return receiptOpen ? fail(57) : Outcome{};
+    }
+    if (c == "#o") {
+        if (!shape("^^^^^^^"))
+            return fail(3);
+        if (num(0) > 1 || !validDate(num(1), num(2), num(3)) || !validDate(num(4), num(5), num(6)))
+            return fail(80);
+        if (num(1) * 10000 + num(2) * 100 + num(3) > num(4) * 10000 + num(5) * 100 + num(6))
+            return fail(80);
+        return receiptOpen ? fail(57) : Outcome{};
+    }
+    if (c == "#l") {
+        if (!shape("^*"))
+            return fail(3);
+        const long long code = num(0);
+        if (code > 6 || code == 3)
+            return fail(4);
+        if (r.fields[1].text.size() > (code >= 4 ? 18u : 36u))
+            return fail(4);
+        return receiptOpen ? fail(57) : Outcome{};
+    }
+    if (c == "#r") {
+        if (!shape("*@^^"))
+            return fail(3);
+        const std::string name = r.fields[0].text;
+        if (trimmed(name).empty() || name.size() > 40)
+            return fail(112);
+        if (articles.count(name))
+            return fail(113);
+        if (num(1) <= 0)
+            return fail(114);
+        if (num(2) > 9)
+            return fail(4);
+        if (num(3) > 7)
+            return fail(115);
+        articles[name] = Article{num(1), static_cast<int>(num(2)), static_cast<int>(num(3))};
+        return {};
+    }
+    if (c == "#d") {
+        if (!shape("*"))
+            return fail(3);
+        return articles.erase(r.fields[0].text) ? Outcome{} : fail(20);
+    }
+    if (c == "%a") {
+        if (!shape(""))
+            return fail(3);
+        if (receiptOpen)
+            return fail(57);
+        articles.clear();
+        return {};
+    }
+    if (c == "$r" || c == "$o") {
+        if (!(c == "$r" ? shape("*") : shape("*^")))
+            return fail(3);
+        const std::string &name = r.fields[0].text;
+        const long long mode = c == "$r" ? 1 : num(1);
+        std::map<std::string, Article>::iterator it;
+        if (mode == 1) {
+            it = articles.find(name);
+        } else if (mode == 4) {
+            it = articles.upper_bound(name);
+        } else if (mode == 2) {
+            it = articles.lower_bound(name);
+            it = it == articles.begin() ? articles.end() : std::prev(it);
+        } else {
+            return fail(4);
+        }
+        if (it == articles.end())
+            return fail(20);
+        return answer({Field{it->first, TextField}, number(it->second.price), small(it->second.group),
+                       small(it->second.unit)});
+    }
+    if (c == "$d") {
+        if (!shape(""))
+            return fail(3);
+        return answer({small(0), Field{std::to_string(articles.size()), NumberField}});
+    }
+    if (c == "#p") {
+        if (!shape("^^^^") && !shape("^^*"))
+            return fail(3);
+        if (num(0) > 1 || num(1) > 1 || (kinds.size() == 4 && num(2) > 1))
+            return fail(4);
+        return receiptOpen ? fail(57) : Outcome{};
+    }
+    return fail(255);
+}
+
+std::string frameOf(const std::string &code, const std::vector<Field> &values)
+{
+    return packFrame(code, values);
+}
+
+void send(const std::string &reply, const Fault *fault)
+{
+    const std::string kind = fault ? fault->kind : std::string();
+    std::string bytes = reply;
+    if (kind == "garble")
+        bytes[bytes.size() - 3] = static_cast<char>(bytes[bytes.size() - 3] == '0' ? '1' : '0');
+    if (!heldReply.empty()) {
+        writeAll(heldReply);
+        heldReply.clear();
+    }
+    if (kind == "late") {
+        heldReply = bytes;
+        return;
+    }
+    if (kind == "split") {
+        writeAll(bytes.substr(0, bytes.size() / 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        writeAll(bytes.substr(bytes.size() / 2));
+        return;
+    }
+    writeAll(bytes);
+    if (kind == "trailing")
+        writeAll("\x1BP#Z*x");
+}
+
+void handleFrame(const std::string &frame)
+{
+    logLine("RX " + hex(frame));
+    Request request;
+    const RequestError problem = parseRequest(frame, request);
+    const std::string code = frame.size() >= 4 ? frame.substr(2, 2) : std::string("??");
+    ++seen[code];
+    const Fault *fault = faultFor(code);
+    const std::string kind = fault ? fault->kind : std::string();
+    if (kind == "silent")
+        return;
+    if (kind == "garbage") {
+        writeAll("\x1BP#Z" + code + "\x1F");
+        return;
+    }
+    Outcome outcome;
+    if (problem == RequestError::CheckSum)
+        outcome = fail(2);
+    else if (problem != RequestError::None)
+        outcome = fail(3);
+    else if (kind == "error")
+        outcome = fail(std::atoi(fault->arg.c_str()));
+    else
+        outcome = execute(request);
+    if (problem != RequestError::None)
+        logLine("BAD frame: " + hex(frame));
+    if (kind == "lost")
+        return;
+    if (outcome.query && outcome.error == 0)
+        send(frameOf(code, outcome.values), fault);
+    else
+        send(frameOf("#Z", {Field{code, SmallField}, small(outcome.error)}), fault);
+}
+
+void handleStatus()
+{
+    logLine("ST");
+    ++seen["st"];
+    const Fault *fault = faultFor("st");
+    if (fault && fault->kind == "silent")
+        return;
+    unsigned char status = 0x70;
+    if (fault && fault->kind == "status")
+        status = static_cast<unsigned char>(std::strtol(fault->arg.c_str(), nullptr, 16));
+    writeAll(std::string(1, static_cast<char>(status)));
+}
+
+bool parseFault(const std::string &faultText, Fault &fault)
+{
+    std::string text = faultText;
+    const size_t at = text.rfind('@');
+    if (at != std::string::npos && at > 0) {
+        fault.nth = std::atoi(text.c_str() + at + 1);
+        text.erase(at);
+    }
+    const size_t c1 = text.find(':');
+    if (c1 == std::string::npos)
+        return false;
+    fault.kind = text.substr(0, c1);
+    const size_t c2 = text.find(':', c1 + 1);
+    fault.cmd = text.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
+    if (c2 != std::string::npos)
+        fault.arg = text.substr(c2 + 1);
+    return !fault.cmd.empty();
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: posnet_sim [--log FILE] [--clock YYMMDDhhmm] [--fault KIND:CMD[:ARG][@N]]...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--log" && i + 1 < argc) {
+            logPath = argv[++i];
+        } else if (arg == "--clock" && i + 1 < argc) {
+            clockText = argv[++i];
+        } else if (arg == "--fault" && i + 1 < argc) {
+            Fault fault;
+            if (!parseFault(argv[++i], fault))
+                return usage();
+            faults.push_back(fault);
+        } else {
+            return usage();
+        }
+    }
+
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        std::perror("posnet_sim: pseudo-terminal");
+        return 1;
+    }
+    const std::string path = ::ptsname(master);
+    // Holding the slave open keeps the terminal alive while the driver closes and reopens it.
+    const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (slave >= 0 && ::tcgetattr(slave, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+    }
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+
+    std::string pending;
+    while (!stopRequested) {
+        pollfd pfd{master, POLLIN, 0};
+        if (::poll(&pfd, 1, 100) <= 0 || !(pfd.revents & POLLIN))
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        pending.append(buffer, static_cast<size_t>(n));
+        while (!pending.empty()) {
+            if (pending[0] == StatusQuery) {
+                pending.erase(0, 1);
+                handleStatus();
+                continue;
+            }
+            if (!pending.starts_with(FrameStart) && !(pending.size() == 1 && pending[0] == Esc)) {
+                const size_t next = std::min(pending.find(Esc, 1), pending.find(StatusQuery, 1));
+                logLine("BAD bytes outside a frame: " + hex(pending.substr(0, next)));
+                pending.erase(0, next);
+                continue;
+            }
+            const size_t end = pending.find(FrameEnd);
+            if (end == std::string::npos)
+                break;
+            const std::string frame = pending.substr(0, end + FrameEnd.size());
+            pending.erase(0, frame.size());
+            handleFrame(frame);
+        }
+    }
+    if (slave >= 0)
+        ::close(slave);
+    ::close(master);
+    return 0;
+}
