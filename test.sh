@@ -25,3 +25,15 @@ export KELVORA_TEST_DB=1
 
 cd "$BUILD"
 ctest --output-on-failure -j "${KELVORA_JOBS:-$(nproc)}" --timeout 600 "$@"
+
+# The sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer): the unit, db,
+# device and end-to-end tests again, and each fuzz target for a few seconds. It runs with the
+# whole suite, or when KELVORA_SANITIZE=1; KELVORA_SANITIZE=0 leaves it out.
+if [ "${KELVORA_SANITIZE:-$([ $# -eq 0 ] && echo 1 || echo 0)}" = 1 ]; then
+    SAN="${KELVORA_SANITIZE_DIR:-$BUILD-san}"
+    echo "Sanitizer build in $SAN"
+    sanitize_configure "$SAN"
+    cmake --build "$SAN" -j "${KELVORA_JOBS:-$(nproc)}" --target tests_unit tests_db tests_device tests_e2e fuzz
+    cd "$SAN"
+    ctest --output-on-failure -j "${KELVORA_JOBS:-$(nproc)}" --timeout 900 -L 'unit|db|device|e2e|fuzz' "$@"
+fi
