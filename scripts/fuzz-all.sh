@@ -34,6 +34,13 @@ else
     TARGETS="$(cat "$BUILD/fuzz/targets.txt")"
 fi
 
+for name in $TARGETS; do
+    if [ ! -x "$BUILD/fuzz/fuzz_$name" ]; then
+        echo "No fuzz target $name in $BUILD (options go before SECONDS)" >&2
+        exit 2
+    fi
+done
+
 RUN="$BUILD/fuzz/runs/$(date -u +%Y%m%d-%H%M%S)"
 mkdir -p "$RUN"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1"
