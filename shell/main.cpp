@@ -6,6 +6,7 @@
 #include "drivers/fp600/tfp600.h"
 #include "drivers/hcp/tfphcp.h"
 #include "drivers/hcp_xml/tfphcpbest.h"
+#include "drivers/smart/tfpsmart.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/kasainit.h"
 #include "grid/entselect.h"
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
     kelvora::drivers::registerFp600Drivers();
     kelvora::drivers::registerHcpDrivers();
     kelvora::drivers::registerHcpXmlDrivers();
+    kelvora::drivers::registerSmartDrivers();
 
     kelvora::MainWindowActions actions;
     // The back office: the administrator's log-in, then the administrator menu.

@@ -32,6 +32,8 @@ create table postavka (
     pos_ip char(15),
     pos_port int4 not null default 0,
     pos_speed int4,
+    -- Operator password of the fiscal device's receipt opening; empty: the device's default.
+    pos_lozinka char(4),
     nfp_driver char(20),
     nfp_type char(10),
     nfp_port int4 not null default 0,

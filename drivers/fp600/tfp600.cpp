@@ -30,7 +30,6 @@ using framed::CP_FPR_LAT;
 
 namespace {
 
-constexpr int64_t TestPlu = 65000;
 const char *const CrLf = "\r\n";
 
 std::string trimmed(const std::string &text)
@@ -78,7 +77,13 @@ std::string sixDigits(const dravlink::Date &date)
 } // namespace
 
 TFp600::TFp600()
-    : m_dev(fp600::deviceModel())
+    : TFp600(fp600::fp600Model())
+{
+}
+
+TFp600::TFp600(const fp600::FamilyModel &model)
+    : m_model(model)
+    , m_dev(model.device)
 {
     m_dev.ledSend = [this](bool on) { LedSend(on); };
     m_dev.ledReceive = [this](bool on) { LedReceive(on); };
@@ -91,6 +96,7 @@ TFpDriver &TFp600::Init(const FpArgs &args)
     m_dev.nBaud = args.nSpeed.isNil() ? 19200 : static_cast<long>(args.nSpeed.toInt());
     CpCyr = args.lCyrillic.isNil() ? false : args.lCyrillic.toBool();
     m_dev.lConnected = false;
+    m_dev.lHs = m_model.hardwareHandshake;
     lConnected = false;
     m_dev.nSEQ = 31;
     aMap.clear();
@@ -109,8 +115,12 @@ TFpDriver &TFp600::Create(const FpArgs &args)
         CpCyr = args.lCyrillic.toBool();
     aMap = fp600::letterMap();
     aTar = fp600::taxLetters();
-    SysApp()->set("MaxKusurCek", Decimal(0));
-    SysApp()->set("MaxLength", Decimal(30));
+    SysApp()->set("MaxKusurCek", Decimal(m_model.maxKusurCek));
+    SysApp()->set("MaxLength", Decimal(m_model.maxLength));
+    // The administrator's setting; blank means the device's own default.
+    operatorPassword = trimmed(SysPos()->get("Pos_Lozinka").toText());
+    if (operatorPassword.empty())
+        operatorPassword = m_model.defaultPassword;
     return *this;
 }
 
@@ -181,11 +191,12 @@ void TFp600::DspOut(const std::string &cLine1, const std::string &cLine2)
 {
     if (isBlank(cLine1 + cLine2)) {
         Message("33");
-        Message("63");
+        if (m_model.displayReset)
+            Message("63");
         return;
     }
     auto line = [this](const std::string &text) {
-        return framed::padText(framed::frameSafe(FormatTxt(text, CP_852, CP_FPR_CYR, "*")), 20);
+        return framed::padText(framed::frameSafe(FormatTxt(text, CP_852, m_model.displayPage, "*")), 20);
     };
     if (!isBlank(cLine1))
         Message("47", line(cLine1));
@@ -251,7 +262,23 @@ bool TFp600::ProvDisplej()
 bool TFp600::ProvPapir()
 {
     m_dev.GetStatus();
-    return m_dev.Status(2, 0) || m_dev.Status(2, 2);
+    return paperOut();
+}
+
+bool TFp600::paperOut() const
+{
+    return m_dev.Status(2, 0) || (m_model.controlTapeTest && m_dev.Status(2, 2));
+}
+
+bool TFp600::waitForPaper()
+{
+    for (;;) {
+        // A device that does not answer ends the wait: its error has been shown.
+        if (!m_dev.GetStatus() && m_dev.nError != framed::DeviceStatusError)
+            return false;
+        if (!paperOut())
+            return true;
+    }
 }
 
 // Cash in and out, non-fiscal text ---------------------------------------------------
@@ -294,7 +321,7 @@ Value TFp600::Izvestaj(QWidget *, const std::string &cType, const dravlink::Date
 
 bool TFp600::InterSec()
 {
-    return Message("69", "2");
+    return Message("69", m_model.interimData);
 }
 
 bool TFp600::PerRep(const dravlink::Date &dFrom, const dravlink::Date &dTo)
@@ -302,14 +329,23 @@ bool TFp600::PerRep(const dravlink::Date &dFrom, const dravlink::Date &dTo)
     return Message("79", sixDigits(dFrom) + "," + sixDigits(dTo));
 }
 
+std::optional<std::array<Decimal, 3>> TFp600::paymentTotals()
+{
+    if (!Message(m_model.paymentsCmd, m_model.paymentsData))
+        return std::nullopt;
+    const std::vector<Value> f = m_dev.Extract(m_model.paymentsTypes);
+    return std::array<Decimal, 3>{dinars(numberAt(f, m_model.cashField)), dinars(numberAt(f, m_model.cardField)),
+                                  dinars(numberAt(f, m_model.chequeField))};
+}
+
 void TFp600::readPayments(const TTypePtr &record)
 {
-    if (!Message("110"))
+    const auto totals = paymentTotals();
+    if (!totals)
         return;
-    const std::vector<Value> f = m_dev.Extract(letters(5, "N"));
-    record->set("Gotovina", dinars(numberAt(f, 0)));
-    record->set("Kartica", dinars(numberAt(f, 1)));
-    record->set("Cek", dinars(numberAt(f, 2)));
+    record->set("Gotovina", (*totals)[0]);
+    record->set("Kartica", (*totals)[1]);
+    record->set("Cek", (*totals)[2]);
 }
 
 bool TFp600::dailyReport(bool numberFromClosing)
@@ -324,9 +360,9 @@ bool TFp600::dailyReport(bool numberFromClosing)
     // The report counter before the closing: a closing whose reply is lost has
     // still happened when the counter moved.
     std::optional<Decimal> before;
-    if (Message("64"))
+    if (m_model.reportCounter && Message("64"))
         before = numberAt(m_dev.Extract(letters(10, "N")), 0);
-    if (!Message("69", "0A")) {
+    if (!Message("69", m_model.closingData)) {
         if (!before || !Message("64"))
             return false;
         const Decimal after = numberAt(m_dev.Extract(letters(10, "N")), 0);
@@ -343,7 +379,7 @@ bool TFp600::dailyReport(bool numberFromClosing)
     record->set("Iznos", dinars(numberAt(closing, 1)));
     for (int group = 0; group <= 8; ++group)
         record->set("T" + std::to_string(group), dinars(numberAt(closing, static_cast<size_t>(group) + 2)));
-    if (numberFromClosing) {
+    if (numberFromClosing || !m_model.reportCounter) {
         record->set("Broj", numberAt(closing, 0));
     } else if (Message("64")) {
         std::vector<std::string> types = letters(10, "N");
@@ -376,8 +412,11 @@ bool TFp600::PluAdd(int64_t nPlu, const std::string &cNaziv, const std::string &
                                   + " koju FP ne poznaje.");
         return false;
     }
+    const std::string name = m_model.nameCutFirst
+                                 ? deviceText(framed::padText(trimmed(cNaziv), m_model.nameWidth))
+                                 : framed::padText(deviceText(trimmed(cNaziv)), m_model.nameWidth);
     const std::string data = "P" + aTar[static_cast<size_t>(nTarifa)] + NUMTOSTR(Decimal(nPlu), 0) + ","
-                             + NUMTOSTR(nCena, 2) + "," + framed::padText(deviceText(trimmed(cNaziv)), 30);
+                             + NUMTOSTR(nCena, 2) + "," + name;
     Message("107", data);
     return logicalAt(m_dev.Extract({"L"}), 0);
 }
@@ -394,9 +433,21 @@ bool TFp600::PluDel(int64_t nPlu)
     return logicalAt(m_dev.Extract({"L"}), 0);
 }
 
+size_t TFp600::articleFieldCount()
+{
+    std::vector<std::string> types = {"L", "N", "C"};
+    types.resize(m_model.articleFields - 1, "N");
+    types.push_back("C");
+    return m_dev.Extract(types).size();
+}
+
 TFp600::Article TFp600::readArticle()
 {
-    const std::vector<Value> f = m_dev.Extract({"L", "N", "C", "N", "N", "C"});
+    // flag, PLU, tax letter, price, numbers not used, the name last
+    std::vector<std::string> types = {"L", "N", "C"};
+    types.resize(m_model.articleFields - 1, "N");
+    types.push_back("C");
+    const std::vector<Value> f = m_dev.Extract(types);
     Article article;
     article.found = logicalAt(f, 0);
     article.plu = numberAt(f, 1).toInt64();
@@ -405,7 +456,8 @@ TFp600::Article TFp600::readArticle()
         article.tarifa = it == aTar.end() ? -1 : static_cast<int>(it - aTar.begin());
     }
     article.cena = numberAt(f, 3);
-    const std::string name = f.size() > 5 ? f[5].toText() : std::string();
+    const size_t last = m_model.articleFields - 1;
+    const std::string name = f.size() > last ? f[last].toText() : std::string();
     article.naziv = framed::padText(FormatTxt(name, CP_FPR, CP_852, "*"), 30);
     return article;
 }
@@ -414,8 +466,10 @@ std::vector<Value> TFp600::PluGet(int64_t nPlu)
 {
     if (!Message("107", "R" + NUMTOSTR(Decimal(nPlu), 0)))
         return {};
+    if (!m_model.pluGetTestsFlag && articleFieldCount() < m_model.articleFields)
+        return {};
     const Article article = readArticle();
-    if (!article.found)
+    if (m_model.pluGetTestsFlag && !article.found)
         return {};
     return {Value(article.plu), Value(article.naziv), Value(article.tarifa), Value(article.cena)};
 }
@@ -423,7 +477,7 @@ std::vector<Value> TFp600::PluGet(int64_t nPlu)
 bool TFp600::ArtikalTest()
 {
     const int64_t group = SysPos()->get("Kli_Obveznik").toBool() ? 3 : 0;
-    return PluAdd(TestPlu, "**** TEST ARTIKAL ****", "KOM", group, Decimal(1));
+    return PluAdd(m_model.testPlu, "**** TEST ARTIKAL ****", "KOM", group, Decimal(1));
 }
 
 bool TFp600::ArtikalBrisi(int64_t nPlu)
@@ -483,7 +537,7 @@ void TFp600::PluDelAll()
     TQueryPtr remove = TQuery::New();
     remove->Query = std::string("delete from fp_artikli") + CrLf + "where plu=$PLU;\t" + CrLf;
     for (int64_t plu : plus) {
-        if (plu >= TestPlu)
+        if (plu >= m_model.testPlu)
             continue;
         if (PluDel(plu)) {
             remove->set("PLU", Value(plu));
@@ -521,6 +575,17 @@ void TFp600::SetAdv(const std::vector<std::string> &aLines)
 
 bool TFp600::TrsHdr()
 {
+    // The password goes into the frame as it stands: digits only, of the device's length.
+    if (operatorPassword.size() != m_model.passwordLength
+        || operatorPassword.find_first_not_of("0123456789") != std::string::npos) {
+        gui::prompt().message(nullptr, "Paznja !",
+                              "Lozinka operatera fiskalnog uredjaja (postavka pos_lozinka) mora imati "
+                                  + std::to_string(m_model.passwordLength)
+                                  + (m_model.passwordLength == 1 ? " cifru." : " cifre."));
+        return false;
+    }
+    if (!m_model.openingChecks)
+        return Message("48", "1;" + operatorPassword + ",1");
     while (ProvDisplej())
         gui::prompt().message(nullptr, "Paznja !",
                               std::string("Displej nije povezan !") + CrLf + CrLf
@@ -532,17 +597,43 @@ bool TFp600::TrsHdr()
     return Message("48", "1;" + operatorPassword + ",1");
 }
 
-bool TFp600::TrsLine(int64_t nPlu, const Decimal &nKol)
+std::vector<std::string> TFp600::saleLines(int64_t nPlu, const Decimal &nKol) const
 {
     if (nPlu <= 0 || nKol.isZero())
-        return false;
-    std::string data = "S";
+        return {};
+    std::string head = "S";
     if (nKol.isNegative())
-        data += "-";
-    data += NTRIM(Decimal(nPlu));
-    if (nKol != Decimal(1))
-        data += "*" + NUMTOSTR(nKol.abs(), 3);
-    return Message("52", data);
+        head += "-";
+    else if (m_model.quantity == fp600::QuantityForm::Signed)
+        head += "+";
+    head += NTRIM(Decimal(nPlu));
+    if (m_model.quantity != fp600::QuantityForm::SplitAtTen) {
+        if (nKol == Decimal(1))
+            return {head};
+        return {head + "*" + NUMTOSTR(nKol.abs(), 3)};
+    }
+    // Whole thousandths: the units from 10 on go in one line, the rest in a second.
+    const int64_t thousandths = (nKol.abs() * 1000).round(0).toInt64();
+    if (thousandths == 1000)
+        return {head};
+    if (thousandths < 10000)
+        return {head + "*" + NUMTOSTR(Decimal(thousandths) / 1000, 3)};
+    std::vector<std::string> lines = {head + "*" + std::to_string(thousandths / 1000)};
+    if (thousandths % 1000 > 0)
+        lines.push_back(head + "*" + NUMTOSTR(Decimal(thousandths % 1000) / 1000, 3));
+    return lines;
+}
+
+bool TFp600::TrsLine(int64_t nPlu, const Decimal &nKol)
+{
+    bool ok = false;
+    for (const std::string &data : saleLines(nPlu, nKol)) {
+        ok = Message("52", data);
+        // A refused first part is not followed by the rest.
+        if (!ok)
+            break;
+    }
+    return ok;
 }
 
 std::optional<FpReceiptState> TFp600::TrsInfo()
@@ -570,7 +661,7 @@ bool TFp600::TrsEnd(const Decimal &nGot, const Decimal &nCek, const Decimal &nKr
     bool ok = true;
     auto pay = [&](const char *letter, const Decimal &amount) {
         if (ok && amount > 0)
-            ok = Message("53", std::string(letter) + NUMTOSTR(amount, 2));
+            ok = Message("53", std::string(letter) + m_model.paymentSign + NUMTOSTR(amount, 2));
     };
     pay("D", nKre);
     pay("C", nCek);
@@ -598,10 +689,10 @@ bool TFp600::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decima
 
 std::optional<Decimal> TFp600::Promet()
 {
-    if (!Message("110"))
+    const auto totals = paymentTotals();
+    if (!totals)
         return std::nullopt;
-    const std::vector<Value> f = m_dev.Extract(letters(5, "N"));
-    return dinars(numberAt(f, 0) + numberAt(f, 1) + numberAt(f, 2));
+    return (*totals)[0] + (*totals)[1] + (*totals)[2];
 }
 
 Value TFp600::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
@@ -613,15 +704,23 @@ Value TFp600::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     device.taxGroups = static_cast<int>(aTar.size());
     device.turnover = [this] { return Promet(); };
     device.header = [this, cDokId] {
+        if (m_model.surnameCase.empty())
+            return;
         const std::string key = framed::padText(cDokId, 12);
         SetAdv({deviceText(trimmed(SysUsr()->get("Ime").toText()), "F") + " "
-                    + deviceText(trimmed(SysUsr()->get("Prezime").toText()), "*"),
+                    + deviceText(trimmed(SysUsr()->get("Prezime").toText()), m_model.surnameCase),
                 key.substr(0, 3) + "." + key.substr(3, 3) + "." + key.substr(6, 6)});
     };
-    device.open = [this] { return TrsHdr(); };
-    device.line = [this](int64_t plu, const Decimal &kol) { return TrsLine(plu, kol); };
+    // A model that waits for paper does so before the opening, each line and the payments.
+    const bool waits = m_model.paperWaits;
+    device.open = [this, waits] { return (!waits || waitForPaper()) && TrsHdr(); };
+    device.line = [this, waits](int64_t plu, const Decimal &kol) {
+        return (!waits || waitForPaper()) && TrsLine(plu, kol);
+    };
     device.state = [this] { return TrsInfo(); };
-    device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return TrsEnd(got, cek, kre); };
+    device.pay = [this, waits](const Decimal &got, const Decimal &cek, const Decimal &kre) {
+        return (!waits || waitForPaper()) && TrsEnd(got, cek, kre);
+    };
     return FpReceiptFlow(oWin, cDokId, oPay, device);
 }
 
@@ -629,6 +728,8 @@ void registerFp600Drivers()
 {
     fiscal::fpDriverRegistry().add("TFp600", [] { return std::make_unique<TFp600>(); });
     fiscal::fpDriverRegistry().add("TGpGaleb", [] { return std::make_unique<TGpGaleb>(); });
+    fiscal::fpDriverRegistry().add("TFpGaleb", [] { return std::make_unique<TFpGaleb>(); });
+    fiscal::fpDriverRegistry().add("TFpDp25", [] { return std::make_unique<TFpDp25>(); });
 }
 
 } // namespace kelvora::drivers

@@ -1,15 +1,20 @@
 #pragma once
 
-// TFp600 and TGpGaleb: the drivers of the FP-600 family of fiscal printers on a
-// serial port. Every command is one exchange of the framed protocol (see
-// drivers/framed/framed_device.h); device errors are shown in the box titled
-// "Greska [Fp600:" + command number + "]" and the operation answers false or
-// an empty value. TGpGaleb differs only in its daily report.
+// The drivers of the FP-600 family on a serial port: TFp600 and TGpGaleb (the
+// FP-600 printers), TFpGaleb (the FP-550 printer) and TFpDp25 (the DP-25 cash
+// register). Every command is one exchange of the framed protocol (see
+// drivers/framed/framed_device.h); device errors are shown in the model's box
+// ("Greska [Fp600:" + command number + "]" ...) and the operation answers false
+// or an empty value. What sets the models apart is data (fp600_tables.h); the
+// few operations a model does differently are overridden in its class.
 
+#include "drivers/fp600/fp600_tables.h"
 #include "drivers/framed/framed_device.h"
 #include "drivers/framed/letter_map.h"
 #include "fiscal/fp_driver.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,8 +63,9 @@ public:
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                       const dravlink::Decimal &nKre) override;
 
-    // The operator password of the receipt opening (four digits).
-    std::string operatorPassword = "5826";
+    // The operator password of the receipt opening: the setting Pos_Lozinka as
+    // Create found it, else the model's default ("5826" on the FP-600).
+    std::string operatorPassword;
 
     // True when the device prints Cyrillic.
     bool CpCyr = false;
@@ -69,7 +75,10 @@ public:
     const framed::FramedDevice &device() const { return m_dev; }
 
 protected:
-    fiscal::FpClock GetClk();
+    explicit TFp600(const fp600::FamilyModel &model);
+
+    const fp600::FamilyModel &model() const { return m_model; }
+    virtual fiscal::FpClock GetClk();
     void SetAdv(const std::vector<std::string> &aLines);
     bool DstSet(const std::string &cMode);
     bool OpnDrw();
@@ -84,6 +93,8 @@ protected:
     std::vector<dravlink::Value> PluGet(int64_t nPlu);
     bool TrsHdr();
     bool TrsLine(int64_t nPlu, const dravlink::Decimal &nKol = 1);
+    // The data of the sale line(s) of one quantity, in the model's form.
+    std::vector<std::string> saleLines(int64_t nPlu, const dravlink::Decimal &nKol) const;
     // No value when the device did not answer (the error has been shown).
     std::optional<fiscal::FpReceiptState> TrsInfo();
     dravlink::Decimal TrsSub();
@@ -99,6 +110,13 @@ protected:
     void DocEnd() {}
     bool ProvDisplej();
     bool ProvPapir();
+    // The paper test of the last status reply.
+    bool paperOut() const;
+    // Asks the status until the paper is in; false when the status could not be
+    // read (the error has been shown once).
+    bool waitForPaper();
+    // The day's payment totals {cash, card, cheque} in dinars; none when unread.
+    std::optional<std::array<dravlink::Decimal, 3>> paymentTotals();
     std::string FormatTxt(const std::string &cText, std::string_view cFrom, std::string_view cTo,
                           std::string_view cCase = "*") const;
 
@@ -115,6 +133,8 @@ protected:
         std::string naziv;
     };
     Article readArticle();
+    // Fields of the last reply read as an article record.
+    size_t articleFieldCount();
     // Reads the three daily totals (command 110) into the record.
     void readPayments(const TTypePtr &record);
 
@@ -122,6 +142,7 @@ protected:
     std::vector<std::string> aTar;
 
 private:
+    const fp600::FamilyModel &m_model;
     framed::FramedDevice m_dev;
 };
 
@@ -136,8 +157,44 @@ protected:
     bool DayRep() override;
 };
 
-// Offers "TFp600" and "TGpGaleb" in the program's driver table; the program
-// calls it at start-up, next to fiscal::registerFiscalDrivers.
+// The FP-550 printer: hardware handshake, quantities of 10 and more in two
+// lines, signed payments, its own status test (cover open) and box title.
+class TFpGaleb : public TFp600
+{
+public:
+    TFpGaleb();
+    std::string className() const override { return "TFpGaleb"; }
+};
+
+// The DP-25 cash register: no clock, drawer, paper feed, header or text of its
+// own; waits for paper through the receipt; its own link texts and box.
+class TFpDp25 : public TFp600
+{
+public:
+    TFpDp25();
+    std::string className() const override { return "TFpDp25"; }
+
+    // The computer's clock: the arguments as they came.
+    std::optional<fiscal::FpClock> Vreme(const dravlink::Date &dDate, const std::string &cTime) override;
+    dravlink::Value Papir(int nLines) override;
+    dravlink::Value Poruka(const std::string &cLine1, const std::string &cLine2) override;
+    // {accepted, three amounts of the device in dinars}.
+    dravlink::Value Depozit(const dravlink::Decimal &nAmount) override;
+    dravlink::Value Letnje() override;
+    dravlink::Value Zimsko() override;
+    dravlink::Value Fioka() override;
+    // All articles at once ("107" "DA"); the mirror fp_artikli is emptied.
+    dravlink::Value ArtikleBrisi() override;
+    dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
+
+protected:
+    fiscal::FpClock GetClk() override;
+    // {PLU, name, "KOM", tax group, price}; empty without a whole record.
+    std::vector<dravlink::Value> PluGet(int64_t nPlu);
+};
+
+// Offers "TFp600", "TGpGaleb", "TFpGaleb" and "TFpDp25" in the program's driver
+// table; the program calls it at start-up, next to fiscal::registerFiscalDrivers.
 void registerFp600Drivers();
 
 } // namespace kelvora::drivers

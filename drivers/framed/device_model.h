@@ -30,8 +30,16 @@ struct DeviceModel
     std::vector<StatusTest> statusTests;
     // Text of each device error code.
     std::map<int, std::string> statusTexts;
-    // Error box title: prefix + command number + "]".
+    // Error box title: prefix + command number + "]", or the prefix alone.
     std::string titlePrefix;
+    bool titleWithCommand = true;
+    // The box text starts with the error code in parentheses.
+    bool codeInText = true;
+    // Own texts of port and frame errors, in place of the common ones.
+    std::map<int, std::string> linkTexts;
+    // Before a request, bytes still waiting to be sent are dropped too, not
+    // only bytes received.
+    bool flushOutput = false;
     // Defaults of construction.
     int defaultPort = 1;
     long defaultBaud = 19200;

@@ -91,8 +91,8 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
         return false;
     }
 
-    const std::optional<Decimal> turnover = device.turnover();
-    if (!turnover) {
+    const std::optional<Decimal> turnover = device.turnover ? device.turnover() : std::nullopt;
+    if (device.turnover && !turnover) {
         window.close();
         fiscal::fpMarkFailed(dokId);
         stopped(dokId, std::string());

@@ -46,6 +46,7 @@ struct FpReceiptDevice
     // The device's tax groups are 0 .. taxGroups - 1.
     int taxGroups = 0;
     // The turnover (TFpDriver::Promet); no value when it could not be read.
+    // Left empty for a device that keeps none: the receipt is claimed without one.
     std::function<std::optional<dravlink::Decimal>()> turnover;
     // Header lines (cashier, receipt key); results not examined.
     std::function<void()> header;

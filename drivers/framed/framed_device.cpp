@@ -147,6 +147,8 @@ void FramedDevice::Send(const std::string &frame)
 {
     // A late reply to an earlier request must never pass for the answer to this one.
     com::COM_FLUSH(nCom);
+    if (m_model.flushOutput)
+        com::COM_SFLUSH(nCom);
     if (ledSend)
         ledSend(true);
     com::COM_SEND(nCom, frame);
@@ -272,15 +274,17 @@ std::string FramedDevice::ErrText() const
 {
     if (nError == DeviceStatusError)
         return "Fiskalni printer:\r\n(" + std::to_string(nErrSub) + ") " + ErrMsg();
-    return portErrorText(nError);
+    const auto own = m_model.linkTexts.find(nError);
+    return own != m_model.linkTexts.end() ? own->second : portErrorText(nError);
 }
 
 void FramedDevice::ErrDisplay(const std::string &cmd) const
 {
     if (nError <= 0)
         return;
-    gui::prompt().message(nullptr, m_model.titlePrefix + cmd + "]",
-                          "(" + std::to_string(nError) + ") " + ErrText());
+    const std::string title = m_model.titleWithCommand ? m_model.titlePrefix + cmd + "]" : m_model.titlePrefix;
+    const std::string code = m_model.codeInText ? "(" + std::to_string(nError) + ") " : std::string();
+    gui::prompt().message(nullptr, title, code + ErrText());
 }
 
 } // namespace kelvora::drivers::framed

@@ -51,10 +51,10 @@ TEST(Tables, EveryTableWithRowIdentityAndKnownTypes)
                        " where t.schemaname='public' and i.indexdef like 'CREATE UNIQUE INDEX % (oid)';"),
               std::to_string(std::size(kTables) - 1));
 
-    // The settings row is SysPos: its 35 columns and nothing else.
+    // The settings row is SysPos: its 36 columns and nothing else.
     EXPECT_EQ(db.query("select count(*), count(*) filter (where column_name='oid') from information_schema.columns"
                        " where table_schema='public' and table_name='postavka';"),
-              "35|0");
+              "36|0");
 
     // No varchar or time-zone types: the program would read them as no value.
     EXPECT_EQ(db.query("select string_agg(table_name || '.' || column_name, ',') from information_schema.columns"

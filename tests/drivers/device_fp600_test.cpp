@@ -318,29 +318,7 @@ TEST_F(DeviceFp600, ArticleMemory)
     EXPECT_EQ(boxes.calls().size(), 1u); // the refused tax group
 }
 
-namespace {
-
-class ListWindow : public fiscal::FpArticleWindow
-{
-public:
-    QWidget *window() override { return nullptr; }
-    void clearRows() override { rows.clear(), events.push_back("clear"); }
-    void appendRow(const dravlink::NamedValues &row) override
-    {
-        std::string line;
-        for (const auto &[name, value] : row)
-            line += name + "=" + value.toDisplay() + ";";
-        rows.push_back(line);
-    }
-    void showProgress(int count) override { events.push_back("show " + std::to_string(count)); }
-    void setProgress(int done) override { events.push_back("at " + std::to_string(done)); }
-    void hideProgress() override { events.push_back("hide"); }
-
-    std::vector<std::string> rows;
-    std::vector<std::string> events;
-};
-
-} // namespace
+using ListWindow = test::ArticleListProbe;
 
 TEST_F(DeviceFp600, ReadingTheWholeMemory)
 {

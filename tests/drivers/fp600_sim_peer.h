@@ -6,6 +6,7 @@
 #include "pty_sim_peer.h"
 
 #include "drivers/fp600/tfp600.h"
+#include "fiscal/fp_driver.h"
 
 #include <QApplication>
 
@@ -101,6 +102,43 @@ class GpGalebProbe : public drivers::TGpGaleb
 {
 public:
     using TGpGaleb::DayRep;
+};
+
+// The same for the other models of the family.
+template<typename Driver>
+class FamilyProbe : public Driver
+{
+public:
+    using Driver::InterSec;
+    using Driver::PluAdd;
+    using Driver::PluGet;
+    using Driver::saleLines;
+    using Driver::TrsEnd;
+    using Driver::TrsHdr;
+    using Driver::TrsLine;
+};
+using Fp550Probe = FamilyProbe<drivers::TFpGaleb>;
+using Dp25Probe = FamilyProbe<drivers::TFpDp25>;
+
+// The device article list window: its rows and progress as text.
+class ArticleListProbe : public fiscal::FpArticleWindow
+{
+public:
+    QWidget *window() override { return nullptr; }
+    void clearRows() override { rows.clear(), events.push_back("clear"); }
+    void appendRow(const dravlink::NamedValues &row) override
+    {
+        std::string line;
+        for (const auto &[name, value] : row)
+            line += name + "=" + value.toDisplay() + ";";
+        rows.push_back(line);
+    }
+    void showProgress(int count) override { events.push_back("show " + std::to_string(count)); }
+    void setProgress(int done) override { events.push_back("at " + std::to_string(done)); }
+    void hideProgress() override { events.push_back("hide"); }
+
+    std::vector<std::string> rows;
+    std::vector<std::string> events;
 };
 
 } // namespace kelvora::test

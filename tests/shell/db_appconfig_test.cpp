@@ -89,7 +89,7 @@ TEST_F(AppConfigTest, ACompleteRowIsLoadedWithoutTheEditor)
 
     EXPECT_TRUE(APPCONFIG(editor(false)));
     EXPECT_EQ(editorRuns, 0);
-    EXPECT_EQ(SysPos()->GetData().size(), 35u);
+    EXPECT_EQ(SysPos()->GetData().size(), 36u);
     EXPECT_EQ(SysPos()->get("Kli_Sifra"), Value("001"));
     EXPECT_EQ(SysPos()->get("Obj_Sifra"), Value("** "));
     EXPECT_EQ(SysPos()->get("pos_driver").toText().substr(0, 6), "FpTest");

@@ -135,7 +135,7 @@ TEST_F(PostavkaTest, AFreshDatabaseIsConfiguredThroughTheEditor)
     EXPECT_EQ(SysPos()->get("Pos_Sifra"), Value("002"));
     EXPECT_EQ(SysPos()->get("Obj_Sifra"), Value("003"));
     EXPECT_EQ(SysPos()->get("Pos_Driver").toText().substr(0, 6), "FpTest");
-    EXPECT_EQ(SysPos()->GetData().size(), 35u);
+    EXPECT_EQ(SysPos()->GetData().size(), 36u);
     EXPECT_EQ(db->query("select trim(pos_type), pos_ibfm from postavka;"), "COM|AB123456");
 }
 

@@ -1,11 +1,16 @@
-// Stands in for an FP-600 family fiscal printer on a pseudo-terminal. Checks every
-// frame as strictly as the printer (start and end bytes, LEN, sequence number,
-// check bytes, known command, data), refuses a bad one with NAK, and answers the
-// others as the printer would, keeping an article memory, an open receipt and
-// the day's totals.
+// Stands in for a fiscal device of the FP-600 family on a pseudo-terminal: the
+// FP-600 printer, the FP-550 printer or the DP-25 cash register. Checks every
+// frame as strictly as the device (start and end bytes, LEN, sequence number,
+// check bytes, known command, data in the model's own form), refuses a bad one
+// with NAK, a malformed command with a status error, and answers the others as
+// the device would, keeping an article memory, an open receipt and the day's
+// totals.
 //
-//   fp600_sim [--log FILE] [--clock "DD-MM-YY HH:MM:SS"] [--syn] [--fault KIND:CMD[:ARG][@N]]...
+//   fp600_sim [--model fp600|fp550|dp25] [--password DIGITS] [--log FILE]
+//             [--clock "DD-MM-YY HH:MM:SS"] [--syn] [--fault KIND:CMD[:ARG][@N]]...
 //
+// --password: the operator password the receipt opening must carry (default
+// any of the model's length: four digits, one on the DP-25).
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per frame received:
 // "<cmd> <data>" (bytes outside 20h..7Eh as \xHH), or "BAD <reason>".
@@ -68,6 +73,28 @@ std::map<int, int> seen; // frames per command
 std::string logPath;
 std::string clockText;
 bool synMode = false;
+std::string model = "fp600";
+std::string password;
+
+bool isDp25()
+{
+    return model == "dp25";
+}
+
+bool allDigits(const std::string &text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "123.45": digits, a point and exactly `decimals` digits; "12" when decimals is 0.
+bool isNumber(const std::string &text, size_t decimals)
+{
+    if (decimals == 0)
+        return allDigits(text);
+    const size_t point = text.find('.');
+    return point != std::string::npos && allDigits(text.substr(0, point))
+           && text.size() - point - 1 == decimals && allDigits(text.substr(point + 1));
+}
 
 // Device state.
 std::map<long long, Article> articles;
@@ -150,8 +177,61 @@ std::string articleRecord(const std::map<long long, Article>::iterator &it)
 {
     if (it == articles.end())
         return "F";
-    return "P" + std::to_string(it->first) + "," + it->second.letter + "," + money(it->second.price) + ",0,"
-           + it->second.name;
+    // The DP-25's record has one number more before the name.
+    return "P" + std::to_string(it->first) + "," + it->second.letter + "," + money(it->second.price)
+           + (isDp25() ? ",0,0," : ",0,") + it->second.name;
+}
+
+// The quantity of a sale line in thousandths; -1 when it is not in the model's form.
+long long lineQuantity(const std::string &text)
+{
+    if (text.empty())
+        return 1000;
+    if (text[0] != '*')
+        return -1;
+    const std::string q = text.substr(1);
+    if (isNumber(q, 3)) {
+        const long long thousandths = std::atoll(q.substr(0, q.size() - 4).c_str()) * 1000 + std::atoll(q.c_str() + q.size() - 3);
+        // The FP-550 takes three decimals only below 10, whole units above.
+        if (model == "fp550" && thousandths >= 10000)
+            return -1;
+        return thousandths;
+    }
+    if (model == "fp550" && allDigits(q) && q.size() <= 9)
+        return std::atoll(q.c_str()) * 1000;
+    return -1;
+}
+
+// A payment amount in hundredths after its letter; -1 when not in the model's form.
+long long paymentAmount(const std::string &text)
+{
+    std::string amount = text;
+    bool negative = false;
+    if (model == "fp550") {
+        // Always signed.
+        if (amount.empty() || (amount[0] != '+' && amount[0] != '-'))
+            return -1;
+        negative = amount[0] == '-';
+        amount.erase(0, 1);
+    } else if (model == "fp600" && !amount.empty() && amount[0] == '-') {
+        negative = true;
+        amount.erase(0, 1);
+    }
+    if (!isNumber(amount, 2))
+        return -1;
+    const long long h = hundredths(amount);
+    if (isDp25() && h <= 0)
+        return -1;
+    return negative ? -h : h;
+}
+
+// Commands the DP-25 does not have.
+bool unknownToModel(int cmd)
+{
+    if (isDp25())
+        return cmd == 43 || cmd == 44 || cmd == 106 || cmd == 60 || cmd == 38 || cmd == 42 || cmd == 39
+               || cmd == 63 || cmd == 64 || cmd == 110 || cmd == 62;
+    return cmd == 65;
 }
 
 int groupOf(const std::string &letter)
@@ -169,12 +249,31 @@ std::string execute(int cmd, const std::string &data, std::string &status)
         status[static_cast<size_t>(byte)] = static_cast<char>(status[static_cast<size_t>(byte)] | (1 << bit));
         return std::string();
     };
+    if (unknownToModel(cmd))
+        return refuse(0, 1);
     switch (cmd) {
     case 62: return now();
-    case 74: case 43: case 44: case 47: case 35: case 33: case 63: case 106: case 60:
+    case 47: case 35:
+        // A display line of 20 characters.
+        if (data.size() != 20)
+            return refuse(0, 1);
+        return std::string();
+    case 33:
+        if (!data.empty())
+            return refuse(0, 1);
+        return std::string();
+    case 74: case 43: case 44: case 63: case 106: case 60:
     case 79: case 111: case 38: case 42: case 39:
         return std::string();
-    case 48:
+    case 48: {
+        // "1;" password ",1"
+        const size_t length = isDp25() ? 1 : 4;
+        const std::string given = data.size() == length + 4 ? data.substr(2, length) : std::string();
+        if (data.rfind("1;", 0) != 0 || data.substr(data.size() < 2 ? 0 : data.size() - 2) != ",1"
+            || given.size() != length || !allDigits(given))
+            return refuse(0, 1);
+        if (!password.empty() && given != password)
+            return refuse(1, 1);
         if (receiptOpen)
             return refuse(1, 1);
         receiptOpen = true;
@@ -182,18 +281,26 @@ std::string execute(int cmd, const std::string &data, std::string &status)
         receiptLines = 0;
         receiptGroups.clear();
         return std::string();
+    }
     case 52: {
-        if (!receiptOpen || data.empty() || data[0] != 'S')
-            return refuse(1, 1);
+        if (data.empty() || data[0] != 'S')
+            return refuse(0, 1);
         std::string rest = data.substr(1);
+        // The DP-25 wants a sign always, the others only "-".
         const bool negative = !rest.empty() && rest[0] == '-';
-        if (negative)
+        const bool plus = !rest.empty() && rest[0] == '+';
+        if ((plus && !isDp25()) || (isDp25() && !plus && !negative))
+            return refuse(0, 1);
+        if (negative || plus)
             rest.erase(0, 1);
         const size_t star = rest.find('*');
-        const long long plu = std::atoll(rest.substr(0, star).c_str());
-        long long thousandths = 1000;
-        if (star != std::string::npos)
-            thousandths = static_cast<long long>(std::strtold(rest.substr(star + 1).c_str(), nullptr) * 1000 + 0.5);
+        const std::string pluText = rest.substr(0, star);
+        const long long thousandths = lineQuantity(star == std::string::npos ? std::string() : rest.substr(star));
+        if (!allDigits(pluText) || thousandths <= 0)
+            return refuse(0, 1);
+        if (!receiptOpen)
+            return refuse(1, 1);
+        const long long plu = std::atoll(pluText.c_str());
         const auto it = articles.find(plu);
         if (it == articles.end())
             return refuse(0, 1);
@@ -210,14 +317,18 @@ std::string execute(int cmd, const std::string &data, std::string &status)
         return std::string(receiptOpen ? "1" : "0") + "," + std::to_string(receiptLines) + ","
                + std::to_string(receiptTotal) + "," + std::to_string(receiptPaid);
     case 53: {
-        if (!receiptOpen || data.size() < 2)
+        const long long amount = data.size() < 2 ? -1 : paymentAmount(data.substr(1));
+        if (amount < 0 || std::string("DCP").find(data[0]) == std::string::npos)
+            return refuse(0, 1);
+        if (!receiptOpen)
             return refuse(1, 1);
-        const long long amount = hundredths(data.substr(1));
         receiptPaid += amount;
         (data[0] == 'D' ? dayCard : data[0] == 'C' ? dayCheque : dayCash) += amount;
         return std::string();
     }
     case 56:
+        if (!data.empty())
+            return refuse(0, 1);
         if (!receiptOpen || receiptPaid < receiptTotal)
             return refuse(1, 1);
         receiptOpen = false;
@@ -229,23 +340,39 @@ std::string execute(int cmd, const std::string &data, std::string &status)
                 dayGroup[group] += amount;
         return std::string();
     case 70: {
-        const long long amount = hundredths(data.substr(1));
-        (data[0] == '+' ? cashIn : cashOut) += amount;
+        // "+" or "-" and the amount; the DP-25 writes only "-".
+        const bool out = !data.empty() && data[0] == '-';
+        const bool signedAmount = out || (!data.empty() && data[0] == '+');
+        if (signedAmount == isDp25() && !(isDp25() && out))
+            return refuse(0, 1);
+        const std::string amountText = signedAmount ? data.substr(1) : data;
+        if (!isNumber(amountText, 2))
+            return refuse(0, 1);
+        (out ? cashOut : cashIn) += hundredths(amountText);
         return "P," + std::to_string(dayCash + cashIn - cashOut) + "," + std::to_string(cashIn) + ","
                + std::to_string(cashOut);
     }
     case 110:
+        // The FP-550 has card and cheque in fields 3 and 4.
+        if (model == "fp550")
+            return std::to_string(dayCash) + ",0," + std::to_string(dayCard) + "," + std::to_string(dayCheque) + ",0";
         return std::to_string(dayCash) + "," + std::to_string(dayCard) + "," + std::to_string(dayCheque) + ",0,0";
-    case 69: {
-        if (data != "0A" && data != "2")
+    case 65:
+        if (data != "4")
             return refuse(0, 1);
-        if (data == "0A" && receiptOpen)
+        return "1," + std::to_string(dayCash) + "," + std::to_string(dayCheque) + "," + std::to_string(dayCard);
+    case 69: {
+        const std::string closing = isDp25() ? "0" : "0A";
+        const std::string interim = isDp25() ? "1" : model == "fp550" ? "2N" : "2";
+        if (data != closing && data != interim)
+            return refuse(0, 1);
+        if (data == closing && receiptOpen)
             return refuse(1, 1);
-        const int number = data == "0A" ? ++reportNumber : reportNumber;
+        const int number = data == closing ? ++reportNumber : reportNumber;
         std::string out = std::to_string(number) + "," + std::to_string(dayTotal);
         for (long long g : dayGroup)
             out += "," + std::to_string(g);
-        if (data == "0A") {
+        if (data == closing) {
             dayCash = dayCard = dayCheque = dayTotal = 0;
             for (long long &g : dayGroup)
                 g = 0;
@@ -266,7 +393,9 @@ std::string execute(int cmd, const std::string &data, std::string &status)
                 return refuse(0, 0);
             const std::string letter = rest.substr(0, 1);
             const std::string name = rest.substr(comma2 + 1);
-            if (groupOf(letter) < 0 || name.size() != 30)
+            const bool widthRight = isDp25() ? !name.empty() && name.size() <= 22 : name.size() == 30;
+            if (groupOf(letter) < 0 || !widthRight || !allDigits(rest.substr(1, comma1 - 1))
+                || !isNumber(rest.substr(comma1 + 1, comma2 - comma1 - 1), 2))
                 return refuse(0, 0);
             articles[std::atoll(rest.substr(1, comma1 - 1).c_str())] =
                 Article{letter, hundredths(rest.substr(comma1 + 1, comma2 - comma1 - 1)), name};
@@ -279,6 +408,11 @@ std::string execute(int cmd, const std::string &data, std::string &status)
             if (comma == std::string::npos || it == articles.end())
                 return "F";
             it->second.price = hundredths(rest.substr(comma + 1));
+            return "P";
+        }
+        if (isDp25() && data == "DA") {
+            articles.clear();
+            cursor = articles.end();
             return "P";
         }
         if (sub == 'D') {
@@ -359,7 +493,9 @@ void handle(int fd, const std::string &frame)
         writeAll(fd, std::string(1, NAK));
         return;
     }
-    std::string status("\0\0\0\0\0\x3A", 6);
+    // Bits that tell a device in order: fiscal mode, formatted, tax rates set (and on
+    // the DP-25 the tax number and the memory number set).
+    std::string status = isDp25() ? std::string("\0\0\0\0\x06\x1A", 6) : std::string("\0\0\0\0\0\x3A", 6);
     std::string data = execute(request.cmd, request.data, status);
     if (const Fault *f = findFault("reply", request.cmd))
         data = f->args.empty() ? std::string() : f->args[0];
@@ -412,7 +548,7 @@ bool parseFault(const std::string &faultText, Fault &fault)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: fp600_sim [--log FILE] [--clock TEXT] [--syn] [--fault KIND:CMD[:ARG][@N]]...\n");
+    std::fprintf(stderr, "usage: fp600_sim [--model fp600|fp550|dp25] [--password DIGITS] [--log FILE] [--clock TEXT] [--syn] [--fault KIND:CMD[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -422,7 +558,13 @@ int main(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--log" && i + 1 < argc) {
+        if (arg == "--model" && i + 1 < argc) {
+            model = argv[++i];
+            if (model != "fp600" && model != "fp550" && model != "dp25")
+                return usage();
+        } else if (arg == "--password" && i + 1 < argc) {
+            password = argv[++i];
+        } else if (arg == "--log" && i + 1 < argc) {
             logPath = argv[++i];
         } else if (arg == "--clock" && i + 1 < argc) {
             clockText = argv[++i];

@@ -1,0 +1,429 @@
+#include "drivers/smart/tfpsmart.h"
+
+#include "app/appsys.h"
+#include "core/codepage.h"
+#include "core/tquery.h"
+#include "dravlink/statements.h"
+#include "dravlink/tresult.h"
+#include "drivers/framed/fp_receipt_flow.h"
+#include "drivers/smart/smart_frame.h"
+#include "fiscal/fp_artsync.h"
+#include "gui/prompt.h"
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace kelvora::drivers {
+
+using dravlink::Decimal;
+using dravlink::Value;
+using fiscal::FpArgs;
+using fiscal::FpClock;
+using fiscal::FpReceiptState;
+using fiscal::TFpDriver;
+namespace com = kelvora::platform;
+
+namespace {
+
+const char *const Paznja = "Paznja";
+
+// The device's tax groups are 0 .. 9.
+constexpr int TaxGroups = 10;
+
+// A mirror row whose price the bill changed takes the next free number, so that
+// the device learns the article anew with the bill's price when it is sold
+// (the device is never told a new price of a number it knows).
+bool renumber(int64_t plu)
+{
+    TQueryPtr update = TQuery::New();
+    update->Query = "update fp_artikli set plu=(select max(plu) from fp_artikli where plu is not null)+1 "
+                    "where plu=$PLU;";
+    update->set("PLU", Value(plu));
+    return dravlink::PGEXEC(Value(update));
+}
+
+} // namespace
+
+// Construction and port ---------------------------------------------------------
+
+TFpDriver &TFpSmart::Init(const FpArgs &args)
+{
+    TFpDriver::Init(args);
+    nCom = args.nPort.isNil() ? 1 : static_cast<int>(args.nPort.toInt());
+    nBaud = args.nSpeed.isNil() ? 9600 : static_cast<long>(args.nSpeed.toInt());
+    cParity = 'N';
+    nDataBits = 8;
+    nStop = 1;
+    lHs = false;
+    lSs = false;
+    lConnected = false;
+    nError = 0;
+    SEQ = 0;
+    Sys.clear();
+    Dat.clear();
+    return *this;
+}
+
+TFpDriver &TFpSmart::Create(const FpArgs &args)
+{
+    TFpDriver::Create(args);
+    if (!args.nPort.isNil())
+        nCom = static_cast<int>(args.nPort.toInt());
+    if (!args.nSpeed.isNil())
+        nBaud = static_cast<long>(args.nSpeed.toInt());
+    return *this;
+}
+
+bool TFpSmart::Open()
+{
+    nError = 0;
+    if (lConnected) {
+        nError = 11;
+    } else if (!com::COM_OPEN(nCom)) {
+        nError = 12;
+    } else if (!com::COM_INIT(nCom, nBaud, cParity, nDataBits, nStop)) {
+        com::COM_CLOSE(nCom);
+        nError = 13;
+    } else {
+        com::COM_HARD(nCom, lHs);
+        com::COM_SOFT(nCom, lSs);
+        com::COM_READMODE(nCom, 2, 500);
+        com::COM_SENDMODE(nCom, 1);
+        lConnected = true;
+    }
+    if (nError > 0)
+        ErrDisplay();
+    return nError == 0;
+}
+
+bool TFpSmart::Close()
+{
+    nError = 0;
+    if (!lConnected)
+        nError = 21;
+    else if (com::COM_CLOSE(nCom))
+        lConnected = false;
+    else
+        nError = 22;
+    if (nError > 0)
+        ErrDisplay();
+    return nError == 0;
+}
+
+void TFpSmart::ErrDisplay()
+{
+    std::string text;
+    switch (nError) {
+    case 11: text = cp852("COM port je već otvoren."); break;
+    case 12: text = cp852("COM port se nemože otvoriti."); break;
+    case 13: text = cp852("COM port se nemože inicirati."); break;
+    case 21: text = "COM port nije otvoren."; break;
+    case 22: text = cp852("COM port se nemože zatvoriti."); break;
+    case 31: text = "Uredjaj se ne odaziva."; break;
+    case 32: text = "Poruka za uredjaj je preduga."; break;
+    default: return;
+    }
+    gui::prompt().message(nullptr, "Greska !", text);
+}
+
+// Exchange ---------------------------------------------------------------------------
+
+void TFpSmart::Send(const std::string &bytes)
+{
+    // A late reply to an earlier command must never pass for this one's.
+    com::COM_FLUSH(nCom);
+    LedSend(true);
+    com::COM_SEND(nCom, bytes);
+    LedSend(false);
+}
+
+bool TFpSmart::Receive()
+{
+    LedReceive(true);
+    const bool ok = Capture();
+    LedReceive(false);
+    return ok;
+}
+
+bool TFpSmart::Capture()
+{
+    platform::Clock &clock = platform::currentClock();
+    const auto started = clock.now();
+    auto lastByte = started;
+    std::string collected;
+    for (;;) {
+        const auto before = clock.now();
+        const std::string bytes = com::COM_READ(nCom);
+        if (!bytes.empty()) {
+            collected += bytes;
+            lastByte = clock.now();
+            if (const std::optional<smart::Reply> reply = smart::readReply(collected)) {
+                if (reply->seq)
+                    SEQ = *reply->seq;
+                Sys = reply->status;
+                Dat = reply->data;
+                return true;
+            }
+        } else if (clock.now() == before) {
+            // A read that did not wait (a port not open, a line that hung up):
+            // pause as a waiting read would, instead of spinning.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            clock.sleep(100);
+        }
+        if (clock.elapsedMs(lastByte) >= silenceMs || clock.elapsedMs(started) >= replyMs) {
+            Sys.clear();
+            Dat.clear();
+            nError = 31;
+            ErrDisplay();
+            return false;
+        }
+    }
+}
+
+bool TFpSmart::Message(const std::string &cText)
+{
+    nError = 0;
+    const std::optional<std::string> frame = smart::packFrame(SEQ, cText);
+    if (!frame) {
+        nError = 32;
+        ErrDisplay();
+        return false;
+    }
+    Send(*frame);
+    return Receive();
+}
+
+bool TFpSmart::Hello()
+{
+    nError = 0;
+    Send(std::string(1, smart::Enquiry));
+    return Receive() && Message("*SZZZi");
+}
+
+// Operations the device does not offer -------------------------------------------------
+
+Value TFpSmart::Papir(int)
+{
+    return true;
+}
+
+Value TFpSmart::Poruka(const std::string &, const std::string &)
+{
+    return true;
+}
+
+Value TFpSmart::Depozit(const Decimal &)
+{
+    return true;
+}
+
+Value TFpSmart::Letnje()
+{
+    return true;
+}
+
+Value TFpSmart::Zimsko()
+{
+    return true;
+}
+
+Value TFpSmart::Status(const std::vector<Value> &)
+{
+    return true;
+}
+
+bool TFpSmart::ArtikalTest()
+{
+    return true;
+}
+
+bool TFpSmart::ArtikalBrisi(int64_t)
+{
+    return true;
+}
+
+Value TFpSmart::ArtikleCitaj(fiscal::FpArticleWindow *)
+{
+    return Value();
+}
+
+Value TFpSmart::ArtikleBrisi()
+{
+    return true;
+}
+
+// Clock, reports, drawer -------------------------------------------------------------
+
+std::optional<FpClock> TFpSmart::Vreme(const dravlink::Date &dDate, const std::string &cTime)
+{
+    const ComputerTime now = computerTime();
+    return FpClock{dDate.isEmpty() ? now.date : dDate, cTime.empty() ? now.time : cTime};
+}
+
+Value TFpSmart::Izvestaj(QWidget *, const std::string &cType, const dravlink::Date &, const dravlink::Date &)
+{
+    if (cType == "D")
+        return Hello() && Message("*SkKi");
+    if (cType == "P")
+        return Hello() && Message("*SjKi");
+    if (cType == "R")
+        gui::prompt().message(nullptr, Paznja, "Nije podrzano.");
+    else if (cType == "A")
+        gui::prompt().message(nullptr, Paznja, "Izvestaj artikala nije podrzan.");
+    return true;
+}
+
+Value TFpSmart::Fioka()
+{
+    return Hello() && Message("*SK");
+}
+
+// Receipt -----------------------------------------------------------------------------
+
+bool TFpSmart::TrsLine(int64_t nPlu, const std::string &cNaziv, const std::string &, int64_t nTarifa,
+                       const Decimal &nCena, const Decimal &nKol)
+{
+    // Checked before the line goes: the device may ask for the definition.
+    const std::optional<std::string> price = smart::priceField(nCena);
+    if (!price || nTarifa < 0 || nTarifa >= TaxGroups)
+        return false;
+    if (!Message("*S" + smart::quantityField(nKol) + "A" + std::to_string(nPlu) + "R"))
+        return false;
+    if (Dat.starts_with('I'))
+        return Message(smart::nameField(cNaziv) + *price + "A" + std::to_string(nTarifa) + "0000");
+    return true;
+}
+
+bool TFpSmart::TrsSub()
+{
+    return Message("*SQ");
+}
+
+bool TFpSmart::TrsEnd(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
+{
+    const std::pair<const Decimal *, char> payments[] = {{&nGot, 'K'}, {&nCek, 'L'}, {&nKre, 'M'}};
+    for (const auto &[amount, letter] : payments)
+        if (*amount > 0 && !Message("*S" + smart::amountField(*amount) + letter))
+            return false;
+    return true;
+}
+
+bool TFpSmart::readArticles(const std::string &cDokId)
+{
+    m_receipt.articles.clear();
+    dravlink::TResultPtr rows =
+        dravlink::PGUSE(Value(fiscal::fpArtSyncQuery(fiscal::FpArtSyncStatement::SaleLines, cDokId)));
+    if (!rows)
+        return false;
+    const bool ok = rows->resultStatus() == 2;
+    std::string unpriced;
+    for (rows->GoTop(); ok && !rows->Eof(); rows->Skip()) {
+        const int64_t plu = rows->Get(Value("plu")).toInt();
+        if (plu <= 0)
+            continue;
+        const Article article{rows->Get(Value("naziv")).toText(), rows->Get(Value("jm")).toText(),
+                              rows->Get(Value("tarifa")).toInt(), rows->Get(Value("cena")).toNumber()};
+        // The device may ask for any article's price: one it cannot take stops the
+        // receipt before anything of it is sent.
+        if (unpriced.empty() && !smart::priceField(article.cena))
+            unpriced = smart::nameField(article.naziv);
+        m_receipt.articles[plu] = article;
+    }
+    dravlink::PGCLOSE(rows);
+    if (ok && !unpriced.empty()) {
+        gui::prompt().message(nullptr, "Paznja !", "Cena artikla " + unpriced + " se ne moze poslati fiskalnom uredjaju.");
+        return false;
+    }
+    return ok;
+}
+
+bool TFpSmart::sendLine(int64_t nPlu, const Decimal &nKol)
+{
+    const auto it = m_receipt.articles.find(nPlu);
+    if (it == m_receipt.articles.end())
+        return false;
+    const Article &article = it->second;
+    const Decimal kol = nKol.round(3);
+    m_receipt.linesSent = true;
+    m_receipt.total += (kol * article.cena).round(2);
+    return TrsLine(nPlu, article.naziv, article.jm, article.tarifa, article.cena, kol);
+}
+
+std::optional<FpReceiptState> TFpSmart::receiptState()
+{
+    Receipt &r = m_receipt;
+    if (!r.linesSent)
+        return FpReceiptState{false, Decimal(0), std::nullopt};
+    if (r.paying) {
+        // The device closes the receipt once its payments cover it; a payment it
+        // did not answer leaves that unknown.
+        if (!r.payAnswered)
+            return std::nullopt;
+        return FpReceiptState{!r.closed, r.closed ? Decimal(0) : r.total - r.paid, r.total};
+    }
+    // The subtotal is the last word before the payments: a device that does not
+    // answer it gets none.
+    if (!r.subtotal && !TrsSub())
+        return std::nullopt;
+    r.subtotal = true;
+    return FpReceiptState{true, r.total, r.total};
+}
+
+bool TFpSmart::pay(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
+{
+    m_receipt.paying = true;
+    const bool ok = TrsEnd(nGot, nCek, nKre);
+    if (ok) {
+        m_receipt.payAnswered = true;
+        m_receipt.paid = nGot + nCek + nKre;
+        m_receipt.closed = m_receipt.paid > 0 && m_receipt.paid >= m_receipt.total;
+    }
+    return ok;
+}
+
+Value TFpSmart::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
+{
+    m_receipt = Receipt();
+    FpReceiptDevice device;
+    // New articles are numbered in the mirror only: the device asks for each when
+    // it is first sold.
+    device.articles.add = [](int64_t, const std::string &, const std::string &, int64_t, const Decimal &) {
+        return true;
+    };
+    device.articles.price = [](int64_t plu, const Decimal &) { return renumber(plu); };
+    device.taxGroups = TaxGroups;
+    // No turnover: a receipt cut short is never taken for one that did not print.
+    device.header = [] {};
+    device.open = [this, cDokId] { return readArticles(cDokId) && Hello(); };
+    device.line = [this](int64_t plu, const Decimal &kol) { return sendLine(plu, kol); };
+    device.state = [this] { return receiptState(); };
+    device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return pay(got, cek, kre); };
+    const Value result = FpReceiptFlow(oWin, cDokId, oPay, device);
+    m_receipt = Receipt();
+    return result;
+}
+
+std::optional<FpReceiptState> TFpSmart::RacunInfo()
+{
+    return FpReceiptState{false, Decimal(0), std::nullopt};
+}
+
+Value TFpSmart::RacunPlati(const Decimal &)
+{
+    return Value();
+}
+
+bool TFpSmart::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
+{
+    return Hello() && TrsEnd(nGot, nCek, nKre);
+}
+
+void registerSmartDrivers()
+{
+    fiscal::fpDriverRegistry().add("TFpSmart", [] { return std::make_unique<TFpSmart>(); });
+}
+
+} // namespace kelvora::drivers

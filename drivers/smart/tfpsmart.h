@@ -1,0 +1,125 @@
+#pragma once
+
+// TFpSmart: the driver of the Smart fiscal device on a serial port, speaking
+// short text commands in the frames of smart_frame.h. Every operation begins
+// with the greeting (05h, then "*SZZZi"). The device prints no header and has no
+// state or turnover to ask: the receipt's amount is the driver's own sum of its
+// lines, and the device learns an article when it answers a sale line with "I".
+// Port errors and a device that does not answer are shown titled "Greska !".
+
+#include "fiscal/fp_driver.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kelvora::drivers {
+
+class TFpSmart : public fiscal::TFpDriver
+{
+public:
+    std::string className() const override { return "TFpSmart"; }
+
+    // nPort (1 when not given), nSpeed (9600).
+    fiscal::TFpDriver &Init(const fiscal::FpArgs &args) override;
+    fiscal::TFpDriver &Create(const fiscal::FpArgs &args = {}) override;
+    bool Open() override;
+    bool Close() override;
+    // The two values given (the computer's date and time for those not given).
+    std::optional<fiscal::FpClock> Vreme(const dravlink::Date &dDate, const std::string &cTime) override;
+    // "D" daily, "P" interim; "R" and "A" are not offered (a notice).
+    dravlink::Value Izvestaj(QWidget *oWin, const std::string &cType, const dravlink::Date &dFrom = {},
+                             const dravlink::Date &dTo = {}) override;
+    dravlink::Value Fioka() override;
+    // Not offered by the device: nothing is sent, true.
+    dravlink::Value Papir(int nLines) override;
+    dravlink::Value Poruka(const std::string &cLine1, const std::string &cLine2) override;
+    dravlink::Value Depozit(const dravlink::Decimal &nAmount) override;
+    dravlink::Value Letnje() override;
+    dravlink::Value Zimsko() override;
+    dravlink::Value Status(const std::vector<dravlink::Value> &args = {}) override;
+    bool ArtikalTest() override;
+    bool ArtikalBrisi(int64_t nPlu) override;
+    dravlink::Value ArtikleCitaj(fiscal::FpArticleWindow *oWin) override;
+    // fp_artikli is left as it is.
+    dravlink::Value ArtikleBrisi() override;
+
+    dravlink::Value Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay) override;
+    // {false, 0}: the device cannot tell.
+    std::optional<fiscal::FpReceiptState> RacunInfo() override;
+    // Sends nothing.
+    dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
+    // The greeting, then the payments.
+    bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
+                      const dravlink::Decimal &nKre) override;
+
+    int nError = 0;
+
+    // How long a reply may keep the device silent, and how long it may take in all
+    // (a device that keeps sending fill bytes is given up too).
+    long long silenceMs = 30'000;
+    long long replyMs = 300'000;
+
+protected:
+    int nCom = 1;
+    long nBaud = 9600;
+    char cParity = 'N';
+    int nDataBits = 8;
+    int nStop = 1;
+    bool lHs = false;
+    bool lSs = false;
+
+    int SEQ = 0;
+    std::string Sys;
+    std::string Dat;
+
+    // Each true when the device's reply came; a silent device has been shown.
+    bool Hello();
+    bool Message(const std::string &cText);
+    void Send(const std::string &bytes);
+    bool Receive();
+    bool Capture();
+    void ErrDisplay();
+
+    // One sale line; an article the device does not know ("I") is defined with
+    // its name, price and tax group. The unit is not used.
+    bool TrsLine(int64_t nPlu, const std::string &cNaziv, const std::string &cJm, int64_t nTarifa,
+                 const dravlink::Decimal &nCena, const dravlink::Decimal &nKol);
+    bool TrsSub();
+    // Cash "K", cheque "L", card "M", each only when above 0.
+    bool TrsEnd(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
+
+private:
+    struct Article
+    {
+        std::string naziv;
+        std::string jm;
+        int64_t tarifa = 0;
+        dravlink::Decimal cena;
+    };
+    // The receipt under way.
+    struct Receipt
+    {
+        std::map<int64_t, Article> articles; // by PLU, from the mirror
+        bool linesSent = false;
+        bool subtotal = false;
+        dravlink::Decimal total; // the driver's own sum of the lines
+        dravlink::Decimal paid;
+        bool paying = false;
+        bool payAnswered = false;
+        bool closed = false;
+    };
+
+    bool readArticles(const std::string &cDokId);
+    bool sendLine(int64_t nPlu, const dravlink::Decimal &nKol);
+    std::optional<fiscal::FpReceiptState> receiptState();
+    bool pay(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
+
+    Receipt m_receipt;
+};
+
+// Offers "TFpSmart" in the program's driver table.
+void registerSmartDrivers();
+
+} // namespace kelvora::drivers

@@ -1,0 +1,81 @@
+// The FP-550 printer through fiscal sessions against its simulator and the demo
+// database: receipts with new articles, a new price, change and a split
+// payment, the reports, the daily report's kasa_report row and the article list.
+
+#include "fp600_family_fixture.h"
+
+#include "dravlink/date.h"
+#include "fiscal/placanje.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace kelvora;
+using dravlink::Decimal;
+using Frames = std::vector<std::string>;
+
+namespace {
+
+using DeviceFp550Receipt = test::Fp600FamilyReceiptTest;
+
+// True when the frames hold these, in this order (others between).
+bool inOrder(const Frames &frames, const Frames &wanted)
+{
+    auto at = frames.begin();
+    for (const std::string &w : wanted) {
+        at = std::find(at, frames.end(), w);
+        if (at == frames.end())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(DeviceFp550Receipt, ADayOfReceiptsReportsAndTheArticleList)
+{
+    if (!startSimNow("fp550"))
+        GTEST_SKIP() << "fp600_sim is not built";
+    SysUsr()->set("Ime", " ana");
+    SysUsr()->set("Prezime", "MARKOVIC ");
+    std::string first, second;
+    test::ArticleListProbe list;
+    runDay("FpGaleb", list, first, second);
+
+    EXPECT_EQ(stateOf(first), "S");
+    EXPECT_EQ(stateOf(second), "S");
+    EXPECT_EQ(till.query("select plu, cena, stt from fp_artikli order by plu"), "1|170.55|t\n2|750.00|t");
+    EXPECT_EQ(till.query("select broj, iznos, gotovina, kartica, cek, t3, t0 from kasa_report"),
+              "1|2924.93|2824.93|100.00|0.00|2924.93|0.00");
+    ASSERT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(list.rows[0], "sifra=1;naziv=Espresso                      ;tarifa=3;cena=170.55;");
+    const Frames frames = sim.frames();
+    EXPECT_TRUE(inOrder(frames, {"62 ", "76 T", "107 P\\x801,160.35,Espresso                      ",
+                                 "43 6Ana Markovic", "43 7001.255.000001", "48 1;5826,1", "52 S1*12", "52 S1*0.500",
+                                 "52 S2", "53 P+3000.00", "56 ", "107 C1,170.55", "53 D+100.00", "53 P+70.55", "56 ",
+                                 "69 2N", "79 011226,171226", "110 ", "69 0A", "64 "}))
+        << testing::PrintToString(frames);
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string &f) { return f.starts_with("BAD"); }),
+              0);
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+}
+
+TEST_F(DeviceFp550Receipt, AnOpenCoverStopsTheReceiptWithItsOwnText)
+{
+    if (!startSimNow("fp550", {"--fault", "status:48:1:20"}))
+        GTEST_SKIP() << "fp600_sim is not built";
+    std::string dokId;
+    session("FpGaleb", [&](fiscal::TFpDriver &fp) {
+        dokId = receipt("000001", {{"000001", "1.000", "160.00"}});
+        fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(160), Decimal(160)));
+    });
+    const std::vector<std::string> boxesShown = shown();
+    ASSERT_FALSE(boxesShown.empty());
+    EXPECT_EQ(boxesShown.front(), "Greska [Fp550:48] (51) Fiskalni printer:\r\n(25) Poklopac stampaca otvoren");
+    EXPECT_NE(boxesShown.back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+    EXPECT_NE(stateOf(dokId), "S");
+}

@@ -1,0 +1,194 @@
+// The Smart receipt against the simulated device and a real database: the
+// commands of a receipt, the device learning an article it does not know, the
+// mirror fp_artikli, and the receipt's fiscal state when the device falls silent.
+
+#include "smart_sim_peer.h"
+
+#include "fiscal/fiscal_db_session.h"
+#include "fiscal/fp_recovery.h"
+#include "fiscal/placanje.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace kelvora;
+using dravlink::Decimal;
+using dravlink::Value;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class DeviceSmartReceipt : public test::SmartDeviceTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QApplication::instance())
+            return;
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "test_drivers_device";
+        static char *argv[] = {name, nullptr};
+        static QApplication app(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        KELVORA_REQUIRE_DB();
+        till.open("kelvora_demo");
+        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
+    }
+
+    // A receipt document of the demo till with these lines {code, quantity, price}.
+    std::string receipt(const std::string &broj, const std::vector<std::vector<std::string>> &lines)
+    {
+        const std::string dokId = "001255" + broj;
+        std::string sql = "insert into kasa_dok (kid, objekat, vd, broj, fp_stanje) values ('001', '001', '255', '"
+                          + broj + "', 'C');";
+        for (const auto &l : lines)
+            sql += "insert into kasa_stav (kid, dokid, sifra, kol, cena) values ('001', '" + dokId + "', '" + l[0]
+                   + "', " + l[1] + ", " + l[2] + ");";
+        EXPECT_TRUE(till.exec(sql));
+        return dokId;
+    }
+
+    std::string state(const std::string &dokId) const
+    {
+        return till.query("select fp_stanje from kasa_dok where kid='001' and dokid='" + dokId + "'");
+    }
+
+    test::FiscalDbSession till;
+    QWidget panel;
+};
+
+} // namespace
+
+TEST_F(DeviceSmartReceipt, AKnownArticleIsSoldAfterTheGreeting)
+{
+    ASSERT_TRUE(till.exec("insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, stt) "
+                          "values ('Espresso', '000001', 'KOM', 3, 7, 150.00, true);"));
+    open({"--article", "7:3:15000:ESPRESSO"});
+    const std::string dokId = receipt("000001", {{"000001", "2.000", "150.00"}});
+    const TTypePtr pay = fiscal::newPlacanje(Decimal(1), Decimal(300));
+    fp.Racun(&panel, dokId, pay);
+
+    EXPECT_EQ(sim.texts(), (Lines{"05", "*SZZZi", "*S2,000A7R", "*SQ", "*S300,00K"}));
+    EXPECT_EQ(sim.events(), (Lines{"SALE 7 2,000 30000", "SUBTOTAL 300,00", "PAID K 300,00", "CLOSED 300,00 300,00"}));
+    // The amount due is the driver's own sum of the lines.
+    EXPECT_EQ(pay->get("Izn").toNumber(), Decimal(300));
+    EXPECT_EQ(state(dokId), "S");
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+}
+
+TEST_F(DeviceSmartReceipt, TheDeviceLearnsAnArticleWhenItAsks)
+{
+    open();
+    // The first articles ever numbered; one of them on two lines, at 19.99 a piece.
+    const std::string dokId = receipt("000001", {{"000002", "1.000", "120.00"},
+                                                 {"000001", "3.000", "19.99"},
+                                                 {"000002", "2.000", "120.00"}});
+    const TTypePtr pay = fiscal::newPlacanje(Decimal(1), Decimal(100), Decimal(0), Decimal::parse("319.97"));
+    fp.Racun(&panel, dokId, pay);
+
+    const std::string kafa = "KAFA SA MLEKOM     12000A30000";
+    EXPECT_EQ(kafa.size(), 30u);
+    EXPECT_EQ(sim.texts(), (Lines{"05", "*SZZZi", "*S1,000A2R", kafa, "*S3,000A1R", "ESPRESSO      1999A30000",
+                                  "*S2,000A2R", "*SQ", "*S100,00K", "*S319,97M"}));
+    EXPECT_EQ(sim.events(), (Lines{"DEFINE 2 KAFA SA MLEKOM 12000 3", "SALE 2 1,000 12000",
+                                   "DEFINE 1 ESPRESSO 1999 3", "SALE 1 3,000 5997", "SALE 2 2,000 24000",
+                                   "SUBTOTAL 419,97", "PAID K 100,00", "PAID M 319,97", "CLOSED 419,97 419,97"}));
+    EXPECT_EQ(till.query("select rtrim(naziv), plu, cena, stt from fp_artikli order by plu"),
+              "Espresso|1|19.99|t\nKafa sa mlekom|2|120.00|t");
+    EXPECT_EQ(pay->get("Izn").toNumber(), Decimal::parse("419.97"));
+    EXPECT_EQ(state(dokId), "S");
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+}
+
+TEST_F(DeviceSmartReceipt, ANewBillPriceGivesTheArticleANewNumber)
+{
+    ASSERT_TRUE(till.exec("insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, stt) values "
+                          "('Espresso', '000001', 'KOM', 3, 7, 100.00, true),"
+                          "('Pljeskavica', '000015', 'POR', 3, 9, 750.00, true);"));
+    open({"--article", "7:3:10000:ESPRESSO", "--article", "9:3:75000:PLJESKAVICA"});
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}, {"000015", "1.000", "750.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(900)));
+
+    // The device keeps number 7 at its old price; the bill's price is sold under 10.
+    EXPECT_EQ(sim.texts(), (Lines{"05", "*SZZZi", "*S1,000A10R", "ESPRESSO     15000A30000", "*S1,000A9R", "*SQ",
+                                  "*S900,00K"}));
+    EXPECT_EQ(till.query("select rtrim(naziv), plu, cena from fp_artikli order by plu"),
+              "Pljeskavica|9|750.00\nEspresso|10|150.00");
+    EXPECT_EQ(state(dokId), "S");
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+}
+
+TEST_F(DeviceSmartReceipt, APriceTheDeviceCannotTakeStopsTheReceiptBeforeItGoes)
+{
+    open();
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "100000000.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(100000000)));
+    EXPECT_TRUE(sim.received().empty());
+    EXPECT_EQ(state(dokId), "G");
+    EXPECT_EQ(shown(), (Lines{"Paznja ! Cena artikla ESPRESSO se ne moze poslati fiskalnom uredjaju.",
+                              "Paznja ! Fiskalni racun " + dokId + " nije izdat."}));
+}
+
+TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
+{
+    struct Case
+    {
+        std::string fault;
+        Lines texts;       // what the device received
+        std::string why;   // the receipt's stop, after the device's box
+        std::string state; // after the receipt
+        std::string recovered;
+        int unanswered = 1; // commands the device left without a reply
+    };
+    const Lines greeting = {"05", "*SZZZi"};
+    const Case cases[] = {
+        // Nothing of the receipt reached the device: it may be printed again.
+        {"silent:greet", greeting, "", "G", "G"},
+        {"silent:sale@2", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R"}, "Stavka Espresso nije primljena.\r\n", "U",
+         "N"},
+        {"silent:sub", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ"},
+         "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.\r\n", "U", "N", 2},
+        {"silent:pay", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"},
+         "Placanje nije primljeno.\r\n", "U", "N"},
+        // The subtotal answered when asked again: the receipt goes on.
+        {"silent:sub@1", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ", "*S450,00K"}, "", "S", "S"},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(till.exec("delete from fp_artikli; insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, "
+                              "stt) values ('Espresso', '000001', 'KOM', 3, 7, 150.00, true);"));
+        boxes.clear();
+        test::SmartSimPeer peer;
+        ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--fault", c.fault}));
+        test::SmartProbe d;
+        ASSERT_TRUE(test::connectSmart(d));
+        const std::string dokId =
+            receipt("00001" + std::to_string(++number), {{"000001", "1.000", "150.00"}, {"000001", "2.000", "150.00"}});
+        d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(450)));
+        EXPECT_EQ(peer.texts(), c.texts);
+        EXPECT_EQ(state(dokId), c.state);
+        if (c.state != "S") {
+            Lines expected(static_cast<size_t>(c.unanswered), "Greska ! Uredjaj se ne odaziva.");
+            expected.push_back("Paznja ! " + c.why + "Fiskalni racun " + dokId + " nije izdat.");
+            EXPECT_EQ(shown(), expected);
+        }
+        // The device cannot tell whether a receipt cut short printed: the
+        // administrator is told and it is never printed again by the program.
+        boxes.clear();
+        EXPECT_EQ(fiscal::fpResolveSending(&panel, d), fiscal::FpRecovery::Done);
+        EXPECT_EQ(state(dokId), c.recovered);
+        d.Close();
+    }
+}
