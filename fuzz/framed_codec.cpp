@@ -12,7 +12,9 @@ namespace {
 const FrameLayout &layoutOf(uint8_t choice)
 {
     // Each model's layout; a new model adds its own here.
-    static const FrameLayout layouts[] = {FrameLayout{}, kelvora::drivers::fp600::deviceModel().layout};
+    namespace fp600 = kelvora::drivers::fp600;
+    static const FrameLayout layouts[] = {FrameLayout{}, fp600::fp600Model().device.layout,
+                                          fp600::fp550Model().device.layout, fp600::dp25Model().device.layout};
     return layouts[choice % std::size(layouts)];
 }
 
