@@ -23,5 +23,33 @@ db_create kelvora_install
 db_create kelvora_demo demo
 export KELVORA_TEST_DB=1
 
+# The sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer): the unit, db,
+# device and end-to-end tests again, and each fuzz target for a few seconds. It runs with the
+# whole suite, or when KELVORA_SANITIZE=1; KELVORA_SANITIZE=0 leaves it out. It is built while
+# the first run of the tests waits on the database.
+SANITIZE="${KELVORA_SANITIZE:-$([ $# -eq 0 ] && echo 1 || echo 0)}"
+if [ "$SANITIZE" = 1 ]; then
+    SAN="${KELVORA_SANITIZE_DIR:-$BUILD-san}"
+    echo "Sanitizer build in $SAN (log: $BUILD/sanitize-build.log)"
+    (sanitize_configure "$SAN" &&
+        cmake --build "$SAN" -j "${KELVORA_JOBS:-$(nproc)}" --target tests_unit tests_db tests_device tests_e2e fuzz) \
+        >"$BUILD/sanitize-build.log" 2>&1 &
+    SAN_BUILD=$!
+fi
+
 cd "$BUILD"
-ctest --output-on-failure -j "${KELVORA_JOBS:-$(nproc)}" --timeout 600 "$@"
+status=0
+ctest --output-on-failure -j "${KELVORA_JOBS:-$(nproc)}" --timeout 600 "$@" || status=$?
+
+if [ "$SANITIZE" = 1 ]; then
+    if ! wait "$SAN_BUILD"; then
+        tail -50 "$BUILD/sanitize-build.log"
+        echo "The sanitizer build failed (log: $BUILD/sanitize-build.log)"
+        exit 1
+    fi
+    [ "$status" = 0 ] || exit "$status"
+    cd "$SAN"
+    # These tests wait on the database far more than they compute: twice as many at a time.
+    ctest --output-on-failure -j "$((2 * ${KELVORA_JOBS:-$(nproc)}))" --timeout 900 -L 'unit|db|device|e2e|fuzz' "$@"
+fi
+exit "$status"

@@ -8,7 +8,8 @@ KELVORA_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpq5
 postgresql-15 postgresql-contrib libpcre2-dev libcurl4-openssl-dev libssl-dev libcups2-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 cups-daemon qt6-translations-l10n openbox x11-utils
-xvfb xauth xdotool imagemagick fonts-liberation2 fonts-dejavu-core poppler-utils"
+xvfb xauth xdotool imagemagick fonts-liberation2 fonts-dejavu-core poppler-utils
+clang libclang-rt-14-dev llvm"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
@@ -37,6 +38,13 @@ build_tree() {
     else
         cmake --build "$dir" -j "${KELVORA_JOBS:-$(nproc)}"
     fi
+}
+
+# sanitize_configure <dir>: the second build, with clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer and the fuzz targets (CMake options KELVORA_SANITIZE, KELVORA_FUZZ).
+sanitize_configure() {
+    cmake -S "$KELVORA_ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER=clang++ -DKELVORA_FUZZ=ON >/dev/null
 }
 
 # Commands of the cluster run as the user "postgres" when we are root.

@@ -25,6 +25,18 @@ std::string digits(long double value, int base)
     return out;
 }
 
+// The day of a moment and the milliseconds into it (0 .. MsPerDay - 1), also
+// before 2000, without a product that could overflow.
+void splitMoment(int64_t utcMs, int64_t &day, int64_t &msOfDay)
+{
+    day = utcMs / MsPerDay;
+    msOfDay = utcMs % MsPerDay;
+    if (msOfDay < 0) {
+        --day;
+        msOfDay += MsPerDay;
+    }
+}
+
 // The last Sunday of a month with 31 days, as days since 1 January 2000.
 int64_t lastSunday(int year, int month)
 {
@@ -135,22 +147,30 @@ void civilFromDays(int64_t days, int &year, int &month, int &day)
 bool isSummerTime(int64_t utcMs)
 {
     // Europe/Belgrade: from 01:00 UTC on the last Sunday of March to 01:00 UTC on
-    // the last Sunday of October.
-    const int64_t day = utcMs >= 0 ? utcMs / MsPerDay : (utcMs - MsPerDay + 1) / MsPerDay;
+    // the last Sunday of October. Compared as day and time of day, so that no
+    // moment a device may send overflows.
+    int64_t day, msOfDay;
+    splitMoment(utcMs, day, msOfDay);
     int year, month, dom;
     civilFromDays(day, year, month, dom);
-    const int64_t start = lastSunday(year, 3) * MsPerDay + 3'600'000;
-    const int64_t end = lastSunday(year, 10) * MsPerDay + 3'600'000;
-    return utcMs >= start && utcMs < end;
+    const auto atOrAfter = [&](int64_t switchDay) {
+        return day > switchDay || (day == switchDay && msOfDay >= 3'600'000);
+    };
+    return atOrAfter(lastSunday(year, 3)) && !atOrAfter(lastSunday(year, 10));
 }
 
 LocalMoment ByteToDat(std::string_view bytes)
 {
+    // Eight bytes with the highest bit set read as a moment before 2000.
     const int64_t utc = static_cast<int64_t>(ByteToNum(bytes.substr(0, 8)));
-    int64_t ms = utc + 3'600'000 + (isSummerTime(utc) ? 3'600'000 : 0);
     LocalMoment m;
-    m.days = ms / MsPerDay;
-    ms -= m.days * MsPerDay;
+    int64_t ms;
+    splitMoment(utc, m.days, ms);
+    ms += 3'600'000 + (isSummerTime(utc) ? 3'600'000 : 0);
+    if (ms >= MsPerDay) {
+        ++m.days;
+        ms -= MsPerDay;
+    }
     m.hour = static_cast<int>(ms / 3'600'000);
     ms -= static_cast<int64_t>(m.hour) * 3'600'000;
     m.minute = static_cast<int>(ms / 60'000);

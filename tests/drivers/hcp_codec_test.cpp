@@ -86,6 +86,27 @@ TEST(HcpCodec, DatesAndSummerTimeOnTheMomentItself)
     }
 }
 
+// Eight bytes with the highest bit set, or near the largest count: a garbled clock
+// reply still gives a time of day in range, and nothing overflows on the way.
+TEST(HcpCodec, ClockRepliesAtTheEndsOfTheRange)
+{
+    const struct
+    {
+        std::string bytes;
+        int64_t days;
+        const char *time;
+    } cases[] = {
+        {std::string(8, '\xFF'), 0, "00:59:59"}, // 1 ms before 2000 (UTC), 00:59:59 local
+        {std::string(7, '\xFF') + '\x7F', 106'751'991'167, "09:12:55"},
+        {std::string(7, '\0') + '\x80', -106'751'991'168, "18:47:04"},
+    };
+    for (const auto &c : cases) {
+        const LocalMoment m = ByteToDat(c.bytes);
+        EXPECT_EQ(m.days, c.days);
+        EXPECT_EQ(m.time(), c.time);
+    }
+}
+
 TEST(HcpCodec, FramesByteForByte)
 {
     struct Case
