@@ -25,6 +25,7 @@ thread_local CurrentWait current;
 } // namespace
 
 const char *const DeviceWaitDefaultText = "Ceka se odgovor uredjaja";
+const char *const FiscalReplyWaitText = "Ceka se odgovor fiskalnog uredjaja";
 
 DeviceWaitHook::~DeviceWaitHook() = default;
 

@@ -38,6 +38,8 @@ DeviceWaitHook *deviceWaitHook();
 
 // What a wait is said to be for when nobody named it.
 extern const char *const DeviceWaitDefaultText;
+// What the fiscal drivers wait for.
+extern const char *const FiscalReplyWaitText;
 
 // One wait for a device, for the life of the object. Inner ones take part in
 // the outermost one, whose text is shown.

@@ -197,7 +197,7 @@ void FramedDevice::Capture()
     Collected collected;
     platform::Clock &clock = platform::currentClock();
     const auto start = clock.now();
-    platform::DeviceWait wait("Ceka se odgovor fiskalnog uredjaja");
+    platform::DeviceWait wait(platform::FiscalReplyWaitText);
     while (nError == -1) {
         const auto before = clock.now();
         const std::string chunk = com::COM_READ(nCom);

@@ -219,7 +219,7 @@ bool TFpHcp::MsgSndRcv(const std::string &cmd, const std::string &frame)
     nErrSub = 0;
     cBuffer.clear();
     platform::Clock &clock = platform::currentClock();
-    platform::DeviceWait wait("Ceka se odgovor fiskalnog uredjaja");
+    platform::DeviceWait wait(platform::FiscalReplyWaitText);
     const bool slow = slowCommand(cmd);
     // A device that keeps sending without ever completing a frame is given up too.
     const long long overallMs = (slow ? slowCommandMs : EmptyReads * 100LL) * 3;

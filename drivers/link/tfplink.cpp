@@ -11,6 +11,7 @@
 #include "gui/progbar.h"
 #include "gui/prompt.h"
 #include "platform/clock.h"
+#include "platform/device_wait.h"
 
 #include <memory>
 #include <utility>
@@ -31,6 +32,13 @@ constexpr int QuestionIcon = 12;
 std::string trimmed(const std::string &text)
 {
     return std::string(trimBlanks(text));
+}
+
+// One wait between looks at the reply folder; the window is told after each.
+void pauseBetweenLooks()
+{
+    platform::currentClock().sleep(TFpLink::LookMs);
+    platform::DeviceWait::tick();
 }
 
 } // namespace
@@ -87,6 +95,7 @@ bool TFpLink::Send(const std::string &cName)
 std::optional<std::string> TFpLink::Receive(const std::string &cFile)
 {
     std::optional<std::string> reply;
+    platform::DeviceWait wait(platform::FiscalReplyWaitText);
     LedReceive(true);
     for (int look = 0; look < Looks; ++look) {
         if (FILEEXISTS(cFile)) {
@@ -94,7 +103,7 @@ std::optional<std::string> TFpLink::Receive(const std::string &cFile)
             // The device program may still be writing it: a reply that is no success
             // is read again after a look, until it stays the same.
             while (!link::replyDone(link::replyFields(text)) && ++look < Looks) {
-                platform::currentClock().sleep(LookMs);
+                pauseBetweenLooks();
                 std::string again = FILELOAD(cFile);
                 if (again == text)
                     break;
@@ -104,7 +113,7 @@ std::optional<std::string> TFpLink::Receive(const std::string &cFile)
             FILEDELETE(cFile);
             break;
         }
-        platform::currentClock().sleep(LookMs);
+        pauseBetweenLooks();
     }
     LedReceive(false);
     return reply;

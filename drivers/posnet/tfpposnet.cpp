@@ -7,6 +7,7 @@
 #include "fiscal/naplata.h"
 #include "gui/prompt.h"
 #include "platform/clock.h"
+#include "platform/device_wait.h"
 #include "platform/serial_port.h"
 
 #include <QWidget>
@@ -288,6 +289,8 @@ std::string TFpPosNet::Receive()
 std::string TFpPosNet::Capture()
 {
     platform::Clock &clock = platform::currentClock();
+    // Ended while the 30-second question is open: the question speaks for itself.
+    std::optional<platform::DeviceWait> wait(std::in_place, platform::FiscalReplyWaitText);
     std::string collected;
     auto start = clock.now();
     for (;;) {
@@ -310,9 +313,10 @@ std::string TFpPosNet::Capture()
         // as a waiting read would, instead of spinning.
         if (chunk.empty() && clock.now() == before) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            clock.sleep(100);
+            platform::pauseForDevice(100);
         }
         if (clock.elapsedMs(start) >= ReplyWaitMs) {
+            wait.reset();
             const int answer = gui::prompt().question(
                 nullptr, "Paznja", "Uradjaj se nije odazvao zadnjih 30 sekundi !;Sacekati jos 30 sekundi ?",
                 {"Da", "Ne"}, 12);
@@ -320,6 +324,7 @@ std::string TFpPosNet::Capture()
                 nError = 31;
                 break;
             }
+            wait.emplace(platform::FiscalReplyWaitText);
             start = clock.now();
         }
     }
@@ -795,6 +800,7 @@ std::optional<FpClock> TFpPosNet::Vreme(const dravlink::Date &, const std::strin
 std::optional<std::array<bool, 8>> TFpPosNet::QrySts()
 {
     platform::Clock &clock = platform::currentClock();
+    platform::DeviceWait wait(platform::FiscalReplyWaitText);
     com::COM_FLUSH(nCom);
     // The status byte may be 11h or 13h: the line's XON/XOFF handling must not take it.
     if (lSs)
@@ -811,7 +817,7 @@ std::optional<std::array<bool, 8>> TFpPosNet::QrySts()
         collected += chunk;
         if (chunk.empty() && clock.now() == before) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            clock.sleep(100);
+            platform::pauseForDevice(100);
         }
     }
     LedReceive(false);

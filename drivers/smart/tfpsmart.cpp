@@ -10,6 +10,7 @@
 #include "fiscal/fp_artsync.h"
 #include "gui/prompt.h"
 #include "platform/clock.h"
+#include "platform/device_wait.h"
 #include "platform/serial_port.h"
 
 #include <chrono>
@@ -151,6 +152,7 @@ bool TFpSmart::Receive()
 bool TFpSmart::Capture()
 {
     platform::Clock &clock = platform::currentClock();
+    std::optional<platform::DeviceWait> wait(std::in_place, platform::FiscalReplyWaitText);
     const auto started = clock.now();
     auto lastByte = started;
     std::string collected;
@@ -171,12 +173,13 @@ bool TFpSmart::Capture()
             // A read that did not wait (a port not open, a line that hung up):
             // pause as a waiting read would, instead of spinning.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            clock.sleep(100);
+            platform::pauseForDevice(100);
         }
         if (clock.elapsedMs(lastByte) >= silenceMs || clock.elapsedMs(started) >= replyMs) {
             Sys.clear();
             Dat.clear();
             nError = 31;
+            wait.reset();
             ErrDisplay();
             return false;
         }
