@@ -31,8 +31,9 @@ SANITIZE="${KELVORA_SANITIZE:-$([ $# -eq 0 ] && echo 1 || echo 0)}"
 if [ "$SANITIZE" = 1 ]; then
     SAN="${KELVORA_SANITIZE_DIR:-$BUILD-san}"
     echo "Sanitizer build in $SAN (log: $BUILD/sanitize-build.log)"
+    # At the lowest priority: the windows of the first run's GUI tests must not wait for it.
     (sanitize_configure "$SAN" &&
-        cmake --build "$SAN" -j "${KELVORA_JOBS:-$(nproc)}" --target tests_unit tests_db tests_device tests_e2e fuzz) \
+        nice -n 19 cmake --build "$SAN" -j "${KELVORA_JOBS:-$(nproc)}" --target tests_unit tests_db tests_device tests_e2e fuzz) \
         >"$BUILD/sanitize-build.log" 2>&1 &
     SAN_BUILD=$!
 fi
