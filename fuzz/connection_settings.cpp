@@ -2,6 +2,7 @@
 // whatever it holds, reads back whole as one value and adds no keyword.
 
 #include "fuzz_input.h"
+#include "scratch_folder.h"
 #include "shell/connection_settings.h"
 
 #include <cstdlib>
@@ -36,13 +37,9 @@ std::optional<std::string> unquoted(std::string_view quoted)
 const std::string &settingsFile()
 {
     static const std::string file = [] {
-        char name[] = "/tmp/kelvora-fuzz-conf-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        setenv("KELVORA_CONF", name, 1);
-        return std::string(name);
+        const std::string name = kelvora::fuzz::scratchFolder("kelvora-fuzz-conf") + "/kelvora.conf";
+        setenv("KELVORA_CONF", name.c_str(), 1);
+        return name;
     }();
     return file;
 }

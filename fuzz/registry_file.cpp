@@ -2,6 +2,7 @@
 // reads is written back by the next change without losing or altering anything in it.
 
 #include "fuzz_input.h"
+#include "scratch_folder.h"
 #include "dravlink/value.h"
 #include "platform/registry_store.h"
 
@@ -41,13 +42,7 @@ bool walk(const RegistryStore &store, const std::string &path, std::vector<Entry
 
 const RegistryStore &store()
 {
-    static const RegistryStore s = [] {
-        char folder[] = "/tmp/kelvora-fuzz-registry-XXXXXX";
-        const char *made = mkdtemp(folder);
-        if (!made)
-            std::abort();
-        return RegistryStore(made);
-    }();
+    static const RegistryStore s(kelvora::fuzz::scratchFolder("kelvora-fuzz-registry"));
     return s;
 }
 

@@ -64,7 +64,7 @@ printf '%s\n' $TARGETS | xargs -P "$JOBS" -I{} bash -c 'run_one {}'
 
 # Figures: runs from the last status line; found inputs by their artifact names.
 total_found=0
-printf '\n%-16s %12s %8s %8s %6s %8s\n' target runs crashes hangs ooms "cov"
+printf '\n%-20s %12s %8s %8s %6s %8s\n' target runs crashes hangs ooms "cov"
 for name in $TARGETS; do
     last="$(grep -E '^#[0-9]+: cov:' "$RUN/$name.log" | tail -1 || true)"
     runs="$(echo "$last" | sed -nE 's/^#([0-9]+):.*/\1/p')"
@@ -73,7 +73,7 @@ for name in $TARGETS; do
     hangs=$(find "$RUN/$name" -name 'timeout-*' | wc -l)
     ooms=$(find "$RUN/$name" -name 'oom-*' | wc -l)
     total_found=$((total_found + crashes + hangs + ooms))
-    printf '%-16s %12s %8s %8s %6s %8s\n' "$name" "${runs:-?}" "$crashes" "$hangs" "$ooms" "${cov:-?}"
+    printf '%-20s %12s %8s %8s %6s %8s\n' "$name" "${runs:-?}" "$crashes" "$hangs" "$ooms" "${cov:-?}"
 done
 echo "$(date -u +%H:%M:%S) done; logs and inputs in $RUN"
 [ "$total_found" -eq 0 ]
