@@ -27,9 +27,9 @@
 //   reply:CMD:DATA      answer with DATA instead of the command's own answer
 
 #include "drivers/framed/frame_codec.h"
+#include "simbase/sim_base.h"
+#include "simbase/sim_pty.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,21 +39,11 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 namespace {
 
 using namespace kelvora::drivers::framed;
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
+using kelvora::sim::logLine;
+using kelvora::sim::money;
 
 struct Fault
 {
@@ -72,7 +62,7 @@ struct Article
 
 std::vector<Fault> faults;
 std::map<int, int> seen; // frames per command
-std::string logPath;
+kelvora::sim::PtyPort port;
 std::string clockText;
 bool synMode = false;
 std::string model = "fp600";
@@ -112,41 +102,7 @@ const char *const TaxLetters[9] = {"\xC0", "\xC3", "\xC4", "\x80", "\xC5", "\xC6
 
 std::string escaped(const std::string &bytes)
 {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
-
-void logLine(const std::string &line)
-{
-    if (logPath.empty())
-        return;
-    if (FILE *f = std::fopen(logPath.c_str(), "a")) {
-        std::fprintf(f, "%s\n", line.c_str());
-        std::fclose(f);
-    }
-}
-
-bool writeAll(int fd, const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return kelvora::sim::escapedBytes(bytes, false);
 }
 
 // "1234.5" or "-12.50" in hundredths.
@@ -156,23 +112,9 @@ long long hundredths(const std::string &text)
     return static_cast<long long>(v * 100 + (v < 0 ? -0.5 : 0.5));
 }
 
-std::string money(long long h)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", h < 0 ? "-" : "", llabs(h) / 100, llabs(h) % 100);
-    return buf;
-}
-
 std::string now()
 {
-    if (!clockText.empty())
-        return clockText;
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%d-%m-%y %H:%M:%S", &tm);
-    return buf;
+    return clockText.empty() ? kelvora::sim::localTime("%d-%m-%y %H:%M:%S") : clockText;
 }
 
 std::string articleRecord(const std::map<long long, Article>::iterator &it)
@@ -450,26 +392,26 @@ const Fault *findFault(const char *kind, int cmd)
     return nullptr;
 }
 
-void answer(int fd, const std::string &frame)
+void answer(const std::string &frame)
 {
     if (!synMode) {
-        writeAll(fd, frame);
+        port.write(frame);
         return;
     }
     // SYN bytes while it works, then the reply in two writes with one more SYN where
     // its data begin (a device sends none inside the status bytes).
     const std::string syn(1, SYN);
-    writeAll(fd, syn + syn);
-    writeAll(fd, frame.substr(0, 4) + syn);
+    port.write(syn + syn);
+    port.write(frame.substr(0, 4) + syn);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    writeAll(fd, syn + frame.substr(4));
+    port.write(syn + frame.substr(4));
 }
 
 int lastSeq = -1;
 std::string lastReply;
 bool switchedOff = false;
 
-void handle(int fd, const std::string &frame)
+void handle(const std::string &frame)
 {
     if (switchedOff) {
         logLine("OFF");
@@ -478,18 +420,18 @@ void handle(int fd, const std::string &frame)
     const Request request = parseRequest(frame);
     if (!request.ok()) {
         logLine("BAD " + request.fault);
-        writeAll(fd, std::string(1, NAK));
+        port.write(std::string(1, NAK));
         return;
     }
     if (request.seq == lastSeq && !lastReply.empty()) {
         // The same frame again: the answer was lost, send it once more.
         logLine("REPEAT " + std::to_string(request.cmd));
-        writeAll(fd, lastReply);
+        port.write(lastReply);
         return;
     }
     if (lastSeq != -1 && request.seq != nextSeq(lastSeq) && request.seq != 0x20) {
         logLine("BAD sequence " + std::to_string(request.seq) + " after " + std::to_string(lastSeq));
-        writeAll(fd, std::string(1, NAK));
+        port.write(std::string(1, NAK));
         return;
     }
     lastSeq = request.seq;
@@ -501,7 +443,7 @@ void handle(int fd, const std::string &frame)
     }
     if (findFault("nak", request.cmd)) {
         lastReply.clear();
-        writeAll(fd, std::string(1, NAK));
+        port.write(std::string(1, NAK));
         return;
     }
     // Bits that tell a device in order: fiscal mode, formatted, tax rates set (and on
@@ -524,37 +466,20 @@ void handle(int fd, const std::string &frame)
     const Fault *late = findFault("late", request.cmd);
     if (late)
         std::this_thread::sleep_for(std::chrono::milliseconds(late->args.empty() ? 1000 : std::atoi(late->args[0].c_str())));
-    answer(fd, reply);
+    answer(reply);
     if (late)
         logLine("LATE " + std::to_string(request.cmd));
 }
 
-bool parseFault(const std::string &faultText, Fault &fault)
+Fault faultOf(const kelvora::sim::FaultOption &option)
 {
-    std::string text = faultText;
-    const size_t at = text.rfind('@');
-    if (at != std::string::npos) {
-        fault.nth = std::atoi(text.c_str() + at + 1);
-        text.erase(at);
-    }
-    std::vector<std::string> parts;
-    size_t start = 0;
+    Fault fault;
+    fault.kind = option.kind;
+    fault.cmd = option.cmd == "*" ? -1 : std::atoi(option.cmd.c_str());
     // The data of a "reply" fault may hold colons: it is the rest.
-    while (true) {
-        const size_t colon = text.find(':', start);
-        if (colon == std::string::npos || (parts.size() == 2 && parts[0] == "reply")) {
-            parts.push_back(text.substr(start));
-            break;
-        }
-        parts.push_back(text.substr(start, colon - start));
-        start = colon + 1;
-    }
-    if (parts.size() < 2)
-        return false;
-    fault.kind = parts[0];
-    fault.cmd = parts[1] == "*" ? -1 : std::atoi(parts[1].c_str());
-    fault.args.assign(parts.begin() + 2, parts.end());
-    return true;
+    fault.args = option.kind == "reply" && option.hasArg ? std::vector<std::string>{option.arg} : option.args();
+    fault.nth = option.nth;
+    return fault;
 }
 
 int usage()
@@ -567,59 +492,24 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--model" && i + 1 < argc) {
-            model = argv[++i];
-            if (model != "fp600" && model != "fp550" && model != "dp25")
-                return usage();
-        } else if (arg == "--password" && i + 1 < argc) {
-            password = argv[++i];
-        } else if (arg == "--log" && i + 1 < argc) {
-            logPath = argv[++i];
-        } else if (arg == "--clock" && i + 1 < argc) {
-            clockText = argv[++i];
-        } else if (arg == "--syn") {
+    std::vector<kelvora::sim::FaultOption> options;
+    const bool understood = kelvora::sim::readCommandLine(argc, argv, options, [](kelvora::sim::Arguments &args) {
+        if (args.take("--model", model))
+            return model == "fp600" || model == "fp550" || model == "dp25";
+        if (args.take("--syn")) {
             synMode = true;
-        } else if (arg == "--fault" && i + 1 < argc) {
-            Fault fault;
-            if (!parseFault(argv[++i], fault))
-                return usage();
-            faults.push_back(fault);
-        } else {
-            return usage();
+            return true;
         }
-    }
-
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        std::perror("fp600_sim: pseudo-terminal");
+        return args.take("--password", password) || args.take("--clock", clockText);
+    });
+    if (!understood)
+        return usage();
+    for (const kelvora::sim::FaultOption &option : options)
+        faults.push_back(faultOf(option));
+    if (!port.open("fp600_sim"))
         return 1;
-    }
-    const std::string path = ::ptsname(master);
-    // Holding the slave open keeps the terminal alive while the driver closes and reopens it.
-    const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio{};
-    if (slave >= 0 && ::tcgetattr(slave, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave, TCSANOW, &tio);
-    }
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-    std::printf("%s\n", path.c_str());
-    std::fflush(stdout);
 
-    std::string pending;
-    while (!stopRequested) {
-        pollfd pfd{master, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, 100);
-        if (ready <= 0 || !(pfd.revents & POLLIN))
-            continue;
-        char buffer[1024];
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
-        pending.append(buffer, static_cast<size_t>(n));
+    port.serve([](std::string &pending) {
         for (;;) {
             const size_t soh = pending.find(SOH);
             if (soh == std::string::npos) {
@@ -640,11 +530,8 @@ int main(int argc, char **argv)
                 break;
             const std::string frame = pending.substr(0, total);
             pending.erase(0, total);
-            handle(master, frame);
+            handle(frame);
         }
-    }
-    if (slave >= 0)
-        ::close(slave);
-    ::close(master);
+    });
     return 0;
 }

@@ -25,10 +25,10 @@
 //   lost:CMD          do the command, acknowledge it, send no reply
 
 #include "drivers/hcp/hcp_codec.h"
+#include "simbase/sim_base.h"
+#include "simbase/sim_pty.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,21 +37,11 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 namespace {
 
 using namespace kelvora::drivers::hcp;
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
+using kelvora::sim::hexBytes;
+using kelvora::sim::logLine;
 
 struct Fault
 {
@@ -70,10 +60,9 @@ struct Article
 
 std::vector<Fault> faults;
 std::map<int, int> seen;
-std::string logPath;
 long long clockMs = -1;
 size_t batch = 20;
-int master = -1;
+kelvora::sim::PtyPort port;
 
 std::map<uint32_t, Article> articles;
 bool receiptOpen = false;
@@ -86,40 +75,6 @@ uint32_t reportNumber = 0;
 uint32_t optValue1 = 0, optValue2 = 0, optWord = 0;
 std::string lastReply;
 bool garbleLast = false;
-
-std::string hex(const std::string &bytes)
-{
-    std::string out;
-    char buf[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
-        out += buf;
-    }
-    return out;
-}
-
-void logLine(const std::string &line)
-{
-    if (logPath.empty())
-        return;
-    if (FILE *f = std::fopen(logPath.c_str(), "a")) {
-        std::fprintf(f, "%s\n", line.c_str());
-        std::fclose(f);
-    }
-}
-
-void writeAll(const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-}
 
 long long nowMs()
 {
@@ -350,12 +305,12 @@ void sendReply(const std::string &frame, bool garble)
         bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
     lastReply = frame;
     garbleLast = garble;
-    writeAll(bytes);
+    port.write(bytes);
 }
 
 void handle(const std::string &frame, const std::string &body)
 {
-    logLine("RX " + hex(frame));
+    logLine("RX " + hexBytes(frame));
     const int cmd = static_cast<unsigned char>(body[0]);
     ++seen[cmd];
     const Fault *fault = faultFor(cmd);
@@ -363,12 +318,12 @@ void handle(const std::string &frame, const std::string &body)
     if (kind == "silent")
         return;
     if (kind == "nak") {
-        writeAll(std::string(1, REPEAT));
+        port.write(std::string(1, REPEAT));
         return;
     }
-    writeAll(std::string(1, ACK));
+    port.write(std::string(1, ACK));
     if (kind == "damaged") {
-        writeAll(std::string(1, DAMAGED));
+        port.write(std::string(1, DAMAGED));
         return;
     }
     // A refused command changes nothing.
@@ -377,10 +332,10 @@ void handle(const std::string &frame, const std::string &body)
         return;
     if (kind == "status" || kind == "split") {
         const char code = static_cast<char>(std::strtol(fault->arg.c_str(), nullptr, 16));
-        writeAll(std::string(1, STATUS));
+        port.write(std::string(1, STATUS));
         if (kind == "split")
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        writeAll(std::string(1, code));
+        port.write(std::string(1, code));
         if (code != 0)
             return;
     }
@@ -396,24 +351,10 @@ void handle(const std::string &frame, const std::string &body)
     sendReply(packBody(reply, reply.size() > 255), kind == "garble");
 }
 
-bool parseFault(const std::string &faultText, Fault &fault)
+Fault faultOf(const kelvora::sim::FaultOption &option)
 {
-    std::string text = faultText;
-    const size_t at = text.rfind('@');
-    if (at != std::string::npos) {
-        fault.nth = std::atoi(text.c_str() + at + 1);
-        text.erase(at);
-    }
-    const size_t c1 = text.find(':');
-    if (c1 == std::string::npos)
-        return false;
-    fault.kind = text.substr(0, c1);
-    const size_t c2 = text.find(':', c1 + 1);
-    const std::string cmd = text.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
-    fault.cmd = cmd == "*" ? -1 : static_cast<int>(std::strtol(cmd.c_str(), nullptr, 16));
-    if (c2 != std::string::npos)
-        fault.arg = text.substr(c2 + 1);
-    return true;
+    const int cmd = option.cmd == "*" ? -1 : static_cast<int>(std::strtol(option.cmd.c_str(), nullptr, 16));
+    return Fault{option.kind, cmd, option.arg, option.nth};
 }
 
 int usage()
@@ -426,52 +367,25 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--log" && i + 1 < argc) {
-            logPath = argv[++i];
-        } else if (arg == "--clock" && i + 1 < argc) {
-            clockMs = std::atoll(argv[++i]);
-        } else if (arg == "--batch" && i + 1 < argc) {
-            batch = static_cast<size_t>(std::atoi(argv[++i]));
-        } else if (arg == "--fault" && i + 1 < argc) {
-            Fault fault;
-            if (!parseFault(argv[++i], fault))
-                return usage();
-            faults.push_back(fault);
-        } else {
-            return usage();
-        }
-    }
-
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        std::perror("hcp_sim: pseudo-terminal");
+    std::vector<kelvora::sim::FaultOption> options;
+    const bool understood = kelvora::sim::readCommandLine(argc, argv, options, [](kelvora::sim::Arguments &args) {
+        std::string value;
+        if (args.take("--clock", value))
+            clockMs = std::atoll(value.c_str());
+        else if (args.take("--batch", value))
+            batch = static_cast<size_t>(std::atoi(value.c_str()));
+        else
+            return false;
+        return true;
+    });
+    if (!understood)
+        return usage();
+    for (const kelvora::sim::FaultOption &option : options)
+        faults.push_back(faultOf(option));
+    if (!port.open("hcp_sim"))
         return 1;
-    }
-    const std::string path = ::ptsname(master);
-    // Holding the slave open keeps the terminal alive while the driver closes and reopens it.
-    const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio{};
-    if (slave >= 0 && ::tcgetattr(slave, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave, TCSANOW, &tio);
-    }
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-    std::printf("%s\n", path.c_str());
-    std::fflush(stdout);
 
-    std::string pending;
-    while (!stopRequested) {
-        pollfd pfd{master, POLLIN, 0};
-        if (::poll(&pfd, 1, 100) <= 0 || !(pfd.revents & POLLIN))
-            continue;
-        char buffer[4096];
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
-        pending.append(buffer, static_cast<size_t>(n));
+    port.serve([](std::string &pending) {
         for (;;) {
             if (pending.empty())
                 break;
@@ -486,7 +400,7 @@ int main(int argc, char **argv)
             }
             if (first != STX && first != LSTX) {
                 const size_t next = pending.find_first_of(std::string{STX, LSTX, ACK, REPEAT});
-                logLine("BAD bytes outside a frame: " + hex(pending.substr(0, next)));
+                logLine("BAD bytes outside a frame: " + hexBytes(pending.substr(0, next)));
                 pending.erase(0, next);
                 continue;
             }
@@ -496,20 +410,17 @@ int main(int argc, char **argv)
             const std::string frame = pending.substr(0, parsed.size);
             pending.erase(0, parsed.size);
             if (parsed.state != FrameState::Complete || parsed.body.empty()) {
-                logLine("BAD check sum: " + hex(frame));
-                writeAll(std::string(1, REPEAT));
+                logLine("BAD check sum: " + hexBytes(frame));
+                port.write(std::string(1, REPEAT));
                 continue;
             }
             if (frame[0] == STX && parsed.body.size() > 255) {
-                logLine("BAD length: " + hex(frame));
-                writeAll(std::string(1, DAMAGED));
+                logLine("BAD length: " + hexBytes(frame));
+                port.write(std::string(1, DAMAGED));
                 continue;
             }
             handle(frame, parsed.body);
         }
-    }
-    if (slave >= 0)
-        ::close(slave);
-    ::close(master);
+    });
     return 0;
 }

@@ -27,6 +27,7 @@
 //   pieces:KEY:MS    do the command, write the reply in two pieces MS apart
 
 #include "platform/xml_tags.h"
+#include "simbase/sim_base.h"
 
 #include <cerrno>
 #include <csignal>
@@ -48,23 +49,12 @@
 namespace {
 
 using kelvora::platform::XmlTag;
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
+using kelvora::sim::logLine;
+using kelvora::sim::money;
+using kelvora::sim::writeAll;
+using Fault = kelvora::sim::FaultOption; // CMD: the request's key
 
 const char *const Declaration = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>";
-
-struct Fault
-{
-    std::string kind;
-    std::string key;
-    std::vector<std::string> args;
-    int nth = 0;
-};
 
 struct Article
 {
@@ -89,7 +79,7 @@ struct Receipt
 
 std::vector<Fault> faults;
 std::map<std::string, int> seen;
-std::string logPath, statePath, clockText;
+std::string statePath, clockText;
 
 std::map<long long, Article> articles;
 bool receiptOpen = false;
@@ -107,40 +97,7 @@ struct Refusal
 
 std::string escaped(const std::string &bytes)
 {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
-
-void logLine(const std::string &line)
-{
-    if (logPath.empty())
-        return;
-    if (FILE *f = std::fopen(logPath.c_str(), "a")) {
-        std::fprintf(f, "%s\n", line.c_str());
-        std::fclose(f);
-    }
-}
-
-std::string money(long long h)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", h < 0 ? "-" : "", llabs(h) / 100, llabs(h) % 100);
-    return buf;
+    return kelvora::sim::escapedBytes(bytes, true);
 }
 
 void writeState()
@@ -268,14 +225,7 @@ bool validDay(const std::string &ddmmyy)
 
 std::string clock()
 {
-    if (!clockText.empty())
-        return clockText;
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
+    return clockText.empty() ? kelvora::sim::localTime("%Y-%m-%d %H:%M:%S") : clockText;
 }
 
 // The exact attributes of a DATA element, in any order.
@@ -527,23 +477,9 @@ Answer handle(const std::string &request, std::string &key)
 const Fault *findFault(const char *kind, const std::string &key)
 {
     for (const Fault &f : faults)
-        if (f.kind == kind && (f.key == "*" || f.key == key) && (f.nth == 0 || f.nth == seen[f.key == "*" ? "*" : key]))
+        if (f.kind == kind && (f.cmd == "*" || f.cmd == key) && f.due(seen[f.cmd == "*" ? "*" : key]))
             return &f;
     return nullptr;
-}
-
-bool writeAll(int fd, const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 std::vector<int> heldOpen;
@@ -588,7 +524,7 @@ void serve(int fd)
     // The status is written as the fault gives it ("038" stays "038").
     std::string number;
     if (const Fault *f = findFault("status", probeKey)) {
-        number = f->args.empty() ? "1" : f->args[0];
+        number = f->hasArg ? f->args()[0] : "1";
         answer = Answer{0, "ERROR " + number, std::string()};
     } else {
         answer = handle(request, key);
@@ -611,40 +547,13 @@ void serve(int fd)
     }
     if (const Fault *f = findFault("pieces", probeKey)) {
         writeAll(fd, text.substr(0, text.size() / 2));
-        std::this_thread::sleep_for(std::chrono::milliseconds(f->args.empty() ? 50 : std::atoi(f->args[0].c_str())));
+        std::this_thread::sleep_for(std::chrono::milliseconds(f->hasArg ? std::atoi(f->args()[0].c_str()) : 50));
         writeAll(fd, text.substr(text.size() / 2));
         ::close(fd);
         return;
     }
     writeAll(fd, text);
     ::close(fd);
-}
-
-bool parseFault(const std::string &faultText, Fault &fault)
-{
-    std::string text = faultText;
-    const size_t at = text.rfind('@');
-    if (at != std::string::npos) {
-        fault.nth = std::atoi(text.c_str() + at + 1);
-        text.erase(at);
-    }
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t colon = text.find(':', start);
-        if (colon == std::string::npos) {
-            parts.push_back(text.substr(start));
-            break;
-        }
-        parts.push_back(text.substr(start, colon - start));
-        start = colon + 1;
-    }
-    if (parts.size() < 2)
-        return false;
-    fault.kind = parts[0];
-    fault.key = parts[1];
-    fault.args.assign(parts.begin() + 2, parts.end());
-    return true;
 }
 
 int usage()
@@ -657,23 +566,10 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--log" && i + 1 < argc) {
-            logPath = argv[++i];
-        } else if (arg == "--state" && i + 1 < argc) {
-            statePath = argv[++i];
-        } else if (arg == "--clock" && i + 1 < argc) {
-            clockText = argv[++i];
-        } else if (arg == "--fault" && i + 1 < argc) {
-            Fault fault;
-            if (!parseFault(argv[++i], fault))
-                return usage();
-            faults.push_back(fault);
-        } else {
-            return usage();
-        }
-    }
+    if (!kelvora::sim::readCommandLine(argc, argv, faults, [](kelvora::sim::Arguments &args) {
+            return args.take("--state", statePath) || args.take("--clock", clockText);
+        }))
+        return usage();
 
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -686,14 +582,13 @@ int main(int argc, char **argv)
         std::perror("hcp_xml_sim: listen");
         return 1;
     }
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
+    kelvora::sim::watchStopSignals();
     std::signal(SIGPIPE, SIG_IGN);
     writeState();
     std::printf("%d\n", ntohs(address.sin_port));
     std::fflush(stdout);
 
-    while (!stopRequested) {
+    while (!kelvora::sim::stopRequested()) {
         pollfd p{listener, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
             continue;

@@ -24,10 +24,10 @@
 //   status:st:HEX      the status byte HEX (default 70h; bit 1 set: no paper)
 
 #include "drivers/posnet/posnet_codec.h"
+#include "simbase/sim_base.h"
+#include "simbase/sim_pty.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -36,29 +36,12 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 namespace {
 
 using namespace kelvora::drivers::posnet;
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
-
-struct Fault
-{
-    std::string kind;
-    std::string cmd;
-    std::string arg;
-    int nth = 0;
-};
+using kelvora::sim::hexBytes;
+using kelvora::sim::logLine;
+using Fault = kelvora::sim::FaultOption;
 
 struct Article
 {
@@ -76,9 +59,8 @@ struct Line
 
 std::vector<Fault> faults;
 std::map<std::string, int> seen;
-std::string logPath;
 std::string clockText;
-int master = -1;
+kelvora::sim::PtyPort port;
 
 std::map<std::string, Article> articles;
 bool receiptOpen = false;
@@ -88,44 +70,10 @@ long long receipts = 0;
 long long reports = 0;
 std::string heldReply;
 
-std::string hex(const std::string &bytes)
-{
-    std::string out;
-    char buf[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
-        out += buf;
-    }
-    return out;
-}
-
-void logLine(const std::string &line)
-{
-    if (logPath.empty())
-        return;
-    if (FILE *f = std::fopen(logPath.c_str(), "a")) {
-        std::fprintf(f, "%s\n", line.c_str());
-        std::fclose(f);
-    }
-}
-
-void writeAll(const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-}
-
 const Fault *faultFor(const std::string &cmd)
 {
     for (const Fault &f : faults)
-        if ((f.cmd == cmd || (f.cmd == "any" && cmd != "st")) && (f.nth == 0 || f.nth == seen[cmd]))
+        if ((f.cmd == cmd || (f.cmd == "any" && cmd != "st")) && f.due(seen[cmd]))
             return &f;
     return nullptr;
 }
@@ -494,7 +442,7 @@ void send(const std::string &reply, const Fault *fault)
     if (kind == "garble")
         bytes[bytes.size() - 3] = static_cast<char>(bytes[bytes.size() - 3] == '0' ? '1' : '0');
     if (!heldReply.empty()) {
-        writeAll(heldReply);
+        port.write(heldReply);
         heldReply.clear();
     }
     if (kind == "late") {
@@ -502,19 +450,19 @@ void send(const std::string &reply, const Fault *fault)
         return;
     }
     if (kind == "split") {
-        writeAll(bytes.substr(0, bytes.size() / 2));
+        port.write(bytes.substr(0, bytes.size() / 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        writeAll(bytes.substr(bytes.size() / 2));
+        port.write(bytes.substr(bytes.size() / 2));
         return;
     }
-    writeAll(bytes);
+    port.write(bytes);
     if (kind == "trailing")
-        writeAll("\x1BP#Z*x");
+        port.write("\x1BP#Z*x");
 }
 
 void handleFrame(const std::string &frame)
 {
-    logLine("RX " + hex(frame));
+    logLine("RX " + hexBytes(frame));
     Request request;
     const RequestError problem = parseRequest(frame, request);
     const std::string code = frame.size() >= 4 ? frame.substr(2, 2) : std::string("??");
@@ -524,7 +472,7 @@ void handleFrame(const std::string &frame)
     if (kind == "silent")
         return;
     if (kind == "garbage") {
-        writeAll("\x1BP#Z" + code + "\x1F");
+        port.write("\x1BP#Z" + code + "\x1F");
         return;
     }
     Outcome outcome;
@@ -537,7 +485,7 @@ void handleFrame(const std::string &frame)
     else
         outcome = execute(request);
     if (problem != RequestError::None)
-        logLine("BAD frame: " + hex(frame));
+        logLine("BAD frame: " + hexBytes(frame));
     if (kind == "lost")
         return;
     if (outcome.query && outcome.error == 0)
@@ -556,26 +504,7 @@ void handleStatus()
     unsigned char status = 0x70;
     if (fault && fault->kind == "status")
         status = static_cast<unsigned char>(std::strtol(fault->arg.c_str(), nullptr, 16));
-    writeAll(std::string(1, static_cast<char>(status)));
-}
-
-bool parseFault(const std::string &faultText, Fault &fault)
-{
-    std::string text = faultText;
-    const size_t at = text.rfind('@');
-    if (at != std::string::npos && at > 0) {
-        fault.nth = std::atoi(text.c_str() + at + 1);
-        text.erase(at);
-    }
-    const size_t c1 = text.find(':');
-    if (c1 == std::string::npos)
-        return false;
-    fault.kind = text.substr(0, c1);
-    const size_t c2 = text.find(':', c1 + 1);
-    fault.cmd = text.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
-    if (c2 != std::string::npos)
-        fault.arg = text.substr(c2 + 1);
-    return !fault.cmd.empty();
+    port.write(std::string(1, static_cast<char>(status)));
 }
 
 int usage()
@@ -588,50 +517,16 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--log" && i + 1 < argc) {
-            logPath = argv[++i];
-        } else if (arg == "--clock" && i + 1 < argc) {
-            clockText = argv[++i];
-        } else if (arg == "--fault" && i + 1 < argc) {
-            Fault fault;
-            if (!parseFault(argv[++i], fault))
-                return usage();
-            faults.push_back(fault);
-        } else {
+    if (!kelvora::sim::readCommandLine(argc, argv, faults,
+                                       [](kelvora::sim::Arguments &args) { return args.take("--clock", clockText); }))
+        return usage();
+    for (const Fault &fault : faults)
+        if (fault.cmd.empty())
             return usage();
-        }
-    }
-
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        std::perror("posnet_sim: pseudo-terminal");
+    if (!port.open("posnet_sim"))
         return 1;
-    }
-    const std::string path = ::ptsname(master);
-    // Holding the slave open keeps the terminal alive while the driver closes and reopens it.
-    const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio{};
-    if (slave >= 0 && ::tcgetattr(slave, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave, TCSANOW, &tio);
-    }
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-    std::printf("%s\n", path.c_str());
-    std::fflush(stdout);
 
-    std::string pending;
-    while (!stopRequested) {
-        pollfd pfd{master, POLLIN, 0};
-        if (::poll(&pfd, 1, 100) <= 0 || !(pfd.revents & POLLIN))
-            continue;
-        char buffer[4096];
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
-        pending.append(buffer, static_cast<size_t>(n));
+    port.serve([](std::string &pending) {
         while (!pending.empty()) {
             if (pending[0] == StatusQuery) {
                 pending.erase(0, 1);
@@ -640,7 +535,7 @@ int main(int argc, char **argv)
             }
             if (!pending.starts_with(FrameStart) && !(pending.size() == 1 && pending[0] == Esc)) {
                 const size_t next = std::min(pending.find(Esc, 1), pending.find(StatusQuery, 1));
-                logLine("BAD bytes outside a frame: " + hex(pending.substr(0, next)));
+                logLine("BAD bytes outside a frame: " + hexBytes(pending.substr(0, next)));
                 pending.erase(0, next);
                 continue;
             }
@@ -651,9 +546,6 @@ int main(int argc, char **argv)
             pending.erase(0, frame.size());
             handleFrame(frame);
         }
-    }
-    if (slave >= 0)
-        ::close(slave);
-    ::close(master);
+    });
     return 0;
 }

@@ -31,10 +31,10 @@
 //   late:MS    the reply after MS milliseconds
 
 #include "drivers/smart/smart_frame.h"
+#include "simbase/sim_base.h"
+#include "simbase/sim_pty.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,33 +44,16 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 namespace {
 
 using namespace kelvora::drivers::smart;
+using kelvora::sim::hexBytes;
+using kelvora::sim::logLine;
+using Fault = kelvora::sim::FaultOption;
 
 constexpr char Nak = '\x15';
 constexpr int SeqValues = 96;
 const char *const Status = "0000000000";
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
-
-struct Fault
-{
-    std::string kind;
-    std::string cmd;
-    int arg = 0;
-    int nth = 0;
-};
 
 struct Article
 {
@@ -81,8 +64,7 @@ struct Article
 
 std::vector<Fault> faults;
 std::map<std::string, int> seen;
-std::string logPath;
-int master = -1;
+kelvora::sim::PtyPort port;
 
 int seq = 0;
 bool enquired = false; // 05h came since the last operation
@@ -93,44 +75,10 @@ long long receiptTotal = 0, receiptPaid = 0;
 bool pending = false; // a sale line waits for its article's definition
 long long pendingPlu = 0, pendingQty = 0;
 
-std::string hex(const std::string &bytes)
-{
-    std::string out;
-    char buf[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
-        out += buf;
-    }
-    return out;
-}
-
-void logLine(const std::string &line)
-{
-    if (logPath.empty())
-        return;
-    if (FILE *f = std::fopen(logPath.c_str(), "a")) {
-        std::fprintf(f, "%s\n", line.c_str());
-        std::fclose(f);
-    }
-}
-
-void writeAll(const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-}
-
 const Fault *faultFor(const std::string &cmd)
 {
     for (const Fault &f : faults)
-        if ((f.cmd == cmd || f.cmd == "*") && (f.nth == 0 || f.nth == seen[cmd]))
+        if ((f.cmd == cmd || f.cmd == "*") && f.due(seen[cmd]))
             return &f;
     return nullptr;
 }
@@ -303,15 +251,16 @@ void reply(const std::string &body, const Fault *fault, int replySeq)
         frame.insert(4, 1, Bell);
         frame.insert(1, 1, Sync);
     }
+    const int ms = fault ? std::atoi(fault->arg.c_str()) : 0;
     if (kind == "busy") {
-        for (int ms = 0; ms < fault->arg; ms += 50) {
-            writeAll(std::string(1, Sync));
+        for (int waited = 0; waited < ms; waited += 50) {
+            port.write(std::string(1, Sync));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
     if (kind == "late")
-        std::this_thread::sleep_for(std::chrono::milliseconds(fault->arg));
-    writeAll(frame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    port.write(frame);
 }
 
 // Refusals and faults that leave the command undone.
@@ -321,11 +270,11 @@ bool answeredWithoutDoing(const Fault *fault)
     if (kind == "silent")
         return true;
     if (kind == "nak") {
-        writeAll(std::string(1, Nak));
+        port.write(std::string(1, Nak));
         return true;
     }
     if (kind == "garbage") {
-        writeAll(std::string("\x01\x7F\x3A?", 4));
+        port.write(std::string("\x01\x7F\x3A?", 4));
         return true;
     }
     return false;
@@ -349,15 +298,15 @@ void handleEnquiry()
 
 void handleFrame(const Request &request, const std::string &frame)
 {
-    logLine("RX " + hex(frame));
+    logLine("RX " + hexBytes(frame));
     if (request.state == RequestState::BadSum) {
         logLine("BAD check sum");
-        writeAll(std::string(1, Nak));
+        port.write(std::string(1, Nak));
         return;
     }
     if (request.seq != seq) {
         logLine("BAD sequence " + std::to_string(request.seq) + ", expected " + std::to_string(seq));
-        writeAll(std::string(1, Nak));
+        port.write(std::string(1, Nak));
         return;
     }
     const std::string kind = kindOf(request.text);
@@ -368,7 +317,7 @@ void handleFrame(const Request &request, const std::string &frame)
     const Outcome outcome = execute(kind, request.text);
     if (outcome.refused) {
         logLine("BAD " + outcome.reason);
-        writeAll(std::string(1, Nak));
+        port.write(std::string(1, Nak));
         return;
     }
     seq = (seq + 1) % SeqValues;
@@ -377,25 +326,6 @@ void handleFrame(const Request &request, const std::string &frame)
     // The device counts on: the value it sent is not the one it takes next.
     const int sent = fault && fault->kind == "wrongseq" ? (seq + 7) % SeqValues : seq;
     reply(std::string(Status) + outcome.data, fault, sent);
-}
-
-bool parseFault(const std::string &faultText, Fault &fault)
-{
-    std::string text = faultText;
-    const size_t at = text.rfind('@');
-    if (at != std::string::npos) {
-        fault.nth = std::atoi(text.c_str() + at + 1);
-        text.erase(at);
-    }
-    const size_t c1 = text.find(':');
-    if (c1 == std::string::npos)
-        return false;
-    fault.kind = text.substr(0, c1);
-    const size_t c2 = text.find(':', c1 + 1);
-    fault.cmd = text.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
-    if (c2 != std::string::npos)
-        fault.arg = std::atoi(text.c_str() + c2 + 1);
-    return true;
 }
 
 bool parseArticle(const std::string &text)
@@ -419,90 +349,54 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--log" && i + 1 < argc) {
-            logPath = argv[++i];
-        } else if (arg == "--seq" && i + 1 < argc) {
-            seq = std::atoi(argv[++i]) % SeqValues;
-        } else if (arg == "--article" && i + 1 < argc) {
-            if (!parseArticle(argv[++i]))
-                return usage();
-        } else if (arg == "--fault" && i + 1 < argc) {
-            Fault fault;
-            if (!parseFault(argv[++i], fault))
-                return usage();
-            faults.push_back(fault);
-        } else {
-            return usage();
+    const bool understood = kelvora::sim::readCommandLine(argc, argv, faults, [](kelvora::sim::Arguments &args) {
+        std::string value;
+        if (args.take("--seq", value)) {
+            seq = std::atoi(value.c_str()) % SeqValues;
+            return true;
         }
-    }
-
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        std::perror("smart_sim: pseudo-terminal");
+        return args.take("--article", value) && parseArticle(value);
+    });
+    if (!understood)
+        return usage();
+    if (!port.open("smart_sim"))
         return 1;
-    }
-    const std::string path = ::ptsname(master);
-    // Holding the slave open keeps the terminal alive while the driver closes and reopens it.
-    const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios tio{};
-    if (slave >= 0 && ::tcgetattr(slave, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave, TCSANOW, &tio);
-    }
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-    std::printf("%s\n", path.c_str());
-    std::fflush(stdout);
 
-    std::string input;
-    int idle = 0;
-    while (!stopRequested) {
-        pollfd pfd{master, POLLIN, 0};
-        if (::poll(&pfd, 1, 100) <= 0 || !(pfd.revents & POLLIN)) {
+    port.serve(
+        [](std::string &input) {
+            while (!input.empty()) {
+                if (input[0] == Enquiry) {
+                    input.erase(0, 1);
+                    handleEnquiry();
+                    continue;
+                }
+                const Request request = readRequest(input);
+                if (request.state == RequestState::Incomplete)
+                    break;
+                if (request.state == RequestState::BadStart || request.state == RequestState::BadLength
+                    || request.state == RequestState::BadEnd) {
+                    // Everything up to the next start or enquiry byte is thrown away.
+                    const size_t next = input.find_first_of(std::string{FrameStart, Enquiry}, 1);
+                    logLine(std::string("BAD ") + (request.state == RequestState::BadStart    ? "bytes outside a frame: "
+                                                   : request.state == RequestState::BadLength ? "length: "
+                                                                                              : "end byte: ")
+                            + hexBytes(input.substr(0, next)));
+                    input.erase(0, next);
+                    port.write(std::string(1, Nak));
+                    continue;
+                }
+                const std::string frame = input.substr(0, request.size);
+                input.erase(0, request.size);
+                handleFrame(request, frame);
+            }
+        },
+        [](std::string &input, int quietPolls) {
             // A frame that stops coming half way is thrown away after half a second.
-            if (!input.empty() && ++idle >= 5) {
-                logLine("BAD incomplete frame: " + hex(input));
+            if (!input.empty() && quietPolls >= 5) {
+                logLine("BAD incomplete frame: " + hexBytes(input));
                 input.clear();
-                writeAll(std::string(1, Nak));
+                port.write(std::string(1, Nak));
             }
-            continue;
-        }
-        idle = 0;
-        char buffer[4096];
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
-        input.append(buffer, static_cast<size_t>(n));
-        while (!input.empty()) {
-            if (input[0] == Enquiry) {
-                input.erase(0, 1);
-                handleEnquiry();
-                continue;
-            }
-            const Request request = readRequest(input);
-            if (request.state == RequestState::Incomplete)
-                break;
-            if (request.state == RequestState::BadStart || request.state == RequestState::BadLength
-                || request.state == RequestState::BadEnd) {
-                // Everything up to the next start or enquiry byte is thrown away.
-                const size_t next = input.find_first_of(std::string{FrameStart, Enquiry}, 1);
-                logLine(std::string("BAD ") + (request.state == RequestState::BadStart    ? "bytes outside a frame: "
-                                               : request.state == RequestState::BadLength ? "length: "
-                                                                                          : "end byte: ")
-                        + hex(input.substr(0, next)));
-                input.erase(0, next);
-                writeAll(std::string(1, Nak));
-                continue;
-            }
-            const std::string frame = input.substr(0, request.size);
-            input.erase(0, request.size);
-            handleFrame(request, frame);
-        }
-    }
-    if (slave >= 0)
-        ::close(slave);
-    ::close(master);
+        });
     return 0;
 }
