@@ -58,13 +58,7 @@ protected:
             fp->Close();
     }
 
-    std::vector<std::string> titles() const
-    {
-        std::vector<std::string> out;
-        for (const auto &call : boxes.calls())
-            out.push_back(call.title + " " + call.text);
-        return out;
-    }
+    std::vector<std::string> titles() const { return test::shownBoxes(boxes); }
 
     test::Fp600SimPeer sim;
     std::unique_ptr<test::Fp600Probe> owned;

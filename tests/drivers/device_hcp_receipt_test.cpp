@@ -2,6 +2,7 @@
 // database: the mirror fp_artikli, the payment frames, the kasa_report row.
 
 #include "hcp_sim_peer.h"
+#include "sim_device_test.h"
 
 #include "drivers/hcp/hcp_codec.h"
 
@@ -28,44 +29,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class DeviceHcpReceipt : public ::testing::Test
+class DeviceHcpReceipt : public test::SimReceiptTest<test::HcpSimPeer, test::HcpProbe>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QApplication::instance())
-            return;
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "test_drivers_device";
-        static char *argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
-
-    void SetUp() override
-    {
-        KELVORA_REQUIRE_DB();
-        till.open("kelvora_demo");
-        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
-        clock.setRealWaitSlice(20);
-    }
-
-    void open(const std::vector<std::string> &simArgs = {})
-    {
-        if (!sim.start(simArgs))
-            GTEST_SKIP() << "hcp_sim is not built";
-        fp.Init({Value(), Value(), Value(test::HcpSimPeer::Port), Value(), Value(false)});
-        fp.Create();
-        ASSERT_TRUE(fp.Open());
-    }
-
-    void TearDown() override
-    {
-        if (fp.lConnected)
-            fp.Close();
-    }
-
     std::string receipt(const std::string &broj, const std::vector<std::vector<std::string>> &lines)
     {
         const std::string dokId = "001255" + broj;
@@ -76,23 +42,6 @@ protected:
         EXPECT_TRUE(till.exec(sql));
         return dokId;
     }
-
-    Lines shown() const
-    {
-        Lines out;
-        for (const auto &call : boxes.calls())
-            out.push_back(call.title + " " + call.text);
-        return out;
-    }
-
-    test::FiscalDbSession till;
-    test::HcpSimPeer sim;
-    test::HcpProbe fp;
-    QWidget panel;
-    platform::FakeClock clock;
-    platform::ScopedClock useClock{clock};
-    gui::ScriptedPrompt boxes;
-    gui::ScopedPrompt usePrompt{boxes};
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // sends, byte for byte, the answers it reads, and the error box of each fault.
 
 #include "hcp_sim_peer.h"
+#include "sim_device_test.h"
 
 #include "app/appsys.h"
 #include "fiscal/fp_driver.h"
@@ -40,46 +41,10 @@ public:
     Lines rows;
 };
 
-class DeviceHcp : public ::testing::Test
+class DeviceHcp : public test::SimDeviceTest<test::HcpSimPeer, test::HcpProbe>
 {
 protected:
-    void SetUp() override
-    {
-        APPSYS();
-        // The simulator is another process: a read finding nothing within 20 ms of
-        // real time counts as a whole empty read.
-        clock.setRealWaitSlice(20);
-    }
-
-    void open(const std::vector<std::string> &simArgs = {})
-    {
-        if (!sim.start(simArgs))
-            GTEST_SKIP() << "hcp_sim is not built";
-        fp.Init({Value(), Value(), Value(test::HcpSimPeer::Port), Value(), Value(false)});
-        fp.Create();
-        ASSERT_TRUE(fp.Open());
-    }
-
-    void TearDown() override
-    {
-        if (fp.lConnected)
-            fp.Close();
-    }
-
-    Lines shown() const
-    {
-        Lines out;
-        for (const auto &call : boxes.calls())
-            out.push_back(call.title + " " + call.text);
-        return out;
-    }
-
-    test::HcpSimPeer sim;
-    test::HcpProbe fp;
-    platform::FakeClock clock;
-    platform::ScopedClock useClock{clock};
-    gui::ScriptedPrompt boxes;
-    gui::ScopedPrompt usePrompt{boxes};
+    void SetUp() override { APPSYS(); }
 };
 
 } // namespace

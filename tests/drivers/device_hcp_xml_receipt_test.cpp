@@ -2,6 +2,7 @@
 // against the simulated service and a real database.
 
 #include "hcp_xml_sim_peer.h"
+#include "device_test_support.h"
 
 #include "core/codepage.h"
 #include "fiscal/fiscal_db_session.h"
@@ -30,17 +31,7 @@ const std::string Decl = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?
 class DeviceHcpXmlReceipt : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QApplication::instance())
-            return;
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "test_drivers_device";
-        static char *argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
+    static void SetUpTestSuite() { test::ensureQApplication(); }
 
     void SetUp() override
     {

@@ -3,6 +3,7 @@
 // receipt's fiscal state.
 
 #include "posnet_sim_peer.h"
+#include "sim_device_test.h"
 
 #include "fiscal/fiscal_db_session.h"
 #include "fiscal/fp_recovery.h"
@@ -67,43 +68,10 @@ void payByCard(const Decimal &amount, Lines &dues)
     });
 }
 
-class DevicePosNetReceipt : public ::testing::Test
+class DevicePosNetReceipt : public test::SimReceiptTest<test::PosNetSimPeer, test::PosNetProbe>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QApplication::instance())
-            return;
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "test_drivers_device";
-        static char *argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
-
-    void SetUp() override
-    {
-        KELVORA_REQUIRE_DB();
-        till.open("kelvora_demo");
-        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
-        clock.setRealWaitSlice(2);
-    }
-
-    void open(const std::vector<std::string> &simArgs = {})
-    {
-        if (!sim.start(simArgs))
-            GTEST_SKIP() << "posnet_sim is not built";
-        fp.Init({Value(), Value(), Value(test::PosNetSimPeer::Port), Value(), Value(false)});
-        fp.Create();
-        ASSERT_TRUE(fp.Open());
-    }
-
-    void TearDown() override
-    {
-        if (fp.lConnected)
-            fp.Close();
-    }
+    DevicePosNetReceipt() : SimReceiptTest(2) {}
 
     // A receipt document waiting for the printer, with lines {code, quantity, price}.
     std::string receipt(const std::string &broj, const std::vector<std::vector<std::string>> &lines)
@@ -120,23 +88,6 @@ protected:
     }
 
     std::string stanje(const std::string &dokId) { return std::string(1, static_cast<char>(fiscal::fpStanje(dokId))); }
-
-    Lines shown() const
-    {
-        Lines out;
-        for (const auto &call : boxes.calls())
-            out.push_back(call.title + " " + call.text);
-        return out;
-    }
-
-    test::FiscalDbSession till;
-    test::PosNetSimPeer sim;
-    test::PosNetProbe fp;
-    QWidget panel;
-    platform::FakeClock clock;
-    platform::ScopedClock useClock{clock};
-    gui::ScriptedPrompt boxes;
-    gui::ScopedPrompt usePrompt{boxes};
 };
 
 } // namespace

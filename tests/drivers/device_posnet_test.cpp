@@ -3,6 +3,7 @@
 // on the injectable clock, and the box of each fault.
 
 #include "posnet_sim_peer.h"
+#include "sim_device_test.h"
 
 #include "app/appsys.h"
 #include "core/codepage.h"
@@ -67,46 +68,13 @@ drivers::posnet::Field t(const std::string &text)
     return {text, drivers::posnet::TextField};
 }
 
-class DevicePosNet : public ::testing::Test
+class DevicePosNet : public test::SimDeviceTest<test::PosNetSimPeer, test::PosNetProbe>
 {
 protected:
-    void SetUp() override
-    {
-        APPSYS();
-        // The simulator is another process: a read finding nothing within 2 ms of
-        // real time counts as a whole empty read of 100 ms.
-        clock.setRealWaitSlice(2);
-    }
+    // A read finding nothing within 2 ms of real time counts as a whole empty read of 100 ms.
+    DevicePosNet() : SimDeviceTest(2) {}
 
-    void open(const std::vector<std::string> &simArgs = {})
-    {
-        if (!sim.start(simArgs))
-            GTEST_SKIP() << "posnet_sim is not built";
-        fp.Init({Value(), Value(), Value(test::PosNetSimPeer::Port), Value(), Value(false)});
-        fp.Create();
-        ASSERT_TRUE(fp.Open());
-    }
-
-    void TearDown() override
-    {
-        if (fp.lConnected)
-            fp.Close();
-    }
-
-    Lines shown() const
-    {
-        Lines out;
-        for (const auto &call : boxes.calls())
-            out.push_back(call.title + " " + call.text);
-        return out;
-    }
-
-    test::PosNetSimPeer sim;
-    test::PosNetProbe fp;
-    platform::FakeClock clock;
-    platform::ScopedClock useClock{clock};
-    gui::ScriptedPrompt boxes;
-    gui::ScopedPrompt usePrompt{boxes};
+    void SetUp() override { APPSYS(); }
 };
 
 } // namespace

@@ -24,28 +24,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class DeviceSmartReceipt : public test::SmartDeviceTest
+class DeviceSmartReceipt : public test::SimReceiptTest<test::SmartSimPeer, test::SmartProbe>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QApplication::instance())
-            return;
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "test_drivers_device";
-        static char *argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
-
-    void SetUp() override
-    {
-        KELVORA_REQUIRE_DB();
-        till.open("kelvora_demo");
-        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
-    }
-
     // A receipt document of the demo till with these lines {code, quantity, price}.
     std::string receipt(const std::string &broj, const std::vector<std::vector<std::string>> &lines)
     {
@@ -63,9 +44,6 @@ protected:
     {
         return till.query("select fp_stanje from kasa_dok where kid='001' and dokid='" + dokId + "'");
     }
-
-    test::FiscalDbSession till;
-    QWidget panel;
 };
 
 } // namespace

@@ -50,20 +50,11 @@ protected:
     template<typename Driver>
     void openOn(Driver &d)
     {
-        d.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(Fp600SimPeer::Port), dravlink::Value(),
-                dravlink::Value(false)});
-        d.Create();
-        ASSERT_TRUE(d.Open());
+        ASSERT_TRUE(openOnPort(d, Fp600SimPeer::Port));
     }
 
     // The boxes shown: title, a blank, text.
-    std::vector<std::string> shown() const
-    {
-        std::vector<std::string> out;
-        for (const auto &call : boxes.calls())
-            out.push_back(call.title + " " + call.text);
-        return out;
-    }
+    std::vector<std::string> shown() const { return shownBoxes(boxes); }
 
     Fp600SimPeer sim;
     platform::FakeClock clock;

@@ -4,11 +4,10 @@
 // with the frames it received readable from its log.
 
 #include "pty_sim_peer.h"
+#include "device_test_support.h"
 
 #include "drivers/fp600/tfp600.h"
 #include "fiscal/fp_driver.h"
-
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -27,20 +26,6 @@
 #include <unistd.h>
 
 namespace kelvora::test {
-
-// The receipt flow shows its progress window: the device programs have no
-// QApplication of their own.
-inline void ensureQApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "test_device";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
 
 class Fp600SimPeer : public PtySimPeer
 {

@@ -17,13 +17,14 @@ class HcpSimPeer : public PtySimPeer
 {
 public:
     static constexpr int Port = 8;
+    static constexpr const char *Program = "hcp_sim";
 
     // 17 December 2026 09:00 UTC on the printer's clock, 10:00 in Belgrade.
     bool start(const std::vector<std::string> &args = {})
     {
         std::vector<std::string> all = {"--clock", "850813200000"};
         all.insert(all.end(), args.begin(), args.end());
-        return startProgram(builtProgram("hcp_sim"), Port, all);
+        return startProgram(builtProgram(Program), Port, all);
     }
 
     // The frames received, without "RX ".

@@ -4,6 +4,8 @@
 // the progress window, a till on the demo database with an empty fp_artikli, the
 // program folder in a scratch folder, and scripted boxes.
 
+#include "device_test_support.h"
+
 #include "core/core_test_support.h"
 #include "fiscal/fiscal_db_session.h"
 #include "gui/scripted_prompt.h"
@@ -24,17 +26,7 @@ namespace kelvora::test {
 class FileReceiptTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QApplication::instance())
-            return;
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "test_drivers_device";
-        static char *argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureQApplication(); }
 
     // Call from SetUp after KELVORA_REQUIRE_DB().
     void openTill()
@@ -71,13 +63,7 @@ protected:
         return out.str();
     }
 
-    std::vector<std::string> shown() const
-    {
-        std::vector<std::string> out;
-        for (const auto &call : boxes.calls())
-            out.push_back(call.title + " " + call.text);
-        return out;
-    }
+    std::vector<std::string> shown() const { return shownBoxes(boxes); }
 
     FiscalDbSession till;
     ScratchFolder root;

@@ -35,13 +35,14 @@ class PosNetSimPeer : public PtySimPeer
 {
 public:
     static constexpr int Port = 9;
+    static constexpr const char *Program = "posnet_sim";
 
     // 17 December 2026 10:00 on the printer's clock.
     bool start(const std::vector<std::string> &args = {})
     {
         std::vector<std::string> all = {"--clock", "2612171000"};
         all.insert(all.end(), args.begin(), args.end());
-        return startProgram(builtProgram("posnet_sim"), Port, all);
+        return startProgram(builtProgram(Program), Port, all);
     }
 
     // The frames received, without "RX ", and "ST" for each status query.

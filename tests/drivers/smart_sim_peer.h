@@ -6,13 +6,10 @@
 // fixture of the driver's tests against it.
 
 #include "pty_sim_peer.h"
+#include "sim_device_test.h"
 
 #include "drivers/smart/smart_frame.h"
 #include "drivers/smart/tfpsmart.h"
-#include "gui/scripted_prompt.h"
-#include "platform/clock.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -23,10 +20,11 @@ class SmartSimPeer : public PtySimPeer
 {
 public:
     static constexpr int Port = 9;
+    static constexpr const char *Program = "smart_sim";
 
     bool start(const std::vector<std::string> &args = {})
     {
-        return startProgram(builtProgram("smart_sim"), Port, args);
+        return startProgram(builtProgram(Program), Port, args);
     }
 
     // What the device received: "05", or each frame's bytes ("03 2C 20 ...").
@@ -93,48 +91,10 @@ public:
 // Opens a driver on the simulator's port.
 inline bool connectSmart(SmartProbe &d)
 {
-    d.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(SmartSimPeer::Port), dravlink::Value(),
-            dravlink::Value()});
-    d.Create();
-    return d.Open();
+    return openOnPort(d, SmartSimPeer::Port);
 }
 
 // A simulator, the driver on it, the program's clock a fake one, the boxes recorded.
-class SmartDeviceTest : public ::testing::Test
-{
-protected:
-    // The simulator is another process: a read finding nothing within 20 ms of
-    // real time counts as a whole empty read.
-    SmartDeviceTest() { clock.setRealWaitSlice(20); }
-
-    void open(const std::vector<std::string> &simArgs = {})
-    {
-        if (!sim.start(simArgs))
-            GTEST_SKIP() << "smart_sim is not built";
-        ASSERT_TRUE(connectSmart(fp));
-    }
-
-    void TearDown() override
-    {
-        if (fp.lConnected)
-            fp.Close();
-    }
-
-    // The boxes shown, each as its title and text.
-    std::vector<std::string> shown() const
-    {
-        std::vector<std::string> out;
-        for (const auto &call : boxes.calls())
-            out.push_back(call.title + " " + call.text);
-        return out;
-    }
-
-    SmartSimPeer sim;
-    SmartProbe fp;
-    platform::FakeClock clock;
-    platform::ScopedClock useClock{clock};
-    gui::ScriptedPrompt boxes;
-    gui::ScopedPrompt usePrompt{boxes};
-};
+using SmartDeviceTest = SimDeviceTest<SmartSimPeer, SmartProbe>;
 
 } // namespace kelvora::test
