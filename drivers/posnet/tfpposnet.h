@@ -9,6 +9,7 @@
 // which the operator is asked whether to wait 30 more (also for the reports),
 // and the status byte about 2 seconds.
 
+#include "drivers/framed/device_port.h"
 #include "drivers/framed/letter_map.h"
 #include "drivers/posnet/posnet_codec.h"
 #include "fiscal/fp_artsync.h"
@@ -23,9 +24,12 @@
 
 namespace kelvora::drivers {
 
-class TFpPosNet : public fiscal::TFpDriver
+// The port and its line settings are the SerialLine members.
+class TFpPosNet : public fiscal::TFpDriver, public framed::SerialLine
 {
 public:
+    TFpPosNet();
+
     std::string className() const override { return "TFpPosNet"; }
 
     // nPort (1 when not given), nSpeed (19200), lCyrillic (false).
@@ -63,16 +67,6 @@ public:
     // status byte did not come (the next command then meets the silence).
     bool ProvPapir();
 
-    // Port and line.
-    int nCom = 1;
-    long nBaud = 19200;
-    char cParity = 'N';
-    int nDataBits = 8;
-    int nStop = 1;
-    bool lHs = false;
-    bool lSs = true;
-    bool lDtr = false;
-    bool lRts = false;
     bool CpCyr = false;
 
     // The last exchange: 0, 31 no reply, 41 a damaged reply; 11 .. 22 from Open and Close.
