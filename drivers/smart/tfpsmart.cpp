@@ -390,8 +390,6 @@ bool TFpSmart::pay(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre
 Value TFpSmart::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
     m_receipt = Receipt();
-    // NoAnswer speaks of this receipt's exchanges only.
-    nError = 0;
     FpReceiptDevice device;
     // New articles are numbered in the mirror only: the device asks for each when
     // it is first sold.
@@ -403,12 +401,9 @@ Value TFpSmart::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &
     // No turnover: a receipt cut short is never taken for one that did not print.
     device.header = [] {};
     device.open = [this, cDokId] { return readArticles(cDokId) && Hello(); };
-    // The greeting is no part of the receipt: it begins with its first line.
-    device.openSentNothing = [this] { return !m_receipt.linesSent; };
     device.line = [this](int64_t plu, const Decimal &kol) { return sendLine(plu, kol); };
     device.state = [this] { return receiptState(); };
     device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return pay(got, cek, kre); };
-    device.noAnswer = [this] { return NoAnswer(); };
     const Value result = FpReceiptFlow(oWin, cDokId, oPay, device);
     m_receipt = Receipt();
     return result;
@@ -416,9 +411,6 @@ Value TFpSmart::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &
 
 std::optional<FpReceiptState> TFpSmart::RacunInfo()
 {
-    // A receipt the device fell silent on is then judged by the recovery (never
-    // printed again), not left waiting for an answer nobody asks for.
-    nError = 0;
     return FpReceiptState{false, Decimal(0), std::nullopt};
 }
 
@@ -430,11 +422,6 @@ Value TFpSmart::RacunPlati(const Decimal &)
 bool TFpSmart::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
     return Hello() && TrsEnd(nGot, nCek, nKre);
-}
-
-bool TFpSmart::NoAnswer() const
-{
-    return nError == 31;
 }
 
 void registerSmartDrivers()

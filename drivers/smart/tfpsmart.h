@@ -46,16 +46,13 @@ public:
     dravlink::Value ArtikleBrisi() override;
 
     dravlink::Value Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay) override;
-    // {false, 0}: the device cannot tell. Asks the device nothing, so NoAnswer is
-    // false after it.
+    // {false, 0}: the device cannot tell.
     std::optional<fiscal::FpReceiptState> RacunInfo() override;
     // Sends nothing.
     dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
     // The greeting, then the payments.
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                       const dravlink::Decimal &nKre) override;
-    // The last exchange got no reply (error 31).
-    bool NoAnswer() const override;
 
     int nError = 0;
 

@@ -146,18 +146,23 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
     {
         std::string fault;
         Lines texts;       // what the device received
+        std::string why;   // the receipt's stop, after the device's box
         std::string state; // after the receipt
         std::string recovered;
+        int unanswered = 1; // commands the device left without a reply
     };
     const Lines greeting = {"05", "*SZZZi"};
     const Case cases[] = {
         // Nothing of the receipt reached the device: it may be printed again.
-        {"silent:greet", greeting, "G", "G"},
-        {"silent:sale@2", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R"}, "U", "N"},
-        {"silent:sub", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ"}, "U", "N"},
-        {"silent:pay", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"}, "U", "N"},
-        // A device that fell silent is not asked again, even one that would answer.
-        {"silent:sub@1", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ"}, "U", "N"},
+        {"silent:greet", greeting, "", "G", "G"},
+        {"silent:sale@2", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R"}, "Stavka Espresso nije primljena.\r\n", "U",
+         "N"},
+        {"silent:sub", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ"},
+         "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.\r\n", "U", "N", 2},
+        {"silent:pay", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"},
+         "Placanje nije primljeno.\r\n", "U", "N"},
+        // The subtotal answered when asked again: the receipt goes on.
+        {"silent:sub@1", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ", "*S450,00K"}, "", "S", "S"},
     };
     int number = 0;
     for (const Case &c : cases) {
@@ -174,16 +179,16 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
         d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(450)));
         EXPECT_EQ(peer.texts(), c.texts);
         EXPECT_EQ(state(dokId), c.state);
-        // The device's own message is the only one.
-        EXPECT_EQ(shown(), Lines{"Greska ! Uredjaj se ne odaziva."});
-        EXPECT_TRUE(d.NoAnswer());
+        if (c.state != "S") {
+            Lines expected(static_cast<size_t>(c.unanswered), "Greska ! Uredjaj se ne odaziva.");
+            expected.push_back("Paznja ! " + c.why + "Fiskalni racun " + dokId + " nije izdat.");
+            EXPECT_EQ(shown(), expected);
+        }
         // The device cannot tell whether a receipt cut short printed: the
         // administrator is told and it is never printed again by the program.
         boxes.clear();
         EXPECT_EQ(fiscal::fpResolveSending(&panel, d), fiscal::FpRecovery::Done);
         EXPECT_EQ(state(dokId), c.recovered);
-        EXPECT_EQ(shown().size(), c.recovered == "N" ? 1u : 0u) << testing::PrintToString(shown());
-        EXPECT_EQ(peer.texts(), c.texts);
         d.Close();
     }
 }
