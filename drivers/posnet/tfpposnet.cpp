@@ -374,10 +374,16 @@ void TFpPosNet::waitForPaper()
                                   + "Zamenite papir kako bi prodaja bila moguca !");
 }
 
-Value TFpPosNet::TrsHdr()
+bool TFpPosNet::receiptDrawer()
 {
     waitForPaper();
     OpnDrw();
+    return !NoAnswer();
+}
+
+Value TFpPosNet::TrsHdr()
+{
+    receiptDrawer();
     return command("*t");
 }
 
@@ -472,6 +478,8 @@ void TFpPosNet::receiptHeader(const std::string &cDokId)
 Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
     const TTypePtr pay = oPay ? oPay : TType::New();
+    // NoAnswer speaks of this receipt's exchanges only.
+    nError = 0;
     FpReceiptDevice device;
     // The printer knows articles by name: the mirror only numbers and reprices them.
     device.articles.add = [](int64_t, const std::string &, const std::string &, int64_t, const Decimal &) {
@@ -482,7 +490,16 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
     device.taxGroups = 10;
     device.turnover = [this] { return Promet(); };
     device.header = [this, cDokId] { receiptHeader(cDokId); };
-    device.open = [this] { return acknowledged(TrsHdr()); };
+    // Only "*t" opens the receipt: a printer that left the header or the drawer
+    // unanswered is sent nothing more, and holds nothing of the receipt.
+    bool openSent = false;
+    device.open = [this, &openSent] {
+        if (NoAnswer() || !receiptDrawer())
+            return false;
+        openSent = true;
+        return acknowledged(command("*t"));
+    };
+    device.openSentNothing = [&openSent] { return !openSent; };
     device.saleLine = [this](const fiscal::FpSaleLine &line) { return saleLine(line); };
     device.state = [this] { return receiptState(); };
     // A payment the printer refuses is corrected again against what is still
@@ -492,7 +509,8 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
         for (int attempt = 1;; ++attempt) {
             if (acknowledged(TrsEnd(g, c, k)))
                 return true;
-            if (attempt == PaymentAttempts)
+            // Unanswered: the recovery asks the printer once it answers again.
+            if (NoAnswer() || attempt == PaymentAttempts)
                 return false;
             const std::optional<FpReceiptState> open = receiptState();
             if (!open || !open->lOpen)
@@ -506,7 +524,13 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
                 return false;
         }
     };
+    device.noAnswer = [this] { return NoAnswer(); };
     return FpReceiptFlow(oWin, cDokId, pay, device);
+}
+
+bool TFpPosNet::NoAnswer() const
+{
+    return nError == 31;
 }
 
 std::optional<FpReceiptState> TFpPosNet::RacunInfo()

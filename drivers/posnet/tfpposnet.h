@@ -62,6 +62,8 @@ public:
     std::optional<dravlink::Decimal> Promet() override;
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                       const dravlink::Decimal &nKre) override;
+    // The last exchange got no reply (error 31).
+    bool NoAnswer() const override;
 
     // True when the printer reports that its paper is out; false also when the
     // status byte did not come (the next command then meets the silence).
@@ -110,8 +112,11 @@ protected:
     static std::string ErrMsg(long long nCode);
     void ErrDisplay() const;
 
-    // Receipt commands.
+    // Receipt commands. TrsHdr: the paper check and the drawer (receiptDrawer),
+    // then the opening.
     dravlink::Value TrsHdr();
+    // False when the printer did not answer the drawer.
+    bool receiptDrawer();
     dravlink::Value TrsLine(const std::string &cNaziv, const dravlink::Decimal &nCena, const dravlink::Decimal &nKol,
                             int64_t nTarifa, const std::string &cJm);
     dravlink::Value TrsLineVoid(const std::string &cNaziv, const dravlink::Decimal &nCena,
