@@ -150,6 +150,11 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
     device.header();
     if (!device.open()) {
         window.close();
+        if (device.openSentNothing && device.openSentNothing()) {
+            fiscal::fpMarkFailed(dokId);
+            stopped(dokId, std::string(), silent(device));
+            return false;
+        }
         if (silent(device))
             return false;
         // Nothing open on the device: nothing of the receipt is there.

@@ -19,8 +19,9 @@
 //   7. The state asked again: closed means printed (also when the close's own
 //      reply was garbled; a payment that got no answer at all is left to the
 //      recovery, which asks a device that answers again).
-// A stop before 3 marks the receipt Failed; a stop after it leaves it Sending
-// for fpResolveSending (fiscal/fp_recovery.h), which the caller runs. Every stop
+// A stop before 3 marks the receipt Failed, and so does an opening that sent
+// nothing; a stop after it leaves it Sending for fpResolveSending
+// (fiscal/fp_recovery.h), which the caller runs. Every stop
 // ends in a message saying the fiscal receipt was not issued, except one where
 // the device did not answer: its communication message is the only one.
 
@@ -55,6 +56,10 @@ struct FpReceiptDevice
     std::function<void()> header;
     // Opens the receipt.
     std::function<bool()> open;
+    // After a failed open, when given: true when nothing of the receipt went to
+    // the device (the driver knows it for certain); the receipt is then Failed
+    // without asking the device.
+    std::function<bool()> openSentNothing;
     // One sale line: PLU and quantity.
     std::function<bool(int64_t, const dravlink::Decimal &)> line;
     // In place of line, when given: a device that takes the whole line (name,

@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <thread>
 
 namespace kelvora::drivers::framed {
 
@@ -68,51 +66,22 @@ Value fieldValue(const std::string &type, const std::string &field)
 } // namespace
 
 FramedDevice::FramedDevice(const DeviceModel &model)
-    : nCom(model.defaultPort)
-    , nBaud(model.defaultBaud)
+    : SerialLine{.nCom = model.defaultPort, .nBaud = model.defaultBaud}
     , m_model(model)
 {
 }
 
 bool FramedDevice::Open()
 {
-    nError = 0;
-    if (lConnected) {
-        nError = PortAlreadyOpen;
-    } else if (!com::COM_OPEN(nCom)) {
-        nError = PortCannotOpen;
-    } else if (!com::COM_INIT(nCom, nBaud, cParity, nDataBits, nStop)) {
-        com::COM_CLOSE(nCom);
-        nError = PortCannotInit;
-    } else {
-        com::COM_HARD(nCom, lHs);
-        com::COM_SOFT(nCom, lSs);
-        com::COM_DTR(nCom, lDtr);
-        com::COM_RTS(nCom, lRts);
-        com::COM_READMODE(nCom, 2, 100);
-        com::COM_SENDMODE(nCom, 1);
-        com::COM_FLUSH(nCom);
-        com::COM_SFLUSH(nCom);
-        lConnected = true;
-        lAnswered = false;
-    }
-    if (nError > 0)
-        ErrDisplay();
-    return nError == 0;
+    if (!openPort(*this, {.modemLines = true}, lConnected, nError, [this] { ErrDisplay(); }))
+        return false;
+    lAnswered = false;
+    return true;
 }
 
 bool FramedDevice::Close()
 {
-    nError = 0;
-    if (!lConnected)
-        nError = PortNotOpen;
-    else if (com::COM_CLOSE(nCom))
-        lConnected = false;
-    else
-        nError = PortCannotClose;
-    if (nError > 0)
-        ErrDisplay();
-    return nError == 0;
+    return closePort(nCom, lConnected, nError, [this] { ErrDisplay(); });
 }
 
 bool FramedDevice::Message(const std::string &cmd, const std::string &data)
@@ -199,9 +168,7 @@ void FramedDevice::Capture()
     const auto start = clock.now();
     platform::DeviceWait wait(platform::FiscalReplyWaitText);
     while (nError == -1) {
-        const auto before = clock.now();
-        const std::string chunk = com::COM_READ(nCom);
-        received += chunk;
+        received += readPort(nCom);
         collected = collectReply(received, m_model.layout);
         const CaptureState state = collected.state;
         if (state == CaptureState::Refused)
@@ -210,12 +177,6 @@ void FramedDevice::Capture()
             nError = FrameOk;
         else if (clock.elapsedMs(start) > (lAnswered ? ReplyLimitMs : FirstReplyLimitMs))
             nError = NoAnswer;
-        else if (chunk.empty() && clock.now() == before) {
-            // A read that did not wait (a port not open, a line that reports a
-            // hang-up): pause as a waiting read would, instead of spinning.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            platform::pauseForDevice(100);
-        }
     }
     lAnswered = nError != NoAnswer;
     if (nError == FrameOk)

@@ -9,6 +9,7 @@
 // Message(); the model (frame layout, status tests, texts) is data.
 
 #include "drivers/framed/device_model.h"
+#include "drivers/framed/device_port.h"
 #include "dravlink/value.h"
 
 #include <functional>
@@ -17,18 +18,14 @@
 
 namespace kelvora::drivers::framed {
 
-// Error codes of the port operations; the frame codes are in FrameError, 51 is
-// a device status error.
-enum PortError {
-    PortAlreadyOpen = 11,
-    PortCannotOpen = 12,
-    PortCannotInit = 13,
-    PortNotOpen = 21,
-    PortCannotClose = 22,
+// The port codes are in PortError, the frame codes in FrameError; 51 is a
+// device status error.
+enum DeviceError {
     DeviceStatusError = 51,
 };
 
-class FramedDevice
+// The port and its line settings are the SerialLine members.
+class FramedDevice : public SerialLine
 {
 public:
     explicit FramedDevice(const DeviceModel &model);
@@ -38,16 +35,6 @@ public:
     std::function<void(bool)> ledSend;
     std::function<void(bool)> ledReceive;
 
-    // The port and its line settings.
-    int nCom = 1;
-    long nBaud = 19200;
-    char cParity = 'N';
-    int nDataBits = 8;
-    int nStop = 1;
-    bool lHs = false;
-    bool lSs = false;
-    bool lDtr = false;
-    bool lRts = false;
     bool lConnected = false;
 
     // The last exchange.

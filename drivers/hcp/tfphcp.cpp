@@ -17,9 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace kelvora::drivers {
 
@@ -109,19 +107,23 @@ std::string centred(const std::string &text, size_t width)
 
 // Construction ---------------------------------------------------------------
 
+namespace {
+
+// The line until the arguments say otherwise.
+constexpr framed::SerialLine HcpLine{.nBaud = 115200, .lDtr = true};
+
+} // namespace
+
+TFpHcp::TFpHcp()
+    : SerialLine(HcpLine)
+{
+}
+
 TFpDriver &TFpHcp::Init(const FpArgs &args)
 {
     TFpDriver::Init(args);
-    nCom = args.nPort.isNil() ? 1 : static_cast<int>(args.nPort.toInt());
-    nBaud = args.nSpeed.isNil() ? 115200 : static_cast<long>(args.nSpeed.toInt());
+    framed::resetLine(*this, HcpLine, args);
     CpCyr = args.lCyrillic.isNil() ? false : args.lCyrillic.toBool();
-    cParity = 'N';
-    nDataBits = 8;
-    nStop = 1;
-    lHs = false;
-    lSs = false;
-    lDtr = true;
-    lRts = false;
     aMap.clear();
     lConnected = false;
     nError = 0;
@@ -132,10 +134,7 @@ TFpDriver &TFpHcp::Init(const FpArgs &args)
 TFpDriver &TFpHcp::Create(const FpArgs &args)
 {
     TFpDriver::Create(args);
-    if (!args.nPort.isNil())
-        nCom = static_cast<int>(args.nPort.toInt());
-    if (!args.nSpeed.isNil())
-        nBaud = static_cast<long>(args.nSpeed.toInt());
+    framed::takePortArgs(*this, args);
     if (!args.lCyrillic.isNil())
         CpCyr = args.lCyrillic.toBool();
     aMap = hcpLetterMap();
@@ -152,42 +151,12 @@ void TFpHcp::Destroy()
 
 bool TFpHcp::Open()
 {
-    nError = 0;
-    if (lConnected) {
-        nError = 11;
-    } else if (!com::COM_OPEN(nCom)) {
-        nError = 12;
-    } else if (!com::COM_INIT(nCom, nBaud, cParity, nDataBits, nStop)) {
-        com::COM_CLOSE(nCom);
-        nError = 13;
-    } else {
-        com::COM_HARD(nCom, lHs);
-        com::COM_SOFT(nCom, lSs);
-        com::COM_DTR(nCom, lDtr);
-        com::COM_RTS(nCom, lRts);
-        com::COM_READMODE(nCom, 2, 100);
-        com::COM_SENDMODE(nCom, 1);
-        com::COM_FLUSH(nCom);
-        com::COM_SFLUSH(nCom);
-        lConnected = true;
-    }
-    if (nError > 0)
-        ErrDisplay();
-    return nError == 0;
+    return framed::openPort(*this, {.modemLines = true}, lConnected, nError, [this] { ErrDisplay(); });
 }
 
 bool TFpHcp::Close()
 {
-    nError = 0;
-    if (!lConnected)
-        nError = 21;
-    else if (com::COM_CLOSE(nCom))
-        lConnected = false;
-    else
-        nError = 22;
-    if (nError > 0)
-        ErrDisplay();
-    return nError == 0;
+    return framed::closePort(nCom, lConnected, nError, [this] { ErrDisplay(); });
 }
 
 // Exchange -------------------------------------------------------------------
@@ -367,16 +336,8 @@ void TFpHcp::Send(const std::string &bytes)
 
 std::string TFpHcp::Receive(int &count)
 {
-    platform::Clock &clock = platform::currentClock();
-    const auto before = clock.now();
-    std::string bytes = com::COM_READ(nCom);
+    std::string bytes = framed::readPort(nCom);
     count = static_cast<int>(bytes.size());
-    // A read that did not wait (a port not open, a line that hung up): pause as
-    // a waiting read would, instead of spinning.
-    if (count == 0 && clock.now() == before) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        platform::pauseForDevice(100);
-    }
     return bytes;
 }
 

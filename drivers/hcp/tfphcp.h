@@ -5,6 +5,7 @@
 // hcp_codec.h). Errors are shown in the box titled "Greska [FpD2IZ:" + command
 // code + "]" and the operation answers false or an empty value.
 
+#include "drivers/framed/device_port.h"
 #include "drivers/framed/letter_map.h"
 #include "fiscal/fp_driver.h"
 
@@ -15,9 +16,12 @@
 
 namespace kelvora::drivers {
 
-class TFpHcp : public fiscal::TFpDriver
+// The port and its line settings are the SerialLine members.
+class TFpHcp : public fiscal::TFpDriver, public framed::SerialLine
 {
 public:
+    TFpHcp();
+
     std::string className() const override { return "TFpHcp"; }
 
     // nPort (1 when not given), nSpeed (115200), lCyrillic (false).
@@ -57,16 +61,6 @@ public:
     // "yyyy-mm-dd hh:mm:ss", printed as a non-fiscal document.
     void soldArticlesReport(const std::string &stampOd, const std::string &stampDo, const std::string &title);
 
-    // Port and line.
-    int nCom = 1;
-    long nBaud = 115200;
-    char cParity = 'N';
-    int nDataBits = 8;
-    int nStop = 1;
-    bool lHs = false;
-    bool lSs = false;
-    bool lDtr = true;
-    bool lRts = false;
     bool CpCyr = false;
 
     // The last exchange.

@@ -12,9 +12,7 @@
 
 #include <QWidget>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace kelvora::drivers {
 
@@ -143,19 +141,23 @@ const std::vector<framed::LetterRow> &posNetLetterMap()
 
 // Construction ---------------------------------------------------------------
 
+namespace {
+
+// The line until the arguments say otherwise.
+constexpr framed::SerialLine PosNetLine{.lSs = true};
+
+} // namespace
+
+TFpPosNet::TFpPosNet()
+    : SerialLine(PosNetLine)
+{
+}
+
 TFpDriver &TFpPosNet::Init(const FpArgs &args)
 {
     TFpDriver::Init(args);
-    nCom = args.nPort.isNil() ? 1 : static_cast<int>(args.nPort.toInt());
-    nBaud = args.nSpeed.isNil() ? 19200 : static_cast<long>(args.nSpeed.toInt());
+    framed::resetLine(*this, PosNetLine, args);
     CpCyr = args.lCyrillic.isNil() ? false : args.lCyrillic.toBool();
-    cParity = 'N';
-    nDataBits = 8;
-    nStop = 1;
-    lHs = false;
-    lSs = true;
-    lDtr = false;
-    lRts = false;
     aMap.clear();
     lConnected = false;
     nError = 0;
@@ -165,10 +167,7 @@ TFpDriver &TFpPosNet::Init(const FpArgs &args)
 TFpDriver &TFpPosNet::Create(const FpArgs &args)
 {
     TFpDriver::Create(args);
-    if (!args.nPort.isNil())
-        nCom = static_cast<int>(args.nPort.toInt());
-    if (!args.nSpeed.isNil())
-        nBaud = static_cast<long>(args.nSpeed.toInt());
+    framed::takePortArgs(*this, args);
     if (!args.lCyrillic.isNil())
         CpCyr = args.lCyrillic.toBool();
     aMap = posNetLetterMap();
@@ -184,40 +183,12 @@ void TFpPosNet::Destroy()
 
 bool TFpPosNet::Open()
 {
-    nError = 0;
-    if (lConnected) {
-        nError = 11;
-    } else if (!com::COM_OPEN(nCom)) {
-        nError = 12;
-    } else if (!com::COM_INIT(nCom, nBaud, cParity, nDataBits, nStop)) {
-        com::COM_CLOSE(nCom);
-        nError = 13;
-    } else {
-        com::COM_HARD(nCom, lHs);
-        com::COM_SOFT(nCom, lSs);
-        com::COM_READMODE(nCom, 2, 100);
-        com::COM_SENDMODE(nCom, 1);
-        com::COM_FLUSH(nCom);
-        com::COM_SFLUSH(nCom);
-        lConnected = true;
-    }
-    if (nError > 0)
-        ErrDisplay();
-    return nError == 0;
+    return framed::openPort(*this, {}, lConnected, nError, [this] { ErrDisplay(); });
 }
 
 bool TFpPosNet::Close()
 {
-    nError = 0;
-    if (!lConnected)
-        nError = 21;
-    else if (com::COM_CLOSE(nCom))
-        lConnected = false;
-    else
-        nError = 22;
-    if (nError > 0)
-        ErrDisplay();
-    return nError == 0;
+    return framed::closePort(nCom, lConnected, nError, [this] { ErrDisplay(); });
 }
 
 // Exchange -------------------------------------------------------------------
@@ -294,9 +265,7 @@ std::string TFpPosNet::Capture()
     std::string collected;
     auto start = clock.now();
     for (;;) {
-        const auto before = clock.now();
-        const std::string chunk = com::COM_READ(nCom);
-        collected += chunk;
+        collected += framed::readPort(nCom);
         const size_t end = collected.find(posnet::FrameEnd);
         if (end != std::string::npos) {
             // The printer's verdict on another command is a late reply: not this one's.
@@ -308,12 +277,6 @@ std::string TFpPosNet::Capture()
             }
             nError = 0;
             break;
-        }
-        // A read that did not wait (a port not open, a line that hung up): pause
-        // as a waiting read would, instead of spinning.
-        if (chunk.empty() && clock.now() == before) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            platform::pauseForDevice(100);
         }
         if (clock.elapsedMs(start) >= ReplyWaitMs) {
             wait.reset();
@@ -411,10 +374,16 @@ void TFpPosNet::waitForPaper()
                                   + "Zamenite papir kako bi prodaja bila moguca !");
 }
 
-Value TFpPosNet::TrsHdr()
+bool TFpPosNet::receiptDrawer()
 {
     waitForPaper();
     OpnDrw();
+    return !NoAnswer();
+}
+
+Value TFpPosNet::TrsHdr()
+{
+    receiptDrawer();
     return command("*t");
 }
 
@@ -509,6 +478,8 @@ void TFpPosNet::receiptHeader(const std::string &cDokId)
 Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
     const TTypePtr pay = oPay ? oPay : TType::New();
+    // NoAnswer speaks of this receipt's exchanges only.
+    nError = 0;
     FpReceiptDevice device;
     // The printer knows articles by name: the mirror only numbers and reprices them.
     device.articles.add = [](int64_t, const std::string &, const std::string &, int64_t, const Decimal &) {
@@ -519,7 +490,16 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
     device.taxGroups = 10;
     device.turnover = [this] { return Promet(); };
     device.header = [this, cDokId] { receiptHeader(cDokId); };
-    device.open = [this] { return acknowledged(TrsHdr()); };
+    // Only "*t" opens the receipt: a printer that left the header or the drawer
+    // unanswered is sent nothing more, and holds nothing of the receipt.
+    bool openSent = false;
+    device.open = [this, &openSent] {
+        if (NoAnswer() || !receiptDrawer())
+            return false;
+        openSent = true;
+        return acknowledged(command("*t"));
+    };
+    device.openSentNothing = [&openSent] { return !openSent; };
     device.saleLine = [this](const fiscal::FpSaleLine &line) { return saleLine(line); };
     device.state = [this] { return receiptState(); };
     // A payment the printer refuses is corrected again against what is still
@@ -529,7 +509,8 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
         for (int attempt = 1;; ++attempt) {
             if (acknowledged(TrsEnd(g, c, k)))
                 return true;
-            if (attempt == PaymentAttempts)
+            // Unanswered: the recovery asks the printer once it answers again.
+            if (NoAnswer() || attempt == PaymentAttempts)
                 return false;
             const std::optional<FpReceiptState> open = receiptState();
             if (!open || !open->lOpen)
@@ -543,7 +524,13 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
                 return false;
         }
     };
+    device.noAnswer = [this] { return NoAnswer(); };
     return FpReceiptFlow(oWin, cDokId, pay, device);
+}
+
+bool TFpPosNet::NoAnswer() const
+{
+    return nError == 31;
 }
 
 std::optional<FpReceiptState> TFpPosNet::RacunInfo()
@@ -812,13 +799,7 @@ std::optional<std::array<bool, 8>> TFpPosNet::QrySts()
     std::string collected;
     const auto start = clock.now();
     while (collected.find_first_not_of(" \t\r\n") == std::string::npos && clock.elapsedMs(start) < StatusWaitMs) {
-        const auto before = clock.now();
-        const std::string chunk = com::COM_READ(nCom);
-        collected += chunk;
-        if (chunk.empty() && clock.now() == before) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            platform::pauseForDevice(100);
-        }
+        collected += framed::readPort(nCom);
     }
     LedReceive(false);
     if (lSs)

@@ -9,6 +9,7 @@
 // which the operator is asked whether to wait 30 more (also for the reports),
 // and the status byte about 2 seconds.
 
+#include "drivers/framed/device_port.h"
 #include "drivers/framed/letter_map.h"
 #include "drivers/posnet/posnet_codec.h"
 #include "fiscal/fp_artsync.h"
@@ -23,9 +24,12 @@
 
 namespace kelvora::drivers {
 
-class TFpPosNet : public fiscal::TFpDriver
+// The port and its line settings are the SerialLine members.
+class TFpPosNet : public fiscal::TFpDriver, public framed::SerialLine
 {
 public:
+    TFpPosNet();
+
     std::string className() const override { return "TFpPosNet"; }
 
     // nPort (1 when not given), nSpeed (19200), lCyrillic (false).
@@ -58,21 +62,13 @@ public:
     std::optional<dravlink::Decimal> Promet() override;
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                       const dravlink::Decimal &nKre) override;
+    // The last exchange got no reply (error 31).
+    bool NoAnswer() const override;
 
     // True when the printer reports that its paper is out; false also when the
     // status byte did not come (the next command then meets the silence).
     bool ProvPapir();
 
-    // Port and line.
-    int nCom = 1;
-    long nBaud = 19200;
-    char cParity = 'N';
-    int nDataBits = 8;
-    int nStop = 1;
-    bool lHs = false;
-    bool lSs = true;
-    bool lDtr = false;
-    bool lRts = false;
     bool CpCyr = false;
 
     // The last exchange: 0, 31 no reply, 41 a damaged reply; 11 .. 22 from Open and Close.
@@ -116,8 +112,11 @@ protected:
     static std::string ErrMsg(long long nCode);
     void ErrDisplay() const;
 
-    // Receipt commands.
+    // Receipt commands. TrsHdr: the paper check and the drawer (receiptDrawer),
+    // then the opening.
     dravlink::Value TrsHdr();
+    // False when the printer did not answer the drawer.
+    bool receiptDrawer();
     dravlink::Value TrsLine(const std::string &cNaziv, const dravlink::Decimal &nCena, const dravlink::Decimal &nKol,
                             int64_t nTarifa, const std::string &cJm);
     dravlink::Value TrsLineVoid(const std::string &cNaziv, const dravlink::Decimal &nCena,

@@ -13,9 +13,7 @@
 #include "platform/device_wait.h"
 #include "platform/serial_port.h"
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace kelvora::drivers {
 
@@ -50,16 +48,22 @@ bool renumber(int64_t plu)
 
 // Construction and port ---------------------------------------------------------
 
+namespace {
+
+// The line until the arguments say otherwise.
+constexpr framed::SerialLine SmartLine{.nBaud = 9600};
+
+} // namespace
+
+TFpSmart::TFpSmart()
+    : SerialLine(SmartLine)
+{
+}
+
 TFpDriver &TFpSmart::Init(const FpArgs &args)
 {
     TFpDriver::Init(args);
-    nCom = args.nPort.isNil() ? 1 : static_cast<int>(args.nPort.toInt());
-    nBaud = args.nSpeed.isNil() ? 9600 : static_cast<long>(args.nSpeed.toInt());
-    cParity = 'N';
-    nDataBits = 8;
-    nStop = 1;
-    lHs = false;
-    lSs = false;
+    framed::resetLine(*this, SmartLine, args);
     lConnected = false;
     nError = 0;
     SEQ = 0;
@@ -71,47 +75,19 @@ TFpDriver &TFpSmart::Init(const FpArgs &args)
 TFpDriver &TFpSmart::Create(const FpArgs &args)
 {
     TFpDriver::Create(args);
-    if (!args.nPort.isNil())
-        nCom = static_cast<int>(args.nPort.toInt());
-    if (!args.nSpeed.isNil())
-        nBaud = static_cast<long>(args.nSpeed.toInt());
+    framed::takePortArgs(*this, args);
     return *this;
 }
 
 bool TFpSmart::Open()
 {
-    nError = 0;
-    if (lConnected) {
-        nError = 11;
-    } else if (!com::COM_OPEN(nCom)) {
-        nError = 12;
-    } else if (!com::COM_INIT(nCom, nBaud, cParity, nDataBits, nStop)) {
-        com::COM_CLOSE(nCom);
-        nError = 13;
-    } else {
-        com::COM_HARD(nCom, lHs);
-        com::COM_SOFT(nCom, lSs);
-        com::COM_READMODE(nCom, 2, 500);
-        com::COM_SENDMODE(nCom, 1);
-        lConnected = true;
-    }
-    if (nError > 0)
-        ErrDisplay();
-    return nError == 0;
+    // Nothing is flushed here: each request flushes the input before it is sent.
+    return framed::openPort(*this, {.readWaitMs = 500, .flush = false}, lConnected, nError, [this] { ErrDisplay(); });
 }
 
 bool TFpSmart::Close()
 {
-    nError = 0;
-    if (!lConnected)
-        nError = 21;
-    else if (com::COM_CLOSE(nCom))
-        lConnected = false;
-    else
-        nError = 22;
-    if (nError > 0)
-        ErrDisplay();
-    return nError == 0;
+    return framed::closePort(nCom, lConnected, nError, [this] { ErrDisplay(); });
 }
 
 void TFpSmart::ErrDisplay()
@@ -157,8 +133,7 @@ bool TFpSmart::Capture()
     auto lastByte = started;
     std::string collected;
     for (;;) {
-        const auto before = clock.now();
-        const std::string bytes = com::COM_READ(nCom);
+        const std::string bytes = framed::readPort(nCom);
         if (!bytes.empty()) {
             collected += bytes;
             lastByte = clock.now();
@@ -169,11 +144,6 @@ bool TFpSmart::Capture()
                 Dat = reply->data;
                 return true;
             }
-        } else if (clock.now() == before) {
-            // A read that did not wait (a port not open, a line that hung up):
-            // pause as a waiting read would, instead of spinning.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            platform::pauseForDevice(100);
         }
         if (clock.elapsedMs(lastByte) >= silenceMs || clock.elapsedMs(started) >= replyMs) {
             Sys.clear();

@@ -7,6 +7,7 @@
 // lines, and the device learns an article when it answers a sale line with "I".
 // Port errors and a device that does not answer are shown titled "Greska !".
 
+#include "drivers/framed/device_port.h"
 #include "fiscal/fp_driver.h"
 
 #include <cstdint>
@@ -16,9 +17,13 @@
 
 namespace kelvora::drivers {
 
-class TFpSmart : public fiscal::TFpDriver
+// The port and its line settings are the SerialLine members; the modem lines
+// are not used.
+class TFpSmart : public fiscal::TFpDriver, protected framed::SerialLine
 {
 public:
+    TFpSmart();
+
     std::string className() const override { return "TFpSmart"; }
 
     // nPort (1 when not given), nSpeed (9600).
@@ -62,14 +67,6 @@ public:
     long long replyMs = 300'000;
 
 protected:
-    int nCom = 1;
-    long nBaud = 9600;
-    char cParity = 'N';
-    int nDataBits = 8;
-    int nStop = 1;
-    bool lHs = false;
-    bool lSs = false;
-
     int SEQ = 0;
     std::string Sys;
     std::string Dat;

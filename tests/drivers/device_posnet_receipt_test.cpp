@@ -5,6 +5,7 @@
 #include "posnet_sim_peer.h"
 #include "sim_device_test.h"
 
+#include "core/codepage.h"
 #include "fiscal/fiscal_db_session.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
@@ -34,6 +35,9 @@ using kelvora::test::hexFrame;
 using Lines = std::vector<std::string>;
 
 namespace {
+
+const std::string Question = "Uradjaj se nije odazvao zadnjih 30 sekundi !;Sacekati jos 30 sekundi ?";
+const std::string NoReply = "Greska ! " + cp852("Uređaj se ne odaziva.");
 
 drivers::posnet::Field s(const std::string &text)
 {
@@ -199,9 +203,10 @@ TEST_F(DevicePosNetReceipt, ASwitchedOffPrinterFailsTheReceiptWithoutHoldingTheT
     // Asked once, then nothing of the receipt was sent: it may be printed later.
     EXPECT_EQ(sim.codes(), (Lines{"$t"}));
     EXPECT_EQ(stanje(dokId), "G");
-    ASSERT_EQ(boxes.calls().size(), 3u);
+    // The communication message is the only word about it.
+    ASSERT_EQ(boxes.calls().size(), 2u);
     EXPECT_EQ(boxes.calls()[0].buttons, (Lines{"Da", "Ne"}));
-    EXPECT_NE(boxes.calls()[2].text.find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+    EXPECT_EQ(shown(), (Lines{"Paznja " + Question, NoReply}));
     EXPECT_LT(clock.advancedMs(), 40'000);
 }
 
@@ -212,10 +217,76 @@ TEST_F(DevicePosNetReceipt, APaymentWhoseReplyIsLostIsNotPaidTwice)
     boxes.answer("Ne");
     const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    // Unanswered: nothing more is asked, and the receipt waits for the recovery.
+    EXPECT_EQ(sim.codes(), (Lines{"$t", "#i", "ST", "*w", "*t", "*l", "*i", "*u", "*e"}));
+    EXPECT_EQ(stanje(dokId), "U");
+    EXPECT_EQ(shown(), (Lines{"Paznja " + Question, NoReply}));
+
+    // The printer closed it and its turnover moved: printed, and paid once.
+    EXPECT_EQ(fiscal::fpResolveSending(&panel, fp), fiscal::FpRecovery::Done);
     const Lines codes = sim.codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "*e"), 1);
     EXPECT_EQ(stanje(dokId), "S");
     EXPECT_EQ(fp.Promet(), Decimal(150));
+    EXPECT_EQ(boxes.calls().size(), 2u) << testing::PrintToString(shown());
+}
+
+TEST_F(DevicePosNetReceipt, APrinterFallenSilentIsToldOnceAndTheRecoverySettlesTheReceipt)
+{
+    struct Case
+    {
+        std::string fault;
+        Lines codes;           // what the printer received of the receipt
+        std::string state;     // after the receipt
+        std::string recovered; // after the recovery, the printer answering again
+    };
+    const Lines opening = {"$t", "#i", "ST", "*w", "*t"};
+    auto upTo = [&](Lines more) {
+        Lines all = opening;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const Case cases[] = {
+        // The opening was never sent: nothing of the receipt is on the printer.
+        {"silent:#i", {"$t", "#i"}, "G", "G"},
+        {"silent:*w", {"$t", "#i", "ST", "*w"}, "G", "G"},
+        // The opening sent: the printer may hold the receipt, the recovery asks it.
+        {"silent:*t", opening, "U", "G"},
+        {"lost:*t", opening, "U", "G"},
+        {"silent:*l@2", upTo({"*l", "*l"}), "U", "N"},
+        {"silent:*i@1", upTo({"*l", "*l", "*i"}), "U", "S"},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        boxes.clear();
+        test::PosNetSimPeer peer;
+        if (!peer.start({"--fault", c.fault}))
+            GTEST_SKIP() << "posnet_sim is not built";
+        test::PosNetProbe d;
+        d.Init({Value(), Value(), Value(test::PosNetSimPeer::Port), Value(), Value(false)});
+        d.Create();
+        ASSERT_TRUE(d.Open());
+        const std::string dokId =
+            receipt("00001" + std::to_string(++number), {{"000001", "1.000", "150.00"}, {"000015", "1.000", "750.00"}});
+        ASSERT_TRUE(till.exec("update kasa_dok set iznos=900, pl_got=900 where vd='255' and dokid='" + dokId + "';"));
+        boxes.answer("Ne");
+        d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(900), Decimal(900)));
+        EXPECT_EQ(peer.codes(), c.codes);
+        EXPECT_EQ(stanje(dokId), c.state);
+        EXPECT_EQ(shown(), (Lines{"Paznja " + Question, NoReply}));
+
+        boxes.clear();
+        EXPECT_EQ(fiscal::fpResolveSending(&panel, d), fiscal::FpRecovery::Done);
+        EXPECT_EQ(stanje(dokId), c.recovered);
+        EXPECT_EQ(shown().size(), c.recovered == "N" ? 1u : 0u) << testing::PrintToString(shown());
+        // Nothing is left open, and the printer took at most the one receipt.
+        const std::optional<fiscal::FpReceiptState> after = d.RacunInfo();
+        ASSERT_TRUE(after.has_value());
+        EXPECT_FALSE(after->lOpen);
+        EXPECT_EQ(d.Promet(), c.recovered == "S" ? Decimal(900) : c.recovered == "N" ? Decimal(150) : Decimal(0));
+        d.Close();
+    }
 }
 
 TEST_F(DevicePosNetReceipt, TheDailyReportEmptiesTheArticlesOnRequest)
