@@ -13,17 +13,13 @@
 #include "gui/fonts.h"
 #include "gui/geometry.h"
 #include "gui/img_button.h"
-#include "gui/keys.h"
 #include "gui/text.h"
 #include "shell/form_controls.h"
 #include "waiter/quick_panels.h"
 
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 
-#include <cmath>
 
 namespace kelvora {
 
@@ -73,45 +69,14 @@ dravlink::TPgTablePtr readIndexed(const TQueryPtr &query)
 
 // ------------------------------------------------------------------ TQuickTab
 
-TQuickTab::TQuickTab(QWidget *parent, QPoint pos, QSize size) : QWidget(parent), Control(this, pos, size)
+TQuickTab::TQuickTab(QWidget *parent, QPoint pos, QSize size) : TTabPage(parent, pos, size, false)
 {
-    setFocusPolicy(Qt::StrongFocus);
 }
 
-void TQuickTab::Create()
+void TQuickTab::activate()
 {
-    Control::Create();
-    applyShape();
-}
-
-QRect TQuickTab::tabRect() const
-{
-    const int left = static_cast<int>(std::lround(width() * PreOffset / 100.0));
-    const int right = width() - static_cast<int>(std::lround(width() * PostOffset / 100.0));
-    return QRect(left, 0, std::max(right - left, 0), TabHeight);
-}
-
-void TQuickTab::Minimize()
-{
-    m_minimized = true;
-    applyShape();
-    update();
-}
-
-void TQuickTab::Maximize()
-{
-    m_minimized = false;
-    applyShape();
-    raise();
-    update();
-}
-
-void TQuickTab::applyShape()
-{
-    QRegion shape(tabRect());
-    if (!m_minimized)
-        shape += QRegion(0, TabHeight, width(), std::max(height() - TabHeight, 0));
-    setMask(shape);
+    if (TabActivate)
+        TabActivate(*this);
 }
 
 void TQuickTab::paintEvent(QPaintEvent *)
@@ -120,7 +85,7 @@ void TQuickTab::paintEvent(QPaintEvent *)
     const QRect tab = tabRect();
     const QColor line(128, 128, 128);
     const QColor fill = gui::toQColor(BackgroundClr);
-    if (!m_minimized) {
+    if (!IsMinimized()) {
         const QRect body(0, TabHeight, width(), height() - TabHeight);
         p.fillRect(body, fill);
         p.setPen(line);
@@ -128,40 +93,10 @@ void TQuickTab::paintEvent(QPaintEvent *)
     }
     p.fillRect(tab, fill);
     p.setPen(line);
-    p.drawRect(tab.adjusted(0, 0, -1, m_minimized ? -1 : 0));
+    p.drawRect(tab.adjusted(0, 0, -1, IsMinimized() ? -1 : 0));
     p.setPen(gui::toQColor(gui::color::Blue));
     p.setFont(font());
     p.drawText(tab, Qt::AlignCenter, gui::cp852ToQString(Caption));
-}
-
-void TQuickTab::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    applyShape();
-}
-
-void TQuickTab::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && tabRect().contains(event->position().toPoint())) {
-        setFocus(Qt::MouseFocusReason);
-        if (TabActivate)
-            TabActivate(*this);
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void TQuickTab::keyPressEvent(QKeyEvent *event)
-{
-    const int key = gui::keyCode(*event);
-    if (key == gui::key::Space || key == gui::key::Enter) {
-        if (TabActivate)
-            TabActivate(*this);
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 // ------------------------------------------------------------------ TPanelEdt

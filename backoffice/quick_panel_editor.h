@@ -10,8 +10,8 @@
 // nothing else is read again. Left with the close box; gives nothing back.
 
 #include "dravlink/value.h"
-#include "gui/control.h"
 #include "gui/modal_form.h"
+#include "gui/tab_page.h"
 
 #include <QPoint>
 #include <QSize>
@@ -31,38 +31,18 @@ class Label;
 
 namespace kelvora {
 
-// A tab page of the quick-panel editor. The pages lie on top of each other;
-// each page's tab takes the part of the tab row between its two offsets (per
-// cent of the width). A minimised page shows only its tab.
-class TQuickTab : public QWidget, public gui::Control
+// A tab page of the quick-panel editor, open at first.
+class TQuickTab : public gui::TTabPage
 {
 public:
-    static constexpr int TabHeight = 24;
-
     TQuickTab(QWidget *parent, QPoint pos, QSize size);
 
-    std::string Caption; // CP852
-    double PreOffset = 0;
-    double PostOffset = 0;
     int BackgroundClr = 7;
     std::function<void(TQuickTab &)> TabActivate;
 
-    void Create() override;
-    void Minimize();
-    void Maximize();
-    bool IsMinimized() const { return m_minimized; }
-    // The tab, in the page's Qt coordinates.
-    QRect tabRect() const;
-
 protected:
+    void activate() override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    void applyShape();
-    bool m_minimized = false;
 };
 
 class TPanelEdt : public gui::TDialog

@@ -33,15 +33,11 @@
 #include "waiter/table_states.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QRegion>
 
 #include <array>
-#include <cmath>
 
 namespace kelvora {
 
@@ -124,9 +120,8 @@ void paintState(gui::TImgButton *button, std::string_view state)
 
 // ---------------------------------------------------------------- TAreaPage
 
-TAreaPage::TAreaPage(QWidget *parent, QPoint pos, QSize size) : QWidget(parent), Control(this, pos, size)
+TAreaPage::TAreaPage(QWidget *parent, QPoint pos, QSize size) : TTabPage(parent, pos, size, true)
 {
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TAreaPage::Create()
@@ -136,38 +131,24 @@ void TAreaPage::Create()
     applyShape();
 }
 
-QRect TAreaPage::tabRect() const
-{
-    const int left = static_cast<int>(std::lround(width() * PreOffset / 100.0));
-    const int right = width() - static_cast<int>(std::lround(width() * PostOffset / 100.0));
-    return QRect(left, 0, std::max(right - left, 0), TabHeight);
-}
-
 void TAreaPage::Minimize()
 {
-    m_minimized = true;
     if (Picture)
         Picture->hide();
-    applyShape();
-    update();
+    TTabPage::Minimize();
 }
 
 void TAreaPage::Maximize()
 {
-    m_minimized = false;
     if (Picture)
         Picture->show();
-    applyShape();
-    raise();
-    update();
+    TTabPage::Maximize();
 }
 
-void TAreaPage::applyShape()
+void TAreaPage::activate()
 {
-    QRegion shape(tabRect());
-    if (!m_minimized)
-        shape += QRegion(0, TabHeight, width(), std::max(height() - TabHeight, 0));
-    setMask(shape);
+    if (TabActivate)
+        TabActivate(*this);
 }
 
 void TAreaPage::paintEvent(QPaintEvent *)
@@ -175,60 +156,24 @@ void TAreaPage::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QRect tab = tabRect();
     const QColor line(128, 128, 128);
-    if (!m_minimized) {
+    if (!IsMinimized()) {
         const QRect body(0, TabHeight, width(), height() - TabHeight);
         p.fillRect(body, gui::toQColor(gui::color::White));
         p.setPen(line);
         p.drawRect(body.adjusted(0, 0, -1, -1));
     }
-    p.fillRect(tab, gui::toQColor(m_minimized ? gui::color::PaleGray : gui::color::White));
+    p.fillRect(tab, gui::toQColor(IsMinimized() ? gui::color::PaleGray : gui::color::White));
     p.setPen(line);
     p.drawLine(tab.topLeft(), tab.topRight());
     p.drawLine(tab.topLeft(), tab.bottomLeft());
     p.drawLine(tab.topRight(), tab.bottomRight());
-    if (m_minimized)
+    if (IsMinimized())
         p.drawLine(tab.bottomLeft(), tab.bottomRight());
     p.setPen(gui::toQColor(gui::color::Black));
     p.setFont(font());
     p.drawText(tab, Qt::AlignCenter, gui::cp852ToQString(Caption));
     if (hasFocus())
         gui::drawFocusRect(p, tab.adjusted(3, 3, -4, -4));
-}
-
-void TAreaPage::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    applyShape();
-}
-
-void TAreaPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    applyShape();
-}
-
-void TAreaPage::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && tabRect().contains(event->position().toPoint())) {
-        setFocus(Qt::MouseFocusReason);
-        if (TabActivate)
-            TabActivate(*this);
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void TAreaPage::keyPressEvent(QKeyEvent *event)
-{
-    const int key = gui::keyCode(*event);
-    if (key == gui::key::Space || key == gui::key::Enter) {
-        if (TabActivate)
-            TabActivate(*this);
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void TAreaPage::focusInEvent(QFocusEvent *event)

@@ -22,9 +22,9 @@
 #include "dravlink/decimal.h"
 #include "dravlink/tpgtable.h"
 #include "dravlink/value.h"
-#include "gui/control.h"
 #include "gui/frames.h"
 #include "gui/modal_form.h"
+#include "gui/tab_page.h"
 
 #include <QPoint>
 #include <QSize>
@@ -56,24 +56,16 @@ namespace kelvora {
 
 struct TableRef;
 
-// One area of the restaurant: a page with a tab of its own. The pages of a
-// panel lie on top of each other and share one tab row; each page's tab takes
-// the part of the row between its two offsets, in per cent of the row. A
-// minimised page shows only its tab; the maximised one shows its floor plan
-// with the table buttons. A click on the tab runs TabActivate.
-class TAreaPage : public QWidget, public gui::Control
+// One area of the restaurant: a page with a tab of its own, minimised at
+// first. The maximised page shows its floor plan with the table buttons and,
+// while it has the focus, a focus rectangle in its tab.
+class TAreaPage : public gui::TTabPage
 {
 public:
-    static constexpr int TabHeight = 24;
-
     TAreaPage(QWidget *parent, QPoint pos, QSize size);
 
     // The area code (reoni.sifra).
     dravlink::Value Cargo;
-    // The tab's caption (CP852).
-    std::string Caption;
-    double PreOffset = 0;
-    double PostOffset = 0;
     std::function<void(TAreaPage &)> TabActivate;
 
     // The floor plan, the page's first child; the table buttons are its children.
@@ -82,28 +74,14 @@ public:
 
     // Places the page; it stays hidden until shown.
     void Create() override;
-    void Minimize();
-    void Maximize();
-    bool IsMinimized() const { return m_minimized; }
-
-    // The tab, in the page's Qt coordinates.
-    QRect tabRect() const;
+    void Minimize() override;
+    void Maximize() override;
 
 protected:
+    void activate() override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-
-private:
-    // A minimised page takes only its tab; a maximised one its tab and its body,
-    // so that the other pages' tabs stay visible and clickable beside it.
-    void applyShape();
-
-    bool m_minimized = true;
 };
 
 // The raised frame of the chosen table; Cargo is the chosen table's record
