@@ -153,6 +153,16 @@ bool TFpDriver::NoAnswer() const
     return false;
 }
 
+std::vector<FpPayKind> TFpDriver::PayOrder() const
+{
+    return {FpPayKind::Card, FpPayKind::Cheque, FpPayKind::Cash};
+}
+
+bool TFpDriver::CanTellOpenReceipt() const
+{
+    return true;
+}
+
 Value TFpDriver::RacunPlati(const Decimal &)
 {
     return Value();

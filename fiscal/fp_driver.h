@@ -53,6 +53,9 @@ struct FpReceiptState
     std::optional<dravlink::Decimal> nTotal;
 };
 
+// The kinds of payment a receipt can carry.
+enum class FpPayKind { Cash, Cheque, Card };
+
 // The window that receives the device's article memory (the device article list):
 // its rows (Hs) and its progress bar (ProgBar).
 class FpArticleWindow
@@ -164,6 +167,11 @@ public:
     // send nothing more that would only wait again. False from a driver that
     // cannot tell.
     virtual bool NoAnswer() const;
+    // The order in which this driver sends a receipt's payments to its device;
+    // what is still due on a receipt left open is paid in the same order.
+    virtual std::vector<FpPayKind> PayOrder() const;
+    // False for a device that cannot be asked whether it holds an open receipt.
+    virtual bool CanTellOpenReceipt() const;
 
 protected:
     // Evaluate SetTx and SetRx with lOn.
