@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const kelvora::SearchText search = kelvora::parseSearchText(typed);
     switch (search.kind) {
     case SearchKind::None:
+    case SearchKind::Invalid:
         FUZZ_CHECK(search.part.empty() && search.value.empty());
         break;
     case SearchKind::Name:

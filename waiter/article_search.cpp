@@ -7,6 +7,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <vector>
 
 namespace kelvora {
@@ -61,12 +62,33 @@ std::string condition(SearchKind kind)
     case SearchKind::Barcode:
         return "a.sifra in (select b.sifra from artikli_barkod b where b.status and b.barkod=$BARKOD)";
     case SearchKind::None:
+    case SearchKind::Invalid:
         break;
     }
     return "false";
 }
 
 } // namespace
+
+std::optional<Decimal> readQuantity(std::string_view text)
+{
+    std::string number(text);
+    bool digits = false;
+    bool point = false;
+    for (char &c : number) {
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if ((c == '.' || c == ',') && !point) {
+            point = true;
+            c = '.';
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    return Decimal::parse(number);
+}
 
 SearchText parseSearchText(std::string_view typed)
 {
@@ -79,7 +101,15 @@ SearchText parseSearchText(std::string_view typed)
     const std::vector<std::string> parts = splitAtSeparators(text);
 
     SearchText search;
-    search.quantity = parts.empty() || parts[0].empty() ? Decimal(1) : STRTONUM(parts[0]);
+    const std::optional<Decimal> quantity =
+        parts.empty() || parts[0].empty() ? std::optional<Decimal>(Decimal(1)) : readQuantity(parts[0]);
+    // Reading another number out of what was typed would make a line the waiter
+    // never asked for; a second separator leaves two things to look up.
+    if (!quantity || std::count(text.begin(), text.end(), '@') > 1) {
+        search.kind = SearchKind::Invalid;
+        return search;
+    }
+    search.quantity = *quantity;
     if (parts.size() < 2 || parts[1].empty())
         return search;
 
@@ -105,7 +135,11 @@ SearchText parseSearchText(std::string_view typed)
 
 std::string articleButtonText(std::string_view fieldText, std::string_view tillCode)
 {
-    return trimmed(fieldText) + "@" + std::string(tillCode);
+    // The separator typed after a quantity is the one the button writes.
+    std::string field = trimmed(fieldText);
+    if (!field.empty() && (field.back() == '*' || field.back() == '@'))
+        field = trimmed(std::string_view(field).substr(0, field.size() - 1));
+    return field + "@" + std::string(tillCode);
 }
 
 TQueryPtr articleSearchQuery(const SearchText &search)
@@ -142,6 +176,10 @@ ArticleLookup lookupArticle(const SearchText &search, const ArticleChooser &choo
     ArticleLookup lookup;
     if (search.kind == SearchKind::None)
         return lookup;
+    if (search.kind == SearchKind::Invalid) {
+        lookup.outcome = LookupOutcome::NotFound;
+        return lookup;
+    }
 
     const dravlink::TResultPtr rows = dravlink::PGUSE(Value(articleSearchQuery(search)));
     if (!rows || !rows->exist()) {

@@ -9,6 +9,7 @@
 #include "dravlink/value.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ namespace kelvora {
 // What a search part is looked up as.
 enum class SearchKind {
     None,         // nothing after the quantity ("3*", "*"): nothing is searched
+    Invalid,      // names no article: a quantity that is no number ("1e3*KAFA"), or a second
+                  // separator (a word typed and then an article button): the alarm, no search
     Name,         // begins with a letter: a prefix of artikli.naziv, any case
     Code,         // at most six characters: artikli.orgsifra, padded with "0" to six
     ScaleBarcode, // begins with "2": its first seven characters are the barcode, 8 to 12 the grams
@@ -34,15 +37,21 @@ struct SearchText
 
 // Reads a search line: trimmed and in capitals, the first "*" is the quantity
 // separator, also written "@" (an article button writes it so); without one the
-// whole line is the search part and the quantity is 1. The quantity is the
-// number the text before the separator begins with (0 when it begins with
-// none, 1 when there is no text). A scale barcode takes its weight from its
-// characters 8 to 12 in grams, whatever quantity was typed.
+// whole line is the search part and the quantity is 1. The quantity before the
+// separator is 1 when nothing is typed there, otherwise it must be a whole
+// number: digits with one decimal point or comma at most ("1,5" and "1.5" are
+// one and a half). Anything else there, or a second separator, makes the line
+// Invalid rather than some other quantity. A scale barcode takes its weight
+// from its characters 8 to 12 in grams, whatever quantity was typed.
 SearchText parseSearchText(std::string_view typed);
 
+// A typed quantity: digits with one decimal point or comma at most, read
+// exactly; no value for anything else ("1e3", "1x", "-2", "").
+std::optional<dravlink::Decimal> readQuantity(std::string_view text);
+
 // The line an article button makes from the search field and its article's till
-// code: the field's text trimmed, "@" and the code; a number typed before the
-// button is pressed becomes the quantity.
+// code: the field's text trimmed, "@" and the code. A quantity typed before the
+// button is pressed, with or without its "*" ("2" or "2*"), becomes the quantity.
 std::string articleButtonText(std::string_view fieldText, std::string_view tillCode);
 
 // The lookup statement: active articles priced above 0 matching the search,
@@ -69,7 +78,7 @@ Article articleFromRow(dravlink::Object &row);
 
 enum class LookupOutcome {
     NoSearch,  // the line names nothing to look for
-    NotFound,  // no article (also when the statement failed): the screen raises the alarm
+    NotFound,  // no article (also when the statement failed, or the line is Invalid): the alarm
     Cancelled, // several articles and the pick list was cancelled
     Taken,     // `article` holds the article
 };

@@ -480,6 +480,14 @@ void TProdaja::SetSp(const Value &grupa, const Value &naziv)
 
 void TProdaja::ArtSelect(const Value &tillCode)
 {
+    // A button whose article the catalogue no longer holds names nothing: said
+    // at once, not a press that does nothing.
+    if (trimmed(tillCode.toText()).empty()) {
+        EdtPretraga->SetData("");
+        PRODAJASTOP(this);
+        keepSearchFocus();
+        return;
+    }
     EdtPretraga->SetData(articleButtonText(EdtPretraga->GetData(), tillCode.toText()));
     gui::postKeyCode(EdtPretraga, gui::key::Enter);
 }

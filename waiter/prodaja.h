@@ -95,7 +95,8 @@ public:
     void SetSp(const dravlink::Value &grupa, const dravlink::Value &naziv);
 
     // An article button: the search line becomes its text, "@" and the till
-    // code, and Enter is posted to it, so a number typed first is the quantity.
+    // code, and Enter is posted to it, so a number typed first ("2" or "2*") is
+    // the quantity. A button without an article raises the alarm.
     void ArtSelect(const dravlink::Value &tillCode);
     // Every key the search line receives; Enter on a non-blank line takes the
     // article (the pick list for several, the alarm for none).

@@ -101,6 +101,50 @@ TEST_F(OrderLinesTest, ASearchLineWithoutAnArticleMakesNoLine)
     EXPECT_EQ(shownTotal, "0.00");
 }
 
+// Typed lines and article buttons (till code 000123, 120.00): each makes the line
+// of the quantity the waiter meant, or raises the alarm; none is lost or read
+// as another quantity.
+TEST_F(OrderLinesTest, TypedQuantitiesAndArticleButtons)
+{
+    const struct
+    {
+        std::string line;
+        SearchLineResult result;
+        std::string kolIznos; // the line made, "kol iznos"
+    } cases[] = {
+        {"1,5*COLA", SearchLineResult::Appended, "1.500 180.00"},
+        {"0,25*123", SearchLineResult::Appended, "0.250 30.00"},
+        {"2.5*cola", SearchLineResult::Appended, "2.500 300.00"},
+        {articleButtonText("2*", "000123"), SearchLineResult::Appended, "2.000 240.00"},
+        {articleButtonText("3", "000123"), SearchLineResult::Appended, "3.000 360.00"},
+        {articleButtonText("1,5 *", "000123"), SearchLineResult::Appended, "1.500 180.00"},
+        {articleButtonText("", "000123"), SearchLineResult::Appended, "1.000 120.00"},
+        {"1e3*COLA", SearchLineResult::NotFound, ""},
+        {"1x*COLA", SearchLineResult::NotFound, ""},
+        {articleButtonText("COLA", "000123"), SearchLineResult::NotFound, ""},
+        {articleButtonText("2*COLA", "000123"), SearchLineResult::NotFound, ""},
+        {articleButtonText("1e3", "000123"), SearchLineResult::NotFound, ""},
+    };
+    std::string expected;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const int before = lines->Ds()->RowCount();
+        EXPECT_EQ(lines->TakeSearchLine(c.line, nullptr), c.result);
+        if (c.kolIznos.empty()) {
+            EXPECT_EQ(lines->Ds()->RowCount(), before);
+            continue;
+        }
+        ASSERT_EQ(lines->Ds()->RowCount(), before + 1);
+        EXPECT_EQ(current("kol") + " " + current("iznos"), c.kolIznos);
+        expected += (expected.empty() ? "" : "\n") + std::to_string(before + 1) + " " + c.kolIznos;
+    }
+    EXPECT_EQ(query("select dokstav||' '||kol||' '||iznos from kasa_stav where dokid='" + lines->DokId()
+                    + "' order by dokstav;"),
+              expected);
+    EXPECT_EQ(lines->GetIznos().toString(), storedTotal());
+    EXPECT_EQ(boxes->count(), 0u);
+}
+
 TEST_F(OrderLinesTest, CancellingLinesKeepsTheTotalOnTheStoredLines)
 {
     ASSERT_TRUE(take("3*COLA"));

@@ -436,6 +436,55 @@ TEST_F(GuiProdaja, UnknownArticleRaisesTheAlarmUntilShiftF10)
     EXPECT_EQ(query("select count(*) from kasa_stav;"), "0");
 }
 
+TEST_F(GuiProdaja, QuantityTypedBeforeAnArticleButton)
+{
+    platform::FakeClock clock;
+    platform::ScopedClock useClock(clock);
+    // S12 of "Sokovi" names an article the catalogue does not hold.
+    ASSERT_TRUE(exec("insert into subgrupa (podgrupa, sifra, artikal) values ('P21', 'S12', '999999');"));
+
+    int alarms = 0;
+    const ProdajaResult result = run([&](TProdaja &s) {
+        const std::string key = s.DokId;
+        click(button(s.GroupButtons, "Sokovi"));
+        gui::TImgButton *cola = button(s.ArticleButtons, "Coca-Cola 0,25");
+        ASSERT_NE(cola, nullptr);
+
+        type("2*");
+        click(cola);
+        type(" 1,5 ");
+        click(cola);
+        EXPECT_EQ(stored(key), "1 000005 2.000 440.00\n2 000005 1.500 330.00");
+
+        // What is no quantity, and a button without an article, raise the alarm.
+        const auto alarmed = [&](const std::function<void()> &steps) {
+            whenOtherModal(&s, [&](QWidget *alarm) {
+                alarms += dynamic_cast<TProdajaStop *>(alarm) ? 1 : 0;
+                test::pressKey(alarm, gui::key::ShiftF10);
+            });
+            steps();
+            QApplication::processEvents();
+            EXPECT_EQ(searchText(s), "");
+            EXPECT_EQ(QApplication::focusWidget(), s.EdtPretraga);
+        };
+        alarmed([&] {
+            type("COLA");
+            click(cola);
+        });
+        alarmed([&] {
+            type("1e3*");
+            click(cola);
+        });
+        ASSERT_TRUE(s.ArticleButtons[1]->isVisible());
+        alarmed([&] { click(s.ArticleButtons[1]); });
+        EXPECT_EQ(stored(key), "1 000005 2.000 440.00\n2 000005 1.500 330.00");
+        EXPECT_EQ(shown(s.LblIznos), "770.00");
+    });
+    EXPECT_EQ(alarms, 3);
+    EXPECT_EQ(result.ModalResult, 2);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(GuiProdaja, PickListCancellingAndLeaving)
 {
     const ProdajaResult result = run([this](TProdaja &s) {

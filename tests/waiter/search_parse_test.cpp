@@ -17,35 +17,51 @@ TEST(SearchText, QuantityKindAndValueOfEachForm)
     const struct
     {
         std::string typed;
-        std::string quantity;
+        std::string quantity; // "" for an Invalid line, which has none
         SearchKind kind;
         std::string value;
     } cases[] = {
         {"3*COLA", "3", SearchKind::Name, "COLA%"},
         {"  3 * cola  ", "3", SearchKind::Name, "COLA%"},
         {"2.5*COLA", "2.5", SearchKind::Name, "COLA%"},
+        {"1,5*kafa", "1.5", SearchKind::Name, "KAFA%"},                    // the decimal comma
+        {",5*KAFA", "0.5", SearchKind::Name, "KAFA%"},
+        {"0,125*123", "0.125", SearchKind::Code, "000123"},
         {"COLA", "1", SearchKind::Name, "COLA%"},
         {"0*COLA", "0", SearchKind::Name, "COLA%"},
-        {"x*COLA", "0", SearchKind::Name, "COLA%"},          // no number before the separator
         {"*COLA", "1", SearchKind::Name, "COLA%"},
         {"123", "1", SearchKind::Code, "000123"},
         {"000123", "1", SearchKind::Code, "000123"},
         {"4*5", "4", SearchKind::Code, "000005"},
-        {"1234567", "1", SearchKind::Barcode, "1234567"},    // seven digits not starting with 2
+        {"1234567", "1", SearchKind::Barcode, "1234567"},                  // seven digits not starting with 2
         {"8600000000005", "1", SearchKind::Barcode, "8600000000005"},
         {"2001234004505", "0.45", SearchKind::ScaleBarcode, "2001234"},
         {"5*2001234004505", "0.45", SearchKind::ScaleBarcode, "2001234"}, // the weight wins
         {"2001234", "0", SearchKind::ScaleBarcode, "2001234"},            // no grams
         {"3*COLA*ZERO", "3", SearchKind::Name, "COLA*ZERO%"},             // only the first "*" separates
-        {"3@@000005", "3", SearchKind::None, ""},                         // empty search part
         {"3*", "3", SearchKind::None, ""},
         {"*", "1", SearchKind::None, ""},
         {"", "1", SearchKind::None, ""},
+        // No clean number before the separator: never another quantity.
+        {"1e3*KAFA", "", SearchKind::Invalid, ""},
+        {"1x*KAFA", "", SearchKind::Invalid, ""},
+        {"x*COLA", "", SearchKind::Invalid, ""},
+        {"1,5,0*KAFA", "", SearchKind::Invalid, ""},
+        {"1.5,0*KAFA", "", SearchKind::Invalid, ""},
+        {"1 5*KAFA", "", SearchKind::Invalid, ""},
+        {"-2*KAFA", "", SearchKind::Invalid, ""},
+        {".*KAFA", "", SearchKind::Invalid, ""},
+        {"x*2001234004505", "", SearchKind::Invalid, ""},
+        // A second separator leaves two things to look up.
+        {"3@@000005", "", SearchKind::Invalid, ""},
+        {"3@COLA@000005", "", SearchKind::Invalid, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         const SearchText s = parseSearchText(c.typed);
-        EXPECT_EQ(s.quantity, Decimal::parse(c.quantity));
+        if (!c.quantity.empty()) {
+            EXPECT_EQ(s.quantity, Decimal::parse(c.quantity));
+        }
         EXPECT_EQ(s.kind, c.kind);
         EXPECT_EQ(s.value, c.value);
     }
@@ -59,19 +75,41 @@ TEST(SearchText, SerbianLettersStartANameSearchInCapitals)
     EXPECT_EQ(s.value, cp852("ČAJ%"));
 }
 
-TEST(SearchText, ArticleButtonTakesTheTypedQuantity)
+// What the search field held when an article button (till code 000005) was
+// pressed: the button's article with the typed quantity, or the alarm.
+TEST(SearchText, ArticleButtonTakesTheTypedQuantityOrIsInvalid)
 {
-    EXPECT_EQ(articleButtonText(" 3 ", "000005"), "3@000005");
-    EXPECT_EQ(articleButtonText("", "000005"), "@000005");
-
-    const SearchText three = parseSearchText(articleButtonText("3", "000005"));
-    EXPECT_EQ(three.quantity, Decimal(3));
-    EXPECT_EQ(three.kind, SearchKind::Code);
-    EXPECT_EQ(three.value, "000005");
-    // A word in the field is no quantity: the button's article with quantity 0.
-    const SearchText word = parseSearchText(articleButtonText("COLA", "000005"));
-    EXPECT_EQ(word.quantity, Decimal(0));
-    EXPECT_EQ(word.value, "000005");
+    const struct
+    {
+        std::string field;
+        std::string quantity; // "" for the alarm
+    } cases[] = {
+        {"", "1"},
+        {"3", "3"},
+        {" 3 ", "3"},
+        {"2*", "2"},
+        {" 2 * ", "2"},
+        {"2@", "2"},
+        {"1,5*", "1.5"},
+        {"0,5", "0.5"},
+        {"*", "1"},
+        {"COLA", ""},   // a word is no quantity
+        {"2*COLA", ""}, // a search of its own, and then the button
+        {"2**", ""},
+        {"1e3", ""},
+        {"1x*", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("[" + c.field + "]");
+        const SearchText s = parseSearchText(articleButtonText(c.field, "000005"));
+        if (c.quantity.empty()) {
+            EXPECT_EQ(s.kind, SearchKind::Invalid);
+            continue;
+        }
+        EXPECT_EQ(s.kind, SearchKind::Code);
+        EXPECT_EQ(s.value, "000005");
+        EXPECT_EQ(s.quantity, Decimal::parse(c.quantity));
+    }
 }
 
 TEST(SearchText, StatementTakesTheValueOnlyAsALiteral)
