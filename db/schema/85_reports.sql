@@ -3,6 +3,13 @@
 -- The format is described in documents/report_definition.h. Parts shared by several
 -- reports are written once below and joined into each definition.
 
+-- The VAT contained in an amount that includes it, to the para: every printed tax
+-- figure is this of a printed amount, and the base is the amount less it, so that
+-- base + VAT is the amount on every line and in every sum.
+create function funkcije.pdv_u_iznosu(iznos numeric, stopa numeric) returns numeric
+language sql immutable
+as $$ select round(iznos * stopa / (100 + stopa), 2) $$;
+
 create temporary table report_part (name text primary key, body text not null);
 
 insert into report_part values
@@ -38,7 +45,7 @@ select s.dokstav, coalesce(a.orgsifra, s.sifra) as sifra, a.naziv, a.jm, s.kol, 
 end
 data porez
 select stopa, iznos, pdv, iznos - pdv as osnovica
-  from (select s.stopa, sum(s.iznos) as iznos, round(sum(s.iznos) * s.stopa / (100 + s.stopa), 2) as pdv
+  from (select s.stopa, sum(s.iznos) as iznos, funkcije.pdv_u_iznosu(sum(s.iznos), s.stopa) as pdv
           from kasa_stav s
          where s.kid = $KLIJENT and s.dokid = $DOKID
          group by s.stopa) r
@@ -107,7 +114,7 @@ select coalesce(a.orgsifra, s.sifra) as sifra, a.naziv, a.jm, s.cena, sum(s.kol)
 end
 data porez
 select stopa, iznos, pdv, iznos - pdv as osnovica
-  from (select s.stopa, sum(s.iznos) as iznos, round(sum(s.iznos) * s.stopa / (100 + s.stopa), 2) as pdv
+  from (select s.stopa, sum(s.iznos) as iznos, funkcije.pdv_u_iznosu(sum(s.iznos), s.stopa) as pdv
           from kasa_stav s
          where s.kid = $KLIJENT and s.dokid = any($DOKLISTA::bpchar[])
          group by s.stopa) r
@@ -122,6 +129,19 @@ $R$),
 [rows artikli]<tr><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{kol:3}</td><td align="right">{cena:2}</td><td align="right">{iznos:2}</td></tr>
 [/rows]<tr style="font-weight: bold"><td colspan="5">UKUPNO</td><td align="right">{ukupno.iznos:2}</td></tr>
 </table>
+$R$),
+
+-- The items of a goods document with their printed values: each value of quantity
+-- times price rounded to the para, the VAT that of the sale value, and the base and
+-- the margin what is left, so that purchase + margin + VAT is the sale value.
+('goods_items', $R$
+select i.dokstav, i.sifra, i.ulaz, i.stopa, i.ncena, i.pcena, i.nvrednost, i.pvrednost, i.pdv,
+       i.pvrednost - i.pdv as osnovica, i.pvrednost - i.nvrednost - i.pdv as ruc
+  from (select v.*, funkcije.pdv_u_iznosu(v.pvrednost, v.stopa) as pdv
+          from (select r.dokstav, r.sifra, r.ulaz, r.stopa, r.ncena, r.pcena,
+                       round(r.ulaz * r.ncena, 2) as nvrednost, round(r.ulaz * r.pcena, 2) as pvrednost
+                  from rpromet r
+                 where r.kid = $KLIJENT and r.dokid = $DOKID) v) i
 $R$),
 
 -- A goods document's header.
@@ -313,26 +333,15 @@ insert into izvestaji (sifra, tip, naziv, sadrzaj)
 select '100', '1', 'Kalkulacija robe',
        (select body from report_part where name = 'goods_head') || $R$
 data stavke
-select r.dokstav, coalesce(a.orgsifra, r.sifra) as sifra, a.naziv, a.jm, r.ulaz, r.stopa, r.ncena,
-       round(r.ulaz * r.ncena, 2) as nvrednost, round(r.ulaz * r.ruc, 2) as ruc,
-       round(r.ulaz * r.pdv, 2) as pdv, r.pcena, round(r.ulaz * r.pcena, 2) as pvrednost
-  from rpromet r
-  left join artikli a on a.sifra = r.sifra
- where r.kid = $KLIJENT and r.dokid = $DOKID
- order by r.dokstav
-end
-data ukupno
-select coalesce(sum(round(ulaz * ncena, 2)), 0) as nvrednost, coalesce(sum(round(ulaz * ruc, 2)), 0) as ruc,
-       coalesce(sum(round(ulaz * osnovica, 2)), 0) as osnovica, coalesce(sum(round(ulaz * pdv, 2)), 0) as pdv,
-       coalesce(sum(round(ulaz * pcena, 2)), 0) as pvrednost
-  from rpromet
- where kid = $KLIJENT and dokid = $DOKID
+select g.dokstav, coalesce(a.orgsifra, g.sifra) as sifra, a.naziv, a.jm, g.ulaz, g.stopa, g.ncena, g.nvrednost,
+       g.ruc, g.pdv, g.pcena, g.pvrednost
+  from ($R$ || (select body from report_part where name = 'goods_items') || $R$) g
+  left join artikli a on a.sifra = g.sifra
+ order by g.dokstav
 end
 data porez
-select stopa, sum(round(ulaz * osnovica, 2)) as osnovica, sum(round(ulaz * pdv, 2)) as pdv,
-       sum(round(ulaz * pcena, 2)) as iznos
-  from rpromet
- where kid = $KLIJENT and dokid = $DOKID
+select stopa, sum(osnovica) as osnovica, sum(pdv) as pdv, sum(pvrednost) as iznos
+  from ($R$ || (select body from report_part where name = 'goods_items') || $R$) g
  group by stopa
  order by stopa
 end
@@ -347,7 +356,7 @@ $R$ || (select body from report_part where name = 'style') || $R$
 <table width="100%" border="1" cellspacing="0" cellpadding="2" style="border-collapse: collapse; font-size: 8pt">
 <tr><th>R.br.</th><th>Šifra</th><th>Naziv</th><th>JM</th><th>Količina</th><th>Nab. cena</th><th>Nab. vrednost</th><th>RUC</th><th>PDV %</th><th>PDV</th><th>Prod. cena</th><th>Prod. vrednost</th></tr>
 [rows stavke]<tr><td align="right">{dokstav}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{ulaz:3}</td><td align="right">{ncena:2}</td><td align="right">{nvrednost:2}</td><td align="right">{ruc:2}</td><td align="right">{stopa:2}</td><td align="right">{pdv:2}</td><td align="right">{pcena:2}</td><td align="right">{pvrednost:2}</td></tr>
-[/rows]<tr style="font-weight: bold"><td colspan="6">UKUPNO</td><td align="right">{ukupno.nvrednost:2}</td><td align="right">{ukupno.ruc:2}</td><td></td><td align="right">{ukupno.pdv:2}</td><td></td><td align="right">{ukupno.pvrednost:2}</td></tr>
+[/rows]<tr style="font-weight: bold"><td colspan="6">UKUPNO</td><td align="right">{+stavke.nvrednost:2}</td><td align="right">{+stavke.ruc:2}</td><td></td><td align="right">{+stavke.pdv:2}</td><td></td><td align="right">{+stavke.pvrednost:2}</td></tr>
 </table>
 $R$ || (select body from report_part where name = 'tax_recap') || $R$
 [if dok.napomena]<p>Napomena: {dok.napomena}</p>[/if]
@@ -361,17 +370,11 @@ insert into izvestaji (sifra, tip, naziv, sadrzaj)
 select '001', '1', 'Popis robe',
        (select body from report_part where name = 'goods_head') || $R$
 data stavke
-select r.dokstav, coalesce(a.orgsifra, r.sifra) as sifra, a.naziv, a.jm, r.ulaz, r.stopa, r.pcena,
-       round(r.ulaz * r.pdv, 2) as pdv, round(r.ulaz * r.pcena, 2) as vrednost
-  from rpromet r
-  left join artikli a on a.sifra = r.sifra
- where r.kid = $KLIJENT and r.dokid = $DOKID
- order by r.dokstav
-end
-data ukupno
-select coalesce(sum(round(ulaz * pdv, 2)), 0) as pdv, coalesce(sum(round(ulaz * pcena, 2)), 0) as vrednost
-  from rpromet
- where kid = $KLIJENT and dokid = $DOKID
+select g.dokstav, coalesce(a.orgsifra, g.sifra) as sifra, a.naziv, a.jm, g.ulaz, g.stopa, g.pcena, g.pdv,
+       g.pvrednost as vrednost
+  from ($R$ || (select body from report_part where name = 'goods_items') || $R$) g
+  left join artikli a on a.sifra = g.sifra
+ order by g.dokstav
 end
 page
 $R$ || (select body from report_part where name = 'style') || $R$
@@ -381,7 +384,7 @@ $R$ || (select body from report_part where name = 'style') || $R$
 <table width="100%" border="1" cellspacing="0" cellpadding="3" style="border-collapse: collapse">
 <tr><th>R.br.</th><th>Šifra</th><th>Naziv</th><th>JM</th><th>Količina</th><th>Cena</th><th>PDV %</th><th>PDV</th><th>Vrednost</th></tr>
 [rows stavke]<tr><td align="right">{dokstav}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{ulaz:3}</td><td align="right">{pcena:2}</td><td align="right">{stopa:2}</td><td align="right">{pdv:2}</td><td align="right">{vrednost:2}</td></tr>
-[/rows]<tr style="font-weight: bold"><td colspan="7">UKUPNO</td><td align="right">{ukupno.pdv:2}</td><td align="right">{ukupno.vrednost:2}</td></tr>
+[/rows]<tr style="font-weight: bold"><td colspan="7">UKUPNO</td><td align="right">{+stavke.pdv:2}</td><td align="right">{+stavke.vrednost:2}</td></tr>
 </table>
 [if dok.napomena]<p>Napomena: {dok.napomena}</p>[/if]
 <br><table width="100%"><tr><td align="center">Popisna komisija<br><br>______________________</td>
@@ -389,7 +392,8 @@ $R$ || (select body from report_part where name = 'style') || $R$
 end
 $R$;
 
--- The stock book.
+-- The stock book. Its values are rounded to the para on each row, so that the
+-- totals are the sums of the rows printed.
 insert into izvestaji (sifra, tip, naziv, sadrzaj)
 select 'LDPU', '1', 'LDPU - Knjiga', $R$
 param KLIJENT text
@@ -407,9 +411,9 @@ select a.orgsifra as sifra, a.naziv, a.jm, t.stopa, coalesce(p.preneta, 0) as pr
        coalesce(p.preneta, 0) + coalesce(n.nabavka, 0) as ukupno,
        coalesce(p.preneta, 0) + coalesce(n.nabavka, 0) - coalesce(i.prodaja, 0) as zaliha,
        coalesce(i.prodaja, 0) as prodaja, a.cena,
-       case when a.tip = 'P' then coalesce(i.prodaja, 0) * a.cena else 0 end as pice,
-       case when a.tip = 'H' then coalesce(i.prodaja, 0) * a.cena else 0 end as hrana,
-       coalesce(n.nabavka, 0) * a.cena as vrednost
+       case when a.tip = 'P' then round(coalesce(i.prodaja, 0) * a.cena, 2) else 0 end as pice,
+       case when a.tip = 'H' then round(coalesce(i.prodaja, 0) * a.cena, 2) else 0 end as hrana,
+       round(coalesce(n.nabavka, 0) * a.cena, 2) as vrednost
   from (select * from artikli where tip in ('H', 'P')) a
   left outer join tarife t on t.sifra = a.tarifa
   left outer join (select sifra, sum(ulaz - izlaz) as preneta

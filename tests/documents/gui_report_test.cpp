@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <regex>
+#include <sstream>
 
 using namespace kelvora;
 
@@ -98,6 +100,71 @@ void expectShows(const std::string &page, const std::vector<std::string> &wanted
         EXPECT_NE(page.find(w), std::string::npos) << what << ": no \"" << w << "\" in\n" << page;
 }
 
+using dravlink::Decimal;
+using Numbers = std::vector<Decimal>;
+
+// The printed numbers of a line ("1,234.56", "2.500"; a name's "0,5" is none).
+Numbers numbersOf(const std::string &line)
+{
+    static const std::regex number("-?\\d{1,3}(?:,\\d{3})*\\.\\d+");
+    Numbers found;
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), number); it != std::sregex_iterator(); ++it)
+        found.push_back(Decimal::parse(std::regex_replace(it->str(), std::regex(","), "")));
+    return found;
+}
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The last `count` numbers of each item row (a line number and an article code first).
+std::vector<Numbers> itemRows(const std::string &page, size_t count)
+{
+    std::vector<Numbers> rows;
+    for (const std::string &line : linesOf(page)) {
+        if (!std::regex_search(line, std::regex("^ ?\\d+ \\d{6} ")))
+            continue;
+        const Numbers all = numbersOf(line);
+        if (all.size() >= count)
+            rows.emplace_back(all.end() - static_cast<long>(count), all.end());
+    }
+    return rows;
+}
+
+// The numbers of the first line that begins with `word`.
+Numbers lineAfter(const std::string &page, const std::string &word)
+{
+    for (const std::string &line : linesOf(page))
+        if (std::regex_search(line, std::regex("^ ?" + word + " ")))
+            return numbersOf(line);
+    return {};
+}
+
+// The rows of the tax summary: rate, base, VAT, amount.
+std::vector<Numbers> taxRows(const std::string &page)
+{
+    std::vector<Numbers> rows;
+    bool inSummary = false;
+    for (const std::string &line : linesOf(page)) {
+        if (line.find("Rekapitulacija poreza") != std::string::npos)
+            inSummary = true;
+        else if (inSummary && numbersOf(line).size() == 4)
+            rows.push_back(numbersOf(line));
+    }
+    return rows;
+}
+
+// The VAT contained in an amount, to the para.
+Decimal vatIn(const Decimal &amount, const Decimal &rate)
+{
+    return (amount * rate / (Decimal(100) + rate)).round(2);
+}
+
 } // namespace
 
 TEST_F(GuiReports, EveryReportOfTheProgramShowsItsValues)
@@ -162,6 +229,87 @@ TEST_F(GuiReports, EveryReportOfTheProgramShowsItsValues)
     EXPECT_EQ(show(ReportCall{"LDPU", "1", {{"DATUMOD", today}, {"DATUMDO", today}, {"FP", "1"}, {"PERIOD", "0"}}})
                   .find("Coca-Cola"),
               std::string::npos);
+    EXPECT_EQ(boxes->count(), 0u) << shownBoxes();
+}
+
+// Items whose per-unit VAT and margin, kept to four decimals, used to print a para
+// off: each row and the tax summary must add up as printed.
+TEST_F(GuiReports, GoodsDocumentsAddUpToThePara)
+{
+    // Per-unit amounts as the item form writes them (kept to four decimals).
+    const std::string item = "select kid, dokid, vd, 'U', current_date, sifra, ulaz, 1, stopa, ncena,"
+                             " pcena - pcena*stopa/(100+stopa) - ncena, pcena - pcena*stopa/(100+stopa),"
+                             " pcena*stopa/(100+stopa), pcena, '000000', true from (values ";
+    const std::string columns = "insert into rpromet (kid,dokid,vd,tip,datum,sifra,ulaz,tarifa,stopa,ncena,ruc,osnovica,"
+                                "pdv,pcena,owner_id,fp) ";
+    ASSERT_TRUE(exec("insert into dokument (kid,objekat,vd,datum,tip,rac_broj,rac_datum,rac_valuta,napomena,owner_id,stt)"
+                     " values ('001','001','100',current_date,'U','R-1',current_date,current_date,'','000000',true),"
+                     " ('001','001','001',current_date,'U','Popis',current_date,current_date,'','000000',true);"
+                     + columns + item
+                     + "('001','001100000001','100','000009',1::numeric,20::numeric,60.00,99.99),"
+                       "('001','001100000001','100','000005',2.5,20,80.00,99.99),"
+                       "('001','001100000001','100','000001',1.5,10,55.55,333.00),"
+                       "('001','001100000001','100','000014',2,0,30.00,50.00),"
+                       "('001','001100000001','100','000020',1,20,6000.00,14000.00)"
+                       ") v(kid,dokid,vd,sifra,ulaz,stopa,ncena,pcena);"
+                     + columns + item
+                     + "('001','001001000001','001','000005',0.75::numeric,20::numeric,null::numeric,333.00),"
+                       "('001','001001000001','001','000001',3,20,null,99.99),"
+                       "('001','001001000001','001','000014',1.5,10,null,333.00)"
+                       ") v(kid,dokid,vd,sifra,ulaz,stopa,ncena,pcena);"));
+
+    // The calculation: quantity, purchase price and value, margin, rate, VAT, sale price and value.
+    const std::string kalk = show(ReportCall{"100", "1", {{"DOKID", "001100000001"}}});
+    const std::vector<Numbers> rows = itemRows(kalk, 8);
+    ASSERT_EQ(rows.size(), 5u) << kalk;
+    Numbers sums(4);
+    std::map<Decimal, std::pair<Decimal, Decimal>> byRate; // rate: VAT, sale value
+    for (const Numbers &r : rows) {
+        const Decimal &kol = r[0], &ncena = r[1], &nvred = r[2], &ruc = r[3], &stopa = r[4], &pdv = r[5],
+                      &pcena = r[6], &pvred = r[7];
+        SCOPED_TRACE(pvred.toString());
+        EXPECT_EQ(nvred, (kol * ncena).round(2));
+        EXPECT_EQ(pvred, (kol * pcena).round(2));
+        EXPECT_EQ(pdv, vatIn(pvred, stopa));
+        EXPECT_EQ(nvred + ruc + pdv, pvred);
+        sums[0] += nvred;
+        sums[1] += ruc;
+        sums[2] += pdv;
+        sums[3] += pvred;
+        byRate[stopa].first += pdv;
+        byRate[stopa].second += pvred;
+    }
+    EXPECT_EQ(lineAfter(kalk, "UKUPNO"), sums) << kalk;
+
+    const std::vector<Numbers> tax = taxRows(kalk);
+    ASSERT_EQ(tax.size(), byRate.size()) << kalk;
+    Decimal taxPdv, taxIznos;
+    for (const Numbers &t : tax) {
+        SCOPED_TRACE(t[0].toString());
+        EXPECT_EQ(t[1] + t[2], t[3]);
+        EXPECT_EQ(t[2], byRate[t[0]].first);
+        EXPECT_EQ(t[3], byRate[t[0]].second);
+        taxPdv += t[2];
+        taxIznos += t[3];
+    }
+    EXPECT_EQ(taxPdv, sums[2]);
+    EXPECT_EQ(taxIznos, sums[3]);
+    // The line of the complaint: 6,000.00 + 5,666.67 + 2,333.33 = 14,000.00.
+    expectShows(kalk, {"6,000.00 5,666.67 20.00 2,333.33 14,000.00 14,000.00"}, "kalkulacija");
+
+    // The stock-taking: quantity, price, rate, VAT and value.
+    const std::string popis = show(ReportCall{"001", "1", {{"DOKID", "001001000001"}}});
+    const std::vector<Numbers> counted = itemRows(popis, 5);
+    ASSERT_EQ(counted.size(), 3u) << popis;
+    Numbers totals(2);
+    for (const Numbers &r : counted) {
+        SCOPED_TRACE(r[4].toString());
+        EXPECT_EQ(r[4], (r[0] * r[1]).round(2));
+        EXPECT_EQ(r[3], vatIn(r[4], r[2]));
+        totals[0] += r[3];
+        totals[1] += r[4];
+    }
+    EXPECT_EQ(lineAfter(popis, "UKUPNO"), totals) << popis;
     EXPECT_EQ(boxes->count(), 0u) << shownBoxes();
 }
 
