@@ -1,8 +1,9 @@
-// The data grid over 1,000 and over 100,000 rows: the time to the first paint
-// of a new grid and the time to move its cursor to the last row (Ctrl+End)
-// and paint again. The grid reads only the rows it shows, so both should
-// hardly depend on the number of rows; "cells" counts the cells read. The
-// run ends with the ratio of each pair (target: at most 2).
+// The data grid over 1,000, 100,000 and 1,000,000 rows: the time to the first
+// paint of a new grid and the time to move its cursor to the last row
+// (Ctrl+End) and paint again. The grid reads only the rows it shows, so both
+// should hardly depend on the number of rows; "cells" counts the cells read.
+// The run ends with the ratio of each larger run to the 1,000 rows (target: at
+// most 2).
 
 #include "dravlink/dataset.h"
 #include "grid/dsbrowse.h"
@@ -121,7 +122,7 @@ void BM_GridFirstPaint(benchmark::State &state)
     }
     state.counters["cells"] = static_cast<double>(cells);
 }
-BENCHMARK(BM_GridFirstPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFirstPaint)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_GridScrollToEnd(benchmark::State &state)
 {
@@ -148,16 +149,24 @@ void BM_GridScrollToEnd(benchmark::State &state)
 }
 BENCHMARK(BM_GridScrollToEnd)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The console report, and the time of each run kept by name for the ratios.
+// The console report, and the time of each benchmark kept by name for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // With repetitions the fastest run counts: the one a busy machine
+        // disturbed least.
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            const double time = run.GetAdjustedRealTime();
+            const auto known = times.find(name);
+            if (known == times.end() || time < known->second)
+                times[name] = time;
+        }
     }
 
     std::map<std::string, double> times;
@@ -171,18 +180,29 @@ int main(int argc, char **argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // What the first window of a process pays once (fonts, style, pictures) is
+    // no part of a grid's first paint.
+    {
+        auto rows = std::make_shared<GeneratedSet>(10);
+        Grid warm(rows);
+        warm.grid->DataSet.reset();
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    // 100,000 rows against 1,000, each pair from this run.
+    // The larger runs against 1,000 rows, each pair from this run.
     for (const char *name : {"BM_GridFirstPaint", "BM_GridScrollToEnd"}) {
         const std::string base = name;
         const auto small = reporter.times.find(base + "/1000");
-        const auto large = reporter.times.find(base + "/100000");
-        if (small == reporter.times.end() || large == reporter.times.end() || small->second <= 0)
+        if (small == reporter.times.end() || small->second <= 0)
             continue;
-        std::printf("%-20s 100,000 rows / 1,000 rows: %.2f (target <= 2.00)\n", name, large->second / small->second);
+        for (const char *rows : {"100000", "1000000"}) {
+            const auto large = reporter.times.find(base + "/" + rows);
+            if (large != reporter.times.end())
+                std::printf("%-20s %9s rows / 1,000 rows: %.2f (target <= 2.00)\n", name, rows,
+                            large->second / small->second);
+        }
     }
     return 0;
 }
