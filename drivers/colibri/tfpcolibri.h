@@ -48,6 +48,8 @@ public:
     dravlink::Value ArtikleBrisi() override;
     dravlink::Value Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay) override;
     std::optional<fiscal::FpReceiptState> RacunInfo() override;
+    // The register is never asked: whether it holds an open receipt is not known.
+    bool CanTellOpenReceipt() const override { return false; }
     dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
     dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
 

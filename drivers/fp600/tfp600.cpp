@@ -5,6 +5,7 @@
 #include "dravlink/statements.h"
 #include "drivers/fp600/fp600_tables.h"
 #include "drivers/framed/fp_receipt_flow.h"
+#include "drivers/framed/paper_wait.h"
 #include "fiscal/dbizvestaj.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
@@ -281,7 +282,41 @@ bool TFp600::waitForPaper()
             return false;
         if (!paperOut())
             return true;
+        if (!framed::askForPaper())
+            return false;
     }
+}
+
+bool TFp600::refusedForPaper() const
+{
+    return m_dev.nError == framed::DeviceStatusError && paperOut();
+}
+
+bool TFp600::dataMessage(const std::string &cmd, const std::string &data)
+{
+    // The reply came whole: its data hold although the device reports paper out.
+    return Message(cmd, data) || refusedForPaper();
+}
+
+bool TFp600::sellLine(int64_t nPlu, const Decimal &nKol, bool waits)
+{
+    const std::vector<std::string> parts = saleLines(nPlu, nKol);
+    if (parts.empty())
+        return false;
+    for (const std::string &data : parts) {
+        for (;;) {
+            if (waits && !waitForPaper())
+                return false;
+            if (Message("52", data))
+                break;
+            // A part the device did not take for lack of paper goes again once
+            // paper is in; any other refusal stops the line.
+            if (!refusedForPaper() || !waitForPaper())
+                return false;
+            waits = false;
+        }
+    }
+    return true;
 }
 
 // Cash in and out, non-fiscal text ---------------------------------------------------
@@ -334,7 +369,7 @@ bool TFp600::PerRep(const dravlink::Date &dFrom, const dravlink::Date &dTo)
 
 std::optional<std::array<Decimal, 3>> TFp600::paymentTotals()
 {
-    if (!Message(m_model.paymentsCmd, m_model.paymentsData))
+    if (!dataMessage(m_model.paymentsCmd, m_model.paymentsData))
         return std::nullopt;
     const std::vector<Value> f = m_dev.Extract(m_model.paymentsTypes);
     return std::array<Decimal, 3>{dinars(numberAt(f, m_model.cashField)), dinars(numberAt(f, m_model.cardField)),
@@ -593,9 +628,8 @@ bool TFp600::TrsHdr()
         gui::prompt().message(nullptr, "Paznja !",
                               std::string("Displej nije povezan !") + CrLf + CrLf
                                   + "Povezite displej kako bi prodaja bila moguca !");
-    while (ProvPapir())
-        gui::prompt().message(nullptr, "Paznja !",
-                              std::string("Nema papira !") + CrLf + CrLf + "Zamenite papir kako bi prodaja bila moguca !");
+    if (!waitForPaper())
+        return false;
     OpnDrw();
     return Message("48", "1;" + operatorPassword + ",1");
 }
@@ -641,7 +675,7 @@ bool TFp600::TrsLine(int64_t nPlu, const Decimal &nKol)
 
 std::optional<FpReceiptState> TFp600::TrsInfo()
 {
-    if (!Message("76", "T"))
+    if (!dataMessage("76", "T"))
         return std::nullopt;
     const std::vector<Value> f = m_dev.Extract({"L", "N", "N", "N"});
     return FpReceiptState{logicalAt(f, 0), (numberAt(f, 2) - numberAt(f, 3)) / 100, numberAt(f, 2) / 100};
@@ -717,9 +751,7 @@ Value TFp600::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     // A model that waits for paper does so before the opening, each line and the payments.
     const bool waits = m_model.paperWaits;
     device.open = [this, waits] { return (!waits || waitForPaper()) && TrsHdr(); };
-    device.line = [this, waits](int64_t plu, const Decimal &kol) {
-        return (!waits || waitForPaper()) && TrsLine(plu, kol);
-    };
+    device.line = [this, waits](int64_t plu, const Decimal &kol) { return sellLine(plu, kol, waits); };
     device.state = [this] { return TrsInfo(); };
     device.pay = [this, waits](const Decimal &got, const Decimal &cek, const Decimal &kre) {
         return (!waits || waitForPaper()) && TrsEnd(got, cek, kre);

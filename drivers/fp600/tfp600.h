@@ -113,9 +113,17 @@ protected:
     bool ProvPapir();
     // The paper test of the last status reply.
     bool paperOut() const;
-    // Asks the status until the paper is in; false when the status could not be
-    // read (the error has been shown once).
+    // Asks the status until the paper is in, the user putting paper in meanwhile;
+    // false when the status could not be read (the error has been shown once) or
+    // the user gave the receipt up.
     bool waitForPaper();
+    // The last command was not done because the paper is out.
+    bool refusedForPaper() const;
+    // One sale line, each of its parts sent again once paper is back when the
+    // device refused it for paper; waits before each part when waits.
+    bool sellLine(int64_t nPlu, const dravlink::Decimal &nKol, bool waits);
+    // A command whose reply data count also when the reply reports paper out.
+    bool dataMessage(const std::string &cmd, const std::string &data = std::string());
     // The day's payment totals {cash, card, cheque} in dinars; none when unread.
     std::optional<std::array<dravlink::Decimal, 3>> paymentTotals();
     std::string FormatTxt(const std::string &cText, std::string_view cFrom, std::string_view cTo,

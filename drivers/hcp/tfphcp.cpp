@@ -7,6 +7,7 @@
 #include "dravlink/statements.h"
 #include "dravlink/tresult.h"
 #include "drivers/framed/fp_receipt_flow.h"
+#include "drivers/framed/receipt_guard.h"
 #include "drivers/hcp/hcp_codec.h"
 #include "fiscal/dbizvestaj.h"
 #include "gui/prompt.h"
@@ -668,7 +669,8 @@ bool TFpHcp::TrsEnd(const Decimal &nGot, const Decimal &nCek, const Decimal &nKr
 
 std::optional<FpReceiptState> TFpHcp::RacunInfo()
 {
-    return TrsInfo();
+    // No answer is no answer: never a closed receipt of 0 nobody measured.
+    return receiptState();
 }
 
 Value TFpHcp::RacunPlati(const Decimal &nAmount)
@@ -703,16 +705,39 @@ Value TFpHcp::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     device.taxGroups = 10;
     device.turnover = [this] { return Promet(); };
     device.header = [this, cDokId] { receiptHeader(cDokId); };
-    // The receipt opens with its first sale line; the drawer is all that goes before.
-    device.open = [this] {
+    // The receipt opens with its first sale line, so nothing on the device tells
+    // a new receipt from one left open: the lines go out only when none is open.
+    device.open = [this, cDokId] {
+        std::vector<fiscal::FpSaleLine> lines;
+        std::string problem =
+            fiscal::fpSaleLines(cDokId, lines) ? framed::negativeLineProblem(lines, 3) : "Stavke racuna se ne mogu procitati.";
+        if (problem.empty()) {
+            const std::optional<FpReceiptState> state = receiptState();
+            if (!state)
+                return false;
+            if (state->lOpen)
+                problem = framed::openReceiptInTheWay(cDokId);
+        }
+        if (!problem.empty()) {
+            gui::prompt().message(nullptr, "Paznja !", problem);
+            return false;
+        }
         TrsHdr();
         return true;
     };
-    device.line = [this](int64_t plu, const Decimal &kol) { return TrsLine(plu, kol); };
+    // Nothing has gone out when the opening stops: no line was sent.
+    device.openSentNothing = [] { return true; };
+    // A line of quantity 0 sells nothing and the device would refuse it.
+    device.line = [this](int64_t plu, const Decimal &kol) { return scaled(kol, 1000) == 0 || TrsLine(plu, kol); };
     device.state = [this] { return receiptState(); };
     device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return TrsEnd(got, cek, kre); };
     device.noAnswer = [this] { return NoAnswer(); };
     return FpReceiptFlow(oWin, cDokId, oPay, device);
+}
+
+std::vector<fiscal::FpPayKind> TFpHcp::PayOrder() const
+{
+    return {fiscal::FpPayKind::Cash, fiscal::FpPayKind::Card, fiscal::FpPayKind::Cheque};
 }
 
 bool TFpHcp::NoAnswer() const

@@ -56,6 +56,8 @@ public:
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                       const dravlink::Decimal &nKre) override;
     bool NoAnswer() const override;
+    // Cash, card, cheque: TrsEnd's order.
+    std::vector<fiscal::FpPayKind> PayOrder() const override;
 
     // The articles sold from one moment (exclusive) to another (inclusive),
     // "yyyy-mm-dd hh:mm:ss", printed as a non-fiscal document.

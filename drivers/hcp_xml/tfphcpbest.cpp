@@ -223,6 +223,7 @@ bool TFpHcpBest::Receive()
 {
     LedReceive(true);
     nError = nErrSub = nErrFp = 0;
+    m_refused = false;
     std::string reply;
     if (const int error = m_socket.readAll(reply, ReplyLimitMs)) {
         nError = 30;
@@ -238,6 +239,7 @@ bool TFpHcpBest::Receive()
         } else {
             const std::string &number = *status.front()[0];
             if (number != "0" && number != "38") {
+                m_refused = true;
                 nError = 40;
                 nErrFp = leadingNumber(number);
                 if (nErrFp == 0)
@@ -252,6 +254,7 @@ bool TFpHcpBest::Receive()
 bool TFpHcpBest::Message(const std::string &cXml)
 {
     m_noAnswer = false;
+    m_refused = false;
     if (!iOpen()) {
         m_noAnswer = nError == 14;
         ErrDisplay();
@@ -276,6 +279,11 @@ bool TFpHcpBest::Message(const std::string &cXml)
 bool TFpHcpBest::NoAnswer() const
 {
     return m_noAnswer;
+}
+
+std::vector<fiscal::FpPayKind> TFpHcpBest::PayOrder() const
+{
+    return {fiscal::FpPayKind::Cash, fiscal::FpPayKind::Cheque, fiscal::FpPayKind::Card};
 }
 
 void TFpHcpBest::ErrDisplay()
@@ -502,8 +510,12 @@ std::optional<FpReceiptState> TFpHcpBest::receiptState()
         if (cBuffer.find("ERROR_FISCAL_BILL_NOT_STARTED") != std::string::npos)
             return FpReceiptState{false, Decimal(0), std::nullopt};
         const std::vector<Row> rows = ReadTagAttr(cBuffer, "STANJE_RACUNA", {"MEDJUZBIR"});
-        if (rows.size() == 1 && rows.front()[0] && Decimal::isNumber(*rows.front()[0]))
-            return FpReceiptState{true, Decimal::parse(*rows.front()[0]) / 100, std::nullopt};
+        // The subtotal is the sum of the lines: the payments go in one document
+        // after them, so an open receipt has none of them yet.
+        if (rows.size() == 1 && rows.front()[0] && Decimal::isNumber(*rows.front()[0])) {
+            const Decimal subtotal = Decimal::parse(*rows.front()[0]) / 100;
+            return FpReceiptState{true, subtotal, subtotal};
+        }
     }
     gui::prompt().message(nullptr, Paznja, "Informacija o stanju racuna nije dostupna.");
     return std::nullopt;

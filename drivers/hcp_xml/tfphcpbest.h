@@ -61,6 +61,8 @@ public:
                       const dravlink::Decimal &nKre) override;
     // No connection, or the connection failed before the whole reply came.
     bool NoAnswer() const override;
+    // Cash, cheque, card: the payments document's order.
+    std::vector<fiscal::FpPayKind> PayOrder() const override;
 
     // The service's address.
     std::string cHost = LocalHost;
@@ -109,6 +111,9 @@ private:
     platform::TcpClient m_socket;
     // The last exchange got no answer (NoAnswer).
     bool m_noAnswer = false;
+    // The last reply was whole and stated an error: the service refused the document.
+    bool m_refused = false;
+    bool statedRefusal() const { return m_refused; }
     // The open receipt's state; no value when the device could not tell.
     std::optional<fiscal::FpReceiptState> receiptState();
 };

@@ -10,6 +10,7 @@
 #include "dravlink/statements.h"
 #include "dravlink/tpgtable.h"
 #include "drivers/framed/fp_receipt_flow.h"
+#include "drivers/framed/receipt_guard.h"
 #include "fiscal/fp_artsync.h"
 #include "fiscal/fp_state.h"
 #include "fiscal/fpprodaja.h"
@@ -148,6 +149,9 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         problem = "Stavke racuna se ne mogu procitati.";
     if (problem.empty())
         problem = fiscal::fpSaleLineProblem(checked, TaxGroups, true);
+    // The service has no form for a negative line: it would refuse the whole document.
+    if (problem.empty())
+        problem = framed::negativeLineProblem(checked, 3);
     std::vector<SaleLine> lines;
     if (problem.empty() && !readSaleLines(*window, cDokId, lines))
         problem = "Stavke racuna se ne mogu procitati.";
@@ -167,12 +171,22 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
 
     std::string document = std::string(Declaration) + CrLf + "<RACUN>" + CrLf;
     for (const SaleLine &line : lines)
-        document += "\t<DATA BCR=" + hcpXmlValue(std::to_string(line.plu)) + " PRC="
+        // A line of quantity 0 sells nothing, and the service refuses a document holding one.
+        if (!line.kol.round(3).isZero())
+            document += "\t<DATA BCR=" + hcpXmlValue(std::to_string(line.plu)) + " PRC="
                     + hcpXmlValue(NUMTOSTR(line.cena.round(2), 2)) + " AMN=" + hcpXmlValue(NUMTOSTR(line.kol.round(3), 3))
                     + "/>" + CrLf;
     document += "</RACUN>";
     if (!Message(document)) {
+        // A refusal the service stated whole, with no receipt open after it:
+        // nothing of this receipt is on the device and it may be issued again.
+        const bool refused = !NoAnswer() && statedRefusal();
         gui::prompt().message(nullptr, "Greska", "Neuspesno slanje racuna");
+        if (refused) {
+            const std::optional<fiscal::FpReceiptState> state = receiptState();
+            if (state && !state->lOpen)
+                fiscal::fpMarkFailed(cDokId);
+        }
         return giveFocusBack();
     }
 

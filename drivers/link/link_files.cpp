@@ -104,6 +104,11 @@ bool replyDone(const std::vector<std::string> &fields)
     return fields.size() >= 2 && fields[1].starts_with('T');
 }
 
+bool replyRefused(const std::vector<std::string> &fields)
+{
+    return fields.size() >= 3 && fields[1].starts_with('F') && !fields[2].empty();
+}
+
 std::vector<Article> articleList(std::string_view reply, int *lines)
 {
     const std::vector<std::string> all = FILETOARRAY(reply);

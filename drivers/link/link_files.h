@@ -53,6 +53,11 @@ std::string replyField(const std::vector<std::string> &fields, size_t n);
 // command out. A reply without a field 2 never counts as done.
 bool replyDone(const std::vector<std::string> &fields);
 
+// True when the reply is a whole refusal: field 2 begins with "F" and field 3
+// holds the device program's message. Anything else that is not done may have
+// been carried out.
+bool replyRefused(const std::vector<std::string> &fields);
+
 // One article of the device's list (the reply to "ACS", one line each: fields 3, 5,
 // 6 and 7 are its number, name, tax group and price).
 struct Article

@@ -352,18 +352,25 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
             if (link::replyDone(fields))
                 return FpHandOver::Printed;
         }
+        const bool refused = answer && link::replyRefused(fields);
+        // Withdrawn while it still waited: the device program never had it.
+        const bool withdrawn = !refused && FILEEXISTS(exchangeFile(name)) && FILEDELETE(exchangeFile(name));
         if (choice == 2) {
-            if (answer)
-                return FpHandOver::NotPrinted;
-            // Withdrawn before the device program took it: nothing of it printed.
-            if (FILEEXISTS(exchangeFile(name)) && FILEDELETE(exchangeFile(name)))
+            // Only a stated refusal or a withdrawn file tells that nothing printed.
+            if (refused || withdrawn)
                 return FpHandOver::NotPrinted;
             return FpHandOver::Unknown;
         }
-        // Still waiting in the exchange folder: the device program has not taken it,
-        // and a second copy would only replace it.
-        if (!FILEEXISTS(exchangeFile(name)) && !stageAndSend(name, cText))
-            return notHandedOver();
+        if (refused || withdrawn) {
+            if (!stageAndSend(name, cText))
+                return notHandedOver();
+        } else if (!FILEEXISTS(exchangeFile(name))) {
+            // Taken without a whole answer: it may have printed, and a second copy
+            // could print it twice. Only its reply is awaited again.
+            gui::prompt().message(oWin, Paznja,
+                                  "Fiskalni uredjaj je preuzeo racun bez ispravnog odgovora; racun se ne salje "
+                                  "ponovo.");
+        }
         answer = Receive(reply);
     }
 }

@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 #include "dravlink/statements.h"
 #include "drivers/framed/fp_receipt_flow.h"
+#include "drivers/framed/paper_wait.h"
 #include "fiscal/naplata.h"
 #include "gui/prompt.h"
 #include "platform/clock.h"
@@ -366,17 +367,18 @@ void TFpPosNet::ErrDisplay() const
 
 // Receipt commands --------------------------------------------------------------
 
-void TFpPosNet::waitForPaper()
+bool TFpPosNet::waitForPaper()
 {
     while (ProvPapir())
-        gui::prompt().message(nullptr, "Paznja !",
-                              std::string("Nema papira !") + CrLf + CrLf
-                                  + "Zamenite papir kako bi prodaja bila moguca !");
+        if (!framed::askForPaper())
+            return false;
+    return true;
 }
 
 bool TFpPosNet::receiptDrawer()
 {
-    waitForPaper();
+    if (!waitForPaper())
+        return false;
     OpnDrw();
     return !NoAnswer();
 }
@@ -488,7 +490,8 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
     device.articles.price = [](int64_t, const Decimal &) { return true; };
     device.articles.marksProgrammed = false;
     device.taxGroups = 10;
-    device.turnover = [this] { return Promet(); };
+    // No turnover: which field of the totals reply ("$t") holds it is not known,
+    // and a wrong guess would take a printed receipt for one that did not print.
     device.header = [this, cDokId] { receiptHeader(cDokId); };
     // Only "*t" opens the receipt: a printer that left the header or the drawer
     // unanswered is sent nothing more, and holds nothing of the receipt.
@@ -562,14 +565,6 @@ Value TFpPosNet::RacunPlati(const Decimal &nAmount)
 bool TFpPosNet::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
     return acknowledged(TrsEnd(nGot, nCek, nKre));
-}
-
-std::optional<Decimal> TFpPosNet::Promet()
-{
-    const Value totals = GetTot();
-    if (!totals.isArray() || !numberAt(*totals.toArray(), 0))
-        return std::nullopt;
-    return hundredths(totals.toArray()->at(0));
 }
 
 // Article memory ------------------------------------------------------------------
@@ -729,7 +724,8 @@ Value TFpPosNet::DocEnd()
 Value TFpPosNet::Izvestaj(QWidget *oWin, const std::string &cType, const dravlink::Date &dFrom,
                           const dravlink::Date &dTo)
 {
-    waitForPaper();
+    if (!waitForPaper())
+        return Value();
     if (cType == "D") {
         const FpClock clock = GetClk();
         // Without the printer's own date there is no report to ask for, and

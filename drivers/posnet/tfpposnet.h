@@ -58,8 +58,6 @@ public:
     std::optional<fiscal::FpReceiptState> RacunInfo() override;
     dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
     dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
-    // The payments taken since the last daily report ("$t").
-    std::optional<dravlink::Decimal> Promet() override;
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                       const dravlink::Decimal &nKre) override;
     // The last exchange got no reply (error 31).
@@ -115,7 +113,8 @@ protected:
     // Receipt commands. TrsHdr: the paper check and the drawer (receiptDrawer),
     // then the opening.
     dravlink::Value TrsHdr();
-    // False when the printer did not answer the drawer.
+    // False when the user gave up waiting for paper or the printer did not
+    // answer the drawer.
     bool receiptDrawer();
     dravlink::Value TrsLine(const std::string &cNaziv, const dravlink::Decimal &nCena, const dravlink::Decimal &nKol,
                             int64_t nTarifa, const std::string &cJm);
@@ -170,8 +169,9 @@ protected:
     // The open receipt: {open, amount still to pay, its subtotal}; no value
     // when the printer did not answer.
     std::optional<fiscal::FpReceiptState> receiptState();
-    // The paper check of receipts and reports: until the paper is back.
-    void waitForPaper();
+    // The paper check of receipts and reports: until the paper is back; false
+    // when the user gave up.
+    bool waitForPaper();
     void receiptHeader(const std::string &cDokId);
     bool saleLine(const fiscal::FpSaleLine &line);
 

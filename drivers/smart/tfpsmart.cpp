@@ -384,6 +384,11 @@ std::optional<FpReceiptState> TFpSmart::RacunInfo()
     return FpReceiptState{false, Decimal(0), std::nullopt};
 }
 
+std::vector<fiscal::FpPayKind> TFpSmart::PayOrder() const
+{
+    return {fiscal::FpPayKind::Cash, fiscal::FpPayKind::Cheque, fiscal::FpPayKind::Card};
+}
+
 Value TFpSmart::RacunPlati(const Decimal &)
 {
     return Value();

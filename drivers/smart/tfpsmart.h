@@ -53,6 +53,10 @@ public:
     dravlink::Value Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay) override;
     // {false, 0}: the device cannot tell.
     std::optional<fiscal::FpReceiptState> RacunInfo() override;
+    // Nothing asks the device whether it holds an open receipt.
+    bool CanTellOpenReceipt() const override { return false; }
+    // Cash, cheque, card: TrsEnd's order.
+    std::vector<fiscal::FpPayKind> PayOrder() const override;
     // Sends nothing.
     dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
     // The greeting, then the payments.

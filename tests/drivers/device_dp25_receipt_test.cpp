@@ -84,10 +84,13 @@ TEST_F(DeviceDp25Receipt, PaperOutBeforeTheSecondLineHoldsTheReceiptUntilItRetur
     std::string dokId;
     session("FpDp25", [&](fiscal::TFpDriver &fp) {
         dokId = receipt("000001", {{"000001", "1.000", "160.00"}, {"000015", "1.000", "750.00"}});
+        boxes.answer(cp852("Papir je zamenjen"));
+        boxes.answer(cp852("Papir je zamenjen"));
         fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(910), Decimal(910)));
     });
-    EXPECT_EQ(shown(), (std::vector<std::string>{"Greska ! Fiskalni printer:\r\n(30) Nema papira",
-                                                 "Greska ! Fiskalni printer:\r\n(30) Nema papira"}));
+    const std::string askPaper = "Paznja ! Nema papira !;;Zamenite papir kako bi prodaja bila moguca !";
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Greska ! Fiskalni printer:\r\n(30) Nema papira", askPaper,
+                                                 "Greska ! Fiskalni printer:\r\n(30) Nema papira", askPaper}));
     EXPECT_EQ(stateOf(dokId), "S");
     const Frames frames = sim.frames();
     const Frames held = {"52 S+1", "74 X", "74 X", "74 X", "52 S+2"};

@@ -5,6 +5,8 @@
 #include "fp600_family_fixture.h"
 
 #include "dravlink/date.h"
+#include "core/codepage.h"
+#include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
 
 #include <gtest/gtest.h>
@@ -78,4 +80,59 @@ TEST_F(DeviceFp550Receipt, AnOpenCoverStopsTheReceiptWithItsOwnText)
     EXPECT_EQ(boxesShown.front(), "Greska [Fp550:48] (51) Fiskalni printer:\r\n(25) Poklopac stampaca otvoren");
     EXPECT_NE(boxesShown.back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
     EXPECT_NE(stateOf(dokId), "S");
+}
+
+// Paper running out in the middle of a receipt, on both printers that wait for
+// paper: the refused line waits in a box and goes again once paper is back; a
+// receipt given up is left to the recovery, which is told what the printer
+// answered, never that it could not be reached.
+TEST_F(DeviceFp550Receipt, PaperOutInTheMiddleOfAReceipt)
+{
+    struct Case
+    {
+        std::string model;
+        std::string driver;
+        std::string paper; // the fault: paper out from the second line
+        std::vector<std::string> answers;
+        std::string state;
+        long lineFrames; // "52" frames received
+    };
+    const Case cases[] = {
+        {"fp550", "FpGaleb", "paper:52:1@2", {"Papir je zamenjen"}, "S", 3},
+        {"dp25", "FpDp25", "paper:52:1@2", {"Papir je zamenjen"}, "S", 3},
+        {"fp550", "FpGaleb", "paper:52:100@2", {"Odustani"}, "U", 2},
+        {"dp25", "FpDp25", "paper:52:100@2", {"Odustani"}, "U", 2},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model + " " + c.paper);
+        boxes.clear();
+        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
+        test::Fp600SimPeer peer;
+        if (!startNow(peer, c.model, {"--fault", c.paper}))
+            GTEST_SKIP() << "fp600_sim is not built";
+        std::string dokId;
+        session(c.driver, [&](fiscal::TFpDriver &fp) {
+            dokId = receipt(std::to_string(400000 + ++number),
+                            {{"000001", "1.000", "160.00"}, {"000015", "1.000", "750.00"}});
+            for (const std::string &a : c.answers)
+                boxes.answer(cp852(a));
+            fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(910), Decimal(910)));
+            EXPECT_EQ(boxes.pendingAnswers(), 0u);
+            EXPECT_EQ(stateOf(dokId), c.state);
+            if (c.state == "U")
+                fiscal::fpResolveSending(&panel, fp);
+        });
+        const Frames frames = peer.frames();
+        EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string &f) { return f.starts_with("52 "); }),
+                  c.lineFrames)
+            << testing::PrintToString(frames);
+        for (const std::string &box : shown())
+            EXPECT_EQ(box.find("Komunikacija sa uredjajem nije moguca"), std::string::npos) << box;
+        // Printed only when the printer took the whole bill.
+        if (c.state == "S")
+            EXPECT_EQ(std::count(frames.begin(), frames.end(), "56 "), 1);
+        else
+            EXPECT_NE(stateOf(dokId), "S");
+    }
 }

@@ -193,12 +193,22 @@ TEST_F(DeviceFp600, DeviceStatusErrorIsShownWithItsTitle)
 
 TEST_F(DeviceFp600, PaperOutHoldsTheOpeningUntilItClears)
 {
-    open({"--fault", "status:74:2:01@2"});
+    open({"--fault", "status:74:2:01@2", "--fault", "status:74:2:01@5"});
+    boxes.answer("Papir je zamenjen");
     EXPECT_TRUE(fp->TrsHdr());
-    EXPECT_EQ(titles(), (std::vector<std::string>{
-                            "Greska [Fp600:74] (51) Fiskalni printer:\r\n(30) Nema papira",
-                            "Paznja ! Nema papira !\r\n\r\nZamenite papir kako bi prodaja bila moguca !"}));
+    const std::string askPaper = "Paznja ! Nema papira !;;Zamenite papir kako bi prodaja bila moguca !";
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Greska [Fp600:74] (51) Fiskalni printer:\r\n(30) Nema papira",
+                                                  askPaper}));
     EXPECT_EQ(sim.frames(), (Frames{"74 X", "74 X", "74 X", "106 ", "48 1;5826,1"}));
+
+    // Given up while the paper is still out: the receipt is not opened.
+    sim.clearLog();
+    boxes.clear();
+    boxes.answer("Odustani");
+    EXPECT_FALSE(fp->TrsHdr());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Greska [Fp600:74] (51) Fiskalni printer:\r\n(30) Nema papira",
+                                                  askPaper}));
+    EXPECT_EQ(sim.frames(), (Frames{"74 X", "74 X"}));
 }
 
 TEST_F(DeviceFp600, FrameFaults)

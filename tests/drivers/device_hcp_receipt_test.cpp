@@ -5,6 +5,7 @@
 #include "sim_device_test.h"
 
 #include "drivers/hcp/hcp_codec.h"
+#include "fiscal/fp_state.h"
 
 #include "fiscal/fiscal_db_session.h"
 #include "fiscal/placanje.h"
@@ -138,4 +139,82 @@ TEST_F(DeviceHcpReceipt, SoldArticlesBetweenTwoClosingMoments)
                                 line(1, 0xFF, std::string(32, '-')),
                             }));
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+}
+
+// The lines that reach the printer, against each reading of the receipt state's
+// second field: a line of quantity 0 is left off, a negative line (the printer
+// has no form for one) stops the receipt before anything goes out, and a
+// receipt left open on the printer never takes another bill's lines.
+TEST_F(DeviceHcpReceipt, OnlyTheBillsOwnLinesReachThePrinter)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<std::vector<std::string>> lines;
+        bool leftOpenBefore; // the previous bill's payment got no answer
+        std::string state;
+        size_t lineFrames;
+        std::string box; // in the first box shown for this bill
+    };
+    const Case cases[] = {
+        {"quantity 0", {{"000001", "0", "100.00"}, {"000015", "1.000", "50.00"}}, false, "S", 1, ""},
+        {"negative", {{"000001", "1.000", "100.00"}, {"000015", "-1.000", "50.00"}}, false, "G", 0,
+         "ima negativnu kolicinu"},
+        {"left open", {{"000015", "1.000", "50.00"}}, true, "G", 0, "Na fiskalnom uredjaju je otvoren racun "},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        // The state's second field matters only where a receipt is open before.
+        const std::vector<std::string> readings =
+            c.leftOpenBefore ? std::vector<std::string>{"paid", "total", "zero"} : std::vector<std::string>{"paid"};
+        for (const std::string &field2 : readings) {
+            SCOPED_TRACE(field2 + ": " + c.name);
+            ASSERT_TRUE(till.exec("delete from fp_artikli;"));
+            boxes.clear();
+            test::HcpSimPeer peer;
+            std::vector<std::string> args = {"--field2", field2};
+            if (c.leftOpenBefore)
+                args.insert(args.end(), {"--fault", "silent:33@1"});
+            if (!peer.start(args))
+                GTEST_SKIP() << "hcp_sim is not built";
+            test::HcpProbe d;
+            d.Init({Value(), Value(), Value(test::HcpSimPeer::Port), Value(), Value()});
+            d.Create();
+            ASSERT_TRUE(d.Open());
+            std::string before;
+            if (c.leftOpenBefore) {
+                before = receipt(std::to_string(200000 + ++number), {{"000001", "1.000", "100.00"}});
+                d.Racun(&panel, before, fiscal::newPlacanje(Decimal(100), Decimal(100)));
+                ASSERT_EQ(fiscal::fpStanje(before), fiscal::FpStanje::Sending);
+            }
+            peer.clearLog();
+            boxes.clear();
+            const std::string dokId = receipt(std::to_string(200000 + ++number), c.lines);
+            d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(50), Decimal(50)));
+
+            EXPECT_EQ(std::string(1, static_cast<char>(fiscal::fpStanje(dokId))), c.state);
+            const Lines frames = peer.frames();
+            EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                                    [](const std::string &f) { return f.starts_with("02 09 30 "); }),
+                      static_cast<long>(c.lineFrames))
+                << testing::PrintToString(frames);
+            for (const std::string &f : frames)
+                EXPECT_FALSE(f.starts_with("02 09 30 ") && f.substr(21, 11) == "00 00 00 00") << f;
+            if (c.box.empty()) {
+                EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+            } else {
+                ASSERT_FALSE(boxes.empty());
+                EXPECT_NE(shown().front().find(c.box), std::string::npos) << testing::PrintToString(shown());
+                EXPECT_NE(shown().back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+            }
+            if (c.leftOpenBefore) {
+                EXPECT_NE(shown().front().find(before), std::string::npos);
+                // The printer still holds the earlier bill alone.
+                const fiscal::FpReceiptState open = d.TrsInfo();
+                EXPECT_TRUE(open.lOpen);
+                EXPECT_EQ(open.nAmount, Decimal(100));
+            }
+            d.Close();
+        }
+    }
 }

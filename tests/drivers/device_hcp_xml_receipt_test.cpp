@@ -148,7 +148,7 @@ TEST_F(DeviceHcpXmlReceipt, FailedLinesSendNoPaymentAndAFailedPaymentIsReported)
              fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
     EXPECT_EQ(boxTexts().back(), "Greska: Neuspesno slanje racuna");
     const Lines first = sim.requests();
-    EXPECT_EQ(first.size(), 2u); // the article and the lines
+    EXPECT_EQ(first.size(), 3u); // the article, the lines and the receipt's state after the refusal
     boxes.clear();
 
     fp.Racun(&panel, receipt("000002", {{"000900", "1.000", "120.50"}}),
@@ -186,4 +186,61 @@ TEST_F(DeviceHcpXmlReceipt, TheDailyReportMayClearTheArticles)
     EXPECT_FALSE(sim.state().front().starts_with("article"));
     // The driver records no daily report row.
     EXPECT_EQ(till.query("select count(*) from kasa_report"), "0");
+}
+
+// The lines document: a line of quantity 0 is left off, a negative line stops
+// the receipt before anything is sent, and a document the service refused whole
+// with no receipt open leaves nothing on the device (failed, may be issued
+// again), while a reply cut short leaves it to the recovery.
+TEST_F(DeviceHcpXmlReceipt, TheLinesDocumentHoldsOnlyWhatTheServiceCanTake)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<std::string> faults;
+        std::vector<std::vector<std::string>> lines;
+        std::string state;
+        long lineElements; // sale lines in the lines documents sent
+        std::string box;   // in the first box, "" for none shown
+    };
+    const Case cases[] = {
+        {"quantity 0", {}, {{"000900", "0", "120.50"}, {"000900", "2.000", "120.50"}}, "S", 1, ""},
+        {"negative", {}, {{"000900", "2.000", "120.50"}, {"000900", "-1.000", "120.50"}}, "G", 0,
+         "ima negativnu kolicinu"},
+        {"refused whole", {"status:RACUN:31@1"}, {{"000900", "1.000", "120.50"}}, "G", 1, "Kod:["},
+        {"reply cut short", {"cut:RACUN@1"}, {{"000900", "1.000", "120.50"}}, "U", 1, "Kod:["},
+    };
+    int number = 500000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        test::HcpXmlSimPeer peer;
+        std::vector<std::string> args;
+        for (const std::string &f : c.faults)
+            args.insert(args.end(), {"--fault", f});
+        if (!peer.start(args))
+            GTEST_SKIP() << "hcp_xml_sim is not built";
+        test::HcpXmlProbe d;
+        d.Init({Value(), Value(), Value(peer.port), Value(), Value(false)});
+        d.Create();
+        const std::string dokId = receipt(std::to_string(++number), c.lines);
+        d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("241"), Decimal::parse("241")));
+        EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), c.state);
+        long elements = 0;
+        for (const std::string &request : peer.requests()) {
+            if (request.find("<RACUN>") == std::string::npos || request.find("PAY=") != std::string::npos)
+                continue;
+            for (size_t at = request.find("<DATA BCR="); at != std::string::npos; at = request.find("<DATA BCR=", at + 1))
+                ++elements;
+            EXPECT_EQ(request.find("AMN='0.000'"), std::string::npos) << request;
+            EXPECT_EQ(request.find("AMN='-"), std::string::npos) << request;
+        }
+        EXPECT_EQ(elements, c.lineElements);
+        if (c.box.empty()) {
+            EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxTexts());
+        } else {
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_NE(boxTexts().front().find(c.box), std::string::npos) << testing::PrintToString(boxTexts());
+        }
+    }
 }

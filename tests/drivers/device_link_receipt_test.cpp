@@ -96,7 +96,8 @@ TEST_F(DeviceLinkReceipt, ARefusalAsksWhetherToSendAgain)
     const std::vector<Case> cases = {
         {"x;F;Nema papira", {2}, "Nema papira" + Again, 1, "G"},
         {"x;F;Nema papira;Zamenite rolnu\r\n", {1}, "Nema papira;Zamenite rolnu" + Again, 2, "S"},
-        {"x;F", {0, 1}, "Neispravan odgovor fiskalnog uredjaja." + Again, 2, "S"},
+        // No message: not a whole refusal, the device program may have printed it.
+        {"x;F", {0, 2}, "Neispravan odgovor fiskalnog uredjaja." + Again, 1, "U"},
     };
     int broj = 1;
     for (const Case &c : cases) {
@@ -124,7 +125,7 @@ TEST_F(DeviceLinkReceipt, ARefusalAsksWhetherToSendAgain)
         EXPECT_EQ(state(dokId), c.state);
         if (c.state == "G") {
             EXPECT_EQ(boxes.last().text, "Fiskalni racun " + dokId + " nije izdat.");
-        } else {
+        } else if (c.state == "S") {
             EXPECT_EQ(boxes.calls().size(), c.answers.size());
         }
     }
@@ -160,8 +161,8 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
         EXPECT_EQ(boxes.calls()[0].text, "Fiskalni uredjaj nije odgovorio." + Again);
     }
 
-    // No reply while the file still waits: "Da" waits again without a second copy,
-    // "Ne" withdraws it, so nothing of it can print.
+    // No reply while the file still waits: "Da" withdraws it and hands it over
+    // anew, "Ne" withdraws it, so nothing of it can print.
     boxes.clear();
     peer.clear();
     peer.script("F", {Reply::None});
@@ -224,4 +225,53 @@ TEST_F(DeviceLinkReceipt, NothingIsSentThatCannotBeAndTheMirrorFollowsTheDevice)
     EXPECT_NE(till.query("select count(*) from fp_artikli"), "0");
     fp.ArtikleBrisi();
     EXPECT_EQ(till.query("select count(*) from fp_artikli"), "0");
+}
+
+// What the device program does with a receipt it does not answer is not known;
+// against each reading the receipt is written once, a second copy only of a
+// file withdrawn unread, and only a whole refusal or a withdrawn file counts as
+// not printed.
+TEST_F(DeviceLinkReceipt, AFileTakenWithoutAWholeAnswerIsNeverWrittenAgain)
+{
+    const std::string Taken = "Fiskalni uredjaj je preuzeo racun bez ispravnog odgovora; racun se ne salje ponovo.";
+    struct Case
+    {
+        std::string name;
+        Reply reply;
+        std::vector<int> answers; // 1 Da, 2 Ne
+        std::string state;
+        size_t printed;
+        bool toldTaken; // the box saying it is not sent again
+    };
+    const Case cases[] = {
+        {"taken, Da then Ne", Reply::Taken, {1, 2}, "U", 1, true},
+        {"dropped, Da then Ne", Reply::Dropped, {1, 2}, "U", 0, true},
+        {"damaged reply, Ne", Reply::Damaged, {2}, "U", 1, false},
+        {"damaged reply, Da then Ne", Reply::Damaged, {1, 2}, "U", 1, true},
+        {"whole refusal, Ne", Reply::Refusal, {2}, "G", 0, false},
+        {"left waiting, Ne", Reply::None, {2}, "G", 0, false},
+    };
+    int broj = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.clear();
+        boxes.clear();
+        peer.setRefusal("x;F;Nema papira");
+        peer.script("F", {c.reply});
+        for (int a : c.answers)
+            boxes.answer(a);
+        const size_t printedBefore = peer.printed().size();
+        const std::string dokId = receipt("0000" + std::to_string(broj++), {{"000001", "1.000", "150.00"}});
+        fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+        EXPECT_EQ(boxes.pendingAnswers(), 0u);
+        EXPECT_EQ(peer.received().size(), 1u) << testing::PrintToString(peer.received());
+        EXPECT_EQ(peer.printed().size() - printedBefore, c.printed);
+        EXPECT_EQ(state(dokId), c.state);
+        bool told = false;
+        for (const auto &call : boxes.calls())
+            told = told || call.text == Taken;
+        EXPECT_EQ(told, c.toldTaken) << testing::PrintToString(shown());
+        EXPECT_FALSE(std::filesystem::exists(peer.folder() / ("PF0000" + std::to_string(broj - 1) + ".DAT")));
+    }
+    EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
 }

@@ -109,18 +109,18 @@ TEST_F(DevicePosNetReceipt, EachLineWithItsOwnPriceAndLargeQuantitiesSplit)
     EXPECT_EQ(till.query("select sifra, plu, cena, coalesce(stt, false) from fp_artikli order by plu"),
               "000001|1|140.00|f\n000015|2|750.00|f");
     const Lines codes = sim.codes();
-    EXPECT_EQ(codes, (Lines{"$t", "#i", "ST", "*w", "*t", "*l", "*l", "*l", "*l", "*i", "*u", "*e", "*i"}));
+    EXPECT_EQ(codes, (Lines{"#i", "ST", "*w", "*t", "*l", "*l", "*l", "*l", "*i", "*u", "*e", "*i"}));
     const Lines frames = sim.frames();
     ASSERT_EQ(frames.size(), codes.size());
-    EXPECT_EQ(Lines(frames.begin() + 5, frames.begin() + 9), (Lines{
+    EXPECT_EQ(Lines(frames.begin() + 4, frames.begin() + 8), (Lines{
                                                                  saleLine("Espresso", "15000", "1000"),
                                                                  saleLine("Pljeskavica", "75000", "12000"),
                                                                  saleLine("Pljeskavica", "75000", "500"),
                                                                  saleLine("Espresso", "14000", "2000"),
                                                              }));
-    EXPECT_EQ(frames[11], hexFrame("*e", {n("980500"), n("0"), n("0")}));
+    EXPECT_EQ(frames[10], hexFrame("*e", {n("980500"), n("0"), n("0")}));
     EXPECT_EQ(stanje(dokId), "S");
-    EXPECT_EQ(fp.Promet(), Decimal(9805));
+    EXPECT_EQ(test::simTurnover(fp), Decimal(9805));
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
 
     // The next receipt numbers nothing anew.
@@ -201,7 +201,7 @@ TEST_F(DevicePosNetReceipt, ASwitchedOffPrinterFailsTheReceiptWithoutHoldingTheT
     const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
     // Asked once, then nothing of the receipt was sent: it may be printed later.
-    EXPECT_EQ(sim.codes(), (Lines{"$t"}));
+    EXPECT_EQ(sim.codes(), (Lines{"#i"}));
     EXPECT_EQ(stanje(dokId), "G");
     // The communication message is the only word about it.
     ASSERT_EQ(boxes.calls().size(), 2u);
@@ -218,17 +218,17 @@ TEST_F(DevicePosNetReceipt, APaymentWhoseReplyIsLostIsNotPaidTwice)
     const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
     // Unanswered: nothing more is asked, and the receipt waits for the recovery.
-    EXPECT_EQ(sim.codes(), (Lines{"$t", "#i", "ST", "*w", "*t", "*l", "*i", "*u", "*e"}));
+    EXPECT_EQ(sim.codes(), (Lines{"#i", "ST", "*w", "*t", "*l", "*i", "*u", "*e"}));
     EXPECT_EQ(stanje(dokId), "U");
     EXPECT_EQ(shown(), (Lines{"Paznja " + Question, NoReply}));
 
-    // The printer closed it and its turnover moved: printed, and paid once.
+    // The printer closed it, but no reply whose layout is known tells that this
+    // receipt printed: left to the administrator, never issued again, paid once.
     EXPECT_EQ(fiscal::fpResolveSending(&panel, fp), fiscal::FpRecovery::Done);
     const Lines codes = sim.codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "*e"), 1);
-    EXPECT_EQ(stanje(dokId), "S");
-    EXPECT_EQ(fp.Promet(), Decimal(150));
-    EXPECT_EQ(boxes.calls().size(), 2u) << testing::PrintToString(shown());
+    EXPECT_EQ(stanje(dokId), "N");
+    EXPECT_EQ(test::simTurnover(fp), Decimal(150));
 }
 
 TEST_F(DevicePosNetReceipt, APrinterFallenSilentIsToldOnceAndTheRecoverySettlesTheReceipt)
@@ -239,8 +239,9 @@ TEST_F(DevicePosNetReceipt, APrinterFallenSilentIsToldOnceAndTheRecoverySettlesT
         Lines codes;           // what the printer received of the receipt
         std::string state;     // after the receipt
         std::string recovered; // after the recovery, the printer answering again
+        int turnover;          // what the printer took in all
     };
-    const Lines opening = {"$t", "#i", "ST", "*w", "*t"};
+    const Lines opening = {"#i", "ST", "*w", "*t"};
     auto upTo = [&](Lines more) {
         Lines all = opening;
         all.insert(all.end(), more.begin(), more.end());
@@ -248,13 +249,14 @@ TEST_F(DevicePosNetReceipt, APrinterFallenSilentIsToldOnceAndTheRecoverySettlesT
     };
     const Case cases[] = {
         // The opening was never sent: nothing of the receipt is on the printer.
-        {"silent:#i", {"$t", "#i"}, "G", "G"},
-        {"silent:*w", {"$t", "#i", "ST", "*w"}, "G", "G"},
+        {"silent:#i", {"#i"}, "G", "G", 0},
+        {"silent:*w", {"#i", "ST", "*w"}, "G", "G", 0},
         // The opening sent: the printer may hold the receipt, the recovery asks it.
-        {"silent:*t", opening, "U", "G"},
-        {"lost:*t", opening, "U", "G"},
-        {"silent:*l@2", upTo({"*l", "*l"}), "U", "N"},
-        {"silent:*i@1", upTo({"*l", "*l", "*i"}), "U", "S"},
+        // With nothing open and no turnover to tell, the administrator decides.
+        {"silent:*t", opening, "U", "N", 0},
+        {"lost:*t", opening, "U", "N", 0},
+        {"silent:*l@2", upTo({"*l", "*l"}), "U", "N", 150},
+        {"silent:*i@1", upTo({"*l", "*l", "*i"}), "U", "S", 900},
     };
     int number = 0;
     for (const Case &c : cases) {
@@ -284,7 +286,7 @@ TEST_F(DevicePosNetReceipt, APrinterFallenSilentIsToldOnceAndTheRecoverySettlesT
         const std::optional<fiscal::FpReceiptState> after = d.RacunInfo();
         ASSERT_TRUE(after.has_value());
         EXPECT_FALSE(after->lOpen);
-        EXPECT_EQ(d.Promet(), c.recovered == "S" ? Decimal(900) : c.recovered == "N" ? Decimal(150) : Decimal(0));
+        EXPECT_EQ(test::simTurnover(d), Decimal(c.turnover));
         d.Close();
     }
 }
@@ -302,9 +304,75 @@ TEST_F(DevicePosNetReceipt, TheDailyReportEmptiesTheArticlesOnRequest)
     EXPECT_EQ(sim.frames().back(), hexFrame("#j", {s("1")}));
     EXPECT_EQ(till.query("select count(*) from fp_artikli"), "0");
     // The printer's turnover starts again; the next receipt numbers its article anew.
-    EXPECT_EQ(fp.Promet(), Decimal(0));
+    EXPECT_EQ(test::simTurnover(fp), Decimal(0));
     fp.Racun(&panel, receipt("000002", {{"000015", "1.000", "750.00"}}),
              fiscal::newPlacanje(Decimal(750), Decimal(750)));
     EXPECT_EQ(till.query("select sifra, plu from fp_artikli"), "000015|1");
     EXPECT_EQ(boxes.calls().size(), 1u) << testing::PrintToString(shown());
+}
+
+// The totals reply's layout is not known, so the driver reads no turnover from
+// it, whatever the printer puts there: a receipt is judged by what the printer
+// says of its open receipt alone. A printer out of paper can be given up.
+TEST_F(DevicePosNetReceipt, NothingRestsOnTheTotalsReplyAndPaperOutCanBeGivenUp)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<std::string> faults;
+        std::vector<std::string> answers; // to the boxes that ask, in order
+        bool paperOut;
+        std::string state;     // after the receipt
+        std::string recovered; // after the recovery
+        int turnover;          // what the printer took in all
+        int payments;          // "*e" frames received
+    };
+    const Case cases[] = {
+        {"printed", {}, {}, false, "S", "S", 150, 1},
+        {"payment answered after the wait", {"lost:*e"}, {"Ne"}, false, "U", "N", 150, 1},
+        {"paper out for good", {"status:st:72"}, {"Papir je zamenjen", "Odustani"}, true, "G", "G", 0, 0},
+    };
+    int number = 0;
+    for (const char *layout : {"turnover", "count", "grand"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(layout) + ": " + c.name);
+            boxes.clear();
+            test::PosNetSimPeer peer;
+            std::vector<std::string> args = {"--totals", layout};
+            for (const std::string &f : c.faults)
+                args.insert(args.end(), {"--fault", f});
+            if (!peer.start(args))
+                GTEST_SKIP() << "posnet_sim is not built";
+            test::PosNetProbe d;
+            d.Init({Value(), Value(), Value(test::PosNetSimPeer::Port), Value(), Value(false)});
+            d.Create();
+            ASSERT_TRUE(d.Open());
+            const std::string dokId = receipt(std::to_string(300000 + ++number), {{"000001", "1.000", "150.00"}});
+            ASSERT_TRUE(
+                till.exec("update kasa_dok set iznos=150, pl_got=150 where vd='255' and dokid='" + dokId + "';"));
+            for (const std::string &a : c.answers)
+                boxes.answer(cp852(a));
+            d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+            EXPECT_EQ(boxes.pendingAnswers(), 0u);
+            EXPECT_EQ(stanje(dokId), c.state);
+            const Lines codes = peer.codes();
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), "$t"), 0);
+            if (c.paperOut) {
+                // Given up before the opening: nothing of the receipt was sent.
+                EXPECT_EQ(std::count(codes.begin(), codes.end(), "*t"), 0);
+                EXPECT_NE(shown().front().find("Nema papira !"), std::string::npos);
+                EXPECT_NE(shown().back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+            }
+            if (c.state == "U")
+                EXPECT_EQ(fiscal::fpResolveSending(&panel, d), fiscal::FpRecovery::Done);
+            EXPECT_EQ(stanje(dokId), c.recovered);
+            const Lines after = peer.codes();
+            EXPECT_EQ(std::count(after.begin(), after.end(), "*e"), c.payments);
+            EXPECT_EQ(std::count(after.begin(), after.end(), "$t"), 0);
+            // The printer took the receipt once at most (read in the layout the test knows).
+            if (std::string(layout) == "turnover")
+                EXPECT_EQ(test::simTurnover(d), Decimal(c.turnover));
+            d.Close();
+        }
+    }
 }

@@ -26,7 +26,7 @@ using Lines = std::vector<std::string>;
 namespace {
 
 const std::string CrLf = "\r\n";
-const std::string PaperOut = "Paznja ! Nema papira !\r\n\r\nZamenite papir kako bi prodaja bila moguca !";
+const std::string PaperOut = "Paznja ! Nema papira !;;Zamenite papir kako bi prodaja bila moguca !";
 const std::string Question = "Uradjaj se nije odazvao zadnjih 30 sekundi !;Sacekati jos 30 sekundi ?";
 
 class ArticleList : public fiscal::FpArticleWindow
@@ -182,6 +182,7 @@ TEST_F(DevicePosNet, PaperOutHoldsTheReceiptUntilThePaperIsBack)
     EXPECT_EQ(*bits, (std::array<bool, 8>{false, true, true, true, false, false, true, false}));
     EXPECT_TRUE(boxes.empty());
     // The second query still reports no paper, the third paper.
+    boxes.answer(cp852("Papir je zamenjen"));
     EXPECT_TRUE(fp.TrsHdr().toBool());
     EXPECT_EQ(shown(), (Lines{PaperOut}));
     EXPECT_EQ(sim.codes(), (Lines{"ST", "ST", "ST", "*w", "*t"}));
@@ -365,7 +366,7 @@ TEST_F(DevicePosNet, AReceiptFoundOpenIsReportedCancelledOrClosed)
     fp.RacunPlati(state->nAmount);
     EXPECT_EQ(sim.frames().back(), frame("*e", {n("0"), n("0"), n("0")}));
     EXPECT_FALSE(fp.RacunInfo()->lOpen);
-    EXPECT_EQ(fp.Promet(), Decimal::parse("199.80"));
+    EXPECT_EQ(test::simTurnover(fp), Decimal::parse("199.80"));
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
 }
 

@@ -143,17 +143,21 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
         {"silent:sub@1", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ", "*S450,00K"}, "", "S", "S"},
     };
     int number = 0;
+    // What the subtotal does is not documented: the driver reads nothing from it.
+    for (const char *subtotal : {"total", "empty", "locks"})
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.fault);
+        SCOPED_TRACE(std::string(subtotal) + " " + c.fault);
         ASSERT_TRUE(till.exec("delete from fp_artikli; insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, "
                               "stt) values ('Espresso', '000001', 'KOM', 3, 7, 150.00, true);"));
         boxes.clear();
         test::SmartSimPeer peer;
-        ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--fault", c.fault}));
+        ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--subtotal", subtotal, "--fault", c.fault}));
         test::SmartProbe d;
         ASSERT_TRUE(test::connectSmart(d));
+        // Nothing asks this device for an open receipt: the shared flow asks the user.
+        EXPECT_FALSE(d.CanTellOpenReceipt());
         const std::string dokId =
-            receipt("00001" + std::to_string(++number), {{"000001", "1.000", "150.00"}, {"000001", "2.000", "150.00"}});
+            receipt(std::to_string(100000 + ++number), {{"000001", "1.000", "150.00"}, {"000001", "2.000", "150.00"}});
         d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(450)));
         EXPECT_EQ(peer.texts(), c.texts);
         EXPECT_EQ(state(dokId), c.state);

@@ -80,13 +80,18 @@ protected:
     // Starts the model's simulator keeping the computer's (the fake clock's) time.
     bool startSimNow(const std::string &model, std::vector<std::string> args = {})
     {
+        return startNow(sim, model, std::move(args));
+    }
+    bool startNow(Fp600SimPeer &peer, const std::string &model, std::vector<std::string> args)
+    {
         const std::time_t now = std::chrono::system_clock::to_time_t(clock.wallNow());
         std::tm local{};
         localtime_r(&now, &local);
         char text[32];
         std::strftime(text, sizeof text, "%d-%m-%y %H:%M:%S", &local);
         args.insert(args.begin(), {"--clock", text});
-        return startSim(model, args);
+        args.insert(args.begin(), {"--model", model});
+        return peer.start(args);
     }
 
     // A receipt document of the demo till with lines {sifra, kol, cena}, waiting for its fiscal receipt.

@@ -84,6 +84,7 @@ public:
     using TFpPosNet::DspOut;
     using TFpPosNet::DstSet;
     using TFpPosNet::FormatTxt;
+    using TFpPosNet::GetTot;
     using TFpPosNet::GetClk;
     using TFpPosNet::LineFeed;
     using TFpPosNet::MsgPack;
@@ -106,5 +107,16 @@ public:
     using TFpPosNet::TrsLine;
     using TFpPosNet::TrsSub;
 };
+
+// The printer's turnover as the simulator keeps it, read with "$t" in the
+// simulator's default layout (the turnover first); the driver itself reads no
+// turnover from it.
+inline dravlink::Decimal simTurnover(PosNetProbe &probe)
+{
+    const dravlink::Value totals = probe.GetTot();
+    if (!totals.isArray() || totals.toArray()->empty())
+        return dravlink::Decimal(-1);
+    return totals.toArray()->at(0).toNumber() / 100;
+}
 
 } // namespace kelvora::test

@@ -25,6 +25,11 @@
 //   garble:CMD          answer with wrong check bytes
 //   status:CMD:BYTE:HEX status byte BYTE of the answer (CMD "*": every answer)
 //   reply:CMD:DATA      answer with DATA instead of the command's own answer
+//   paper:CMD:READS     the paper runs out at this frame: it and every later
+//                       printing command (48, 52, 53, 56) are not done, every
+//                       answer reports paper out (status byte 2 bit 0), until
+//                       READS status queries (74) have answered so; then the
+//                       paper is in again
 
 #include "drivers/framed/frame_codec.h"
 #include "simbase/sim_base.h"
@@ -410,6 +415,13 @@ void answer(const std::string &frame)
 int lastSeq = -1;
 std::string lastReply;
 bool switchedOff = false;
+// Status queries still to answer with the paper out; -1 while paper is in.
+int paperOutReads = -1;
+
+bool printing(int cmd)
+{
+    return cmd == 48 || cmd == 52 || cmd == 53 || cmd == 56;
+}
 
 void handle(const std::string &frame)
 {
@@ -449,7 +461,22 @@ void handle(const std::string &frame)
     // Bits that tell a device in order: fiscal mode, formatted, tax rates set (and on
     // the DP-25 the tax number and the memory number set).
     std::string status = isDp25() ? std::string("\0\0\0\0\x06\x1A", 6) : std::string("\0\0\0\0\0\x3A", 6);
-    std::string data = execute(request.cmd, request.data, status);
+    if (const Fault *f = findFault("paper", request.cmd); f && paperOutReads < 0)
+        paperOutReads = f->args.empty() ? 1 : std::atoi(f->args[0].c_str());
+    std::string data;
+    if (paperOutReads >= 0) {
+        status[2] = static_cast<char>(status[2] | 1);
+        if (request.cmd == 74 && paperOutReads-- == 0) {
+            paperOutReads = -1;
+            status[2] = static_cast<char>(status[2] & ~1);
+        }
+        if (printing(request.cmd))
+            logLine("PAPER " + std::to_string(request.cmd));
+        else
+            data = execute(request.cmd, request.data, status);
+    } else {
+        data = execute(request.cmd, request.data, status);
+    }
     if (const Fault *f = findFault("reply", request.cmd))
         data = f->args.empty() ? std::string() : f->args[0];
     for (const Fault &f : faults)

@@ -4,14 +4,17 @@
 // again with 0Fh, and answers the others as the printer would, keeping an
 // article memory, an open receipt, the day's totals, the options and a clock.
 //
-//   hcp_sim [--log FILE] [--clock MS] [--batch N] [--fault KIND:CMD[:ARG][@N]]...
+//   hcp_sim [--log FILE] [--clock MS] [--batch N] [--field2 paid|total|zero]
+//           [--fault KIND:CMD[:ARG][@N]]...
 //
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per frame received,
 // "RX" and its bytes in hexadecimal, "CTRL 06" or "CTRL 0F" for the driver's
 // control bytes, or "BAD <reason>". --clock: the printer's time in milliseconds
 // since 1 January 2000 (UTC); else the computer's. --batch: articles per reply
-// to command 13h (default 20).
+// to command 13h (default 20). --field2: the second field of the receipt state
+// (38h), which nothing documents; each plausible reading: what the open receipt
+// has been paid so far (default), its total, or always 0.
 // Faults, KIND:CMD[:ARG][@N] (CMD two hexadecimal digits; N: only the N-th frame
 // of that command):
 //   nak:CMD           answer 0Fh instead of 06h
@@ -62,6 +65,7 @@ std::vector<Fault> faults;
 std::map<int, int> seen;
 long long clockMs = -1;
 size_t batch = 20;
+std::string field2 = "paid";
 kelvora::sim::PtyPort port;
 
 std::map<uint32_t, Article> articles;
@@ -252,7 +256,10 @@ Outcome execute(int cmd, const std::string &d)
         if (!needs(0))
             return fail(101);
         Outcome out;
-        out.data = NumToByte(8, receiptOpen ? receiptTotal - receiptPaid : 0) + NumToByte(8, receiptPaid)
+        const long long second = field2 == "total" ? (receiptOpen ? receiptTotal : 0)
+                                 : field2 == "zero"  ? 0
+                                                     : receiptPaid;
+        out.data = NumToByte(8, receiptOpen ? receiptTotal - receiptPaid : 0) + NumToByte(8, second)
                    + (receiptOpen ? NumToByte(4, 1) : std::string(4, '\xFF')) + std::string(8 * 3 + 4 + 1, '\0');
         return out;
     }
@@ -359,7 +366,7 @@ Fault faultOf(const kelvora::sim::FaultOption &option)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: hcp_sim [--log FILE] [--clock MS] [--batch N] [--fault KIND:CMD[:ARG][@N]]...\n");
+    std::fprintf(stderr, "usage: hcp_sim [--log FILE] [--clock MS] [--batch N] [--field2 paid|total|zero] [--fault KIND:CMD[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -374,6 +381,8 @@ int main(int argc, char **argv)
             clockMs = std::atoll(value.c_str());
         else if (args.take("--batch", value))
             batch = static_cast<size_t>(std::atoi(value.c_str()));
+        else if (args.take("--field2", field2))
+            return field2 == "paid" || field2 == "total" || field2 == "zero";
         else
             return false;
         return true;

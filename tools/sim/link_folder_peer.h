@@ -5,8 +5,12 @@
 // name and content as strictly as the device program would, and answers with
 // "V" + the same name in "Odgovor" as the test scripted: success, refusal, none
 // (the file is left where it is, as when the program is not running) or late
-// (taken, answered only on deliverLate()). A file it cannot accept is recorded
-// in bad() and refused.
+// (taken, answered only on deliverLate()). What a device program does with a
+// file it does not answer is not documented; each plausible reading: taken
+// (carried out, no reply ever), dropped (taken and thrown away, nothing done)
+// and damaged (carried out, a reply without its fields). A file it cannot
+// accept is recorded in bad() and refused. printed() lists the receipts the
+// device printed.
 //
 // pump() does one round: the program link_sim runs rounds every 20 ms; a test
 // runs one at every wait of the driver (tests/drivers/link_peer_clock.h), so that
@@ -32,7 +36,7 @@ namespace kelvora::sim {
 class LinkFolderPeer
 {
 public:
-    enum class Reply { Success, Refusal, None, Late };
+    enum class Reply { Success, Refusal, None, Late, Taken, Dropped, Damaged };
 
     explicit LinkFolderPeer(std::filesystem::path folder)
         : m_folder(std::move(folder))
@@ -128,7 +132,13 @@ public:
             } else if (reply == Reply::Refusal) {
                 answer = m_refusal;
             } else {
-                answer = success(kind);
+                if (reply == Reply::Dropped)
+                    continue;
+                if (type == 'F')
+                    m_printed.push_back(text);
+                if (reply == Reply::Taken)
+                    continue;
+                answer = reply == Reply::Damaged ? std::string("x;") : success(kind);
             }
             if (reply == Reply::Late)
                 m_late.emplace_back(replyName, answer);
@@ -145,6 +155,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_received;
+    }
+    // The content of every receipt file the device printed, in order.
+    std::vector<std::string> printed() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_printed;
     }
     std::vector<std::string> bad() const
     {
@@ -310,6 +326,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_late;
     std::set<std::string> m_ignored;
     std::vector<std::string> m_received;
+    std::vector<std::string> m_printed;
     std::vector<std::string> m_bad;
     std::string m_refusal = "x;F;Nema papira";
     std::string m_articles;

@@ -6,8 +6,10 @@
 //            [--refusal TEXT] [--late-ms N] [--open AMOUNT]
 //
 // KIND is a command's three letters, "N" (a text) or "F" (a receipt); MODE is
-// success, refusal, none (the file is left alone) or late (answered N ms later,
-// 40000 by default: after the driver's wait). Each file taken is logged as
+// success, refusal, none (the file is left alone), late (answered N ms later,
+// 40000 by default: after the driver's wait), or one reading of a file taken
+// without an answer: taken (carried out, never answered), dropped (thrown away)
+// or damaged (carried out, answered without the reply's fields). Each file taken is logged as
 // "RX <name> <content>", each file refused as "BAD <name> <why>".
 
 #include "link_folder_peer.h"
@@ -58,6 +60,12 @@ bool parseReplies(const std::string &arg, std::string &kind, std::vector<LinkFol
             replies.push_back(LinkFolderPeer::Reply::None);
         else if (mode == "late")
             replies.push_back(LinkFolderPeer::Reply::Late);
+        else if (mode == "taken")
+            replies.push_back(LinkFolderPeer::Reply::Taken);
+        else if (mode == "dropped")
+            replies.push_back(LinkFolderPeer::Reply::Dropped);
+        else if (mode == "damaged")
+            replies.push_back(LinkFolderPeer::Reply::Damaged);
         else
             return false;
     }

@@ -5,12 +5,18 @@
 // for queries, one status byte for the byte 10h. It keeps an open receipt, an
 // article memory by name, the turnover since the last daily report and a clock.
 //
-//   posnet_sim [--log FILE] [--clock YYMMDDhhmm] [--fault KIND:CMD[:ARG][@N]]...
+//   posnet_sim [--log FILE] [--clock YYMMDDhhmm] [--totals LAYOUT]
+//              [--fault KIND:CMD[:ARG][@N]]...
 //
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per frame received,
 // "RX" and its bytes in hexadecimal, "ST" for a status query, or "BAD <reason>".
 // --clock: the printer's local time; else the computer's.
+// --totals: the layout of the totals reply "$t", which nothing documents; each
+// plausible reading: "turnover" (default: the turnover since the daily report,
+// the receipts' count), "count" (the count first, then the turnover), "grand"
+// (the printer's grand total of every receipt since it was made, then the
+// turnover).
 // Faults, KIND:CMD[:ARG][@N] (CMD a command code such as *l, "st" for the status
 // query, "any" for every command; N: only the N-th frame of that command):
 //   silent:CMD         answer nothing
@@ -67,6 +73,9 @@ bool receiptOpen = false;
 std::vector<Line> lines;
 long long turnover = 0;
 long long receipts = 0;
+std::string totalsLayout = "turnover";
+// The grand total before this run, in hundredths.
+long long grandTotal = 123456789;
 long long reports = 0;
 std::string heldReply;
 
@@ -258,6 +267,7 @@ Outcome execute(const Request &r)
         if (lines.empty())
             return fail(59);
         turnover += receiptTotal();
+        grandTotal += receiptTotal();
         ++receipts;
         receiptOpen = false;
         lines.clear();
@@ -325,6 +335,10 @@ Outcome execute(const Request &r)
     if (c == "$t") {
         if (!shape(""))
             return fail(3);
+        if (totalsLayout == "count")
+            return answer({small(receipts % 1000), number(turnover)});
+        if (totalsLayout == "grand")
+            return answer({number(grandTotal), number(turnover)});
         return answer({number(turnover), small(receipts % 1000)});
     }
     if (c == "#z") {
@@ -509,7 +523,7 @@ void handleStatus()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: posnet_sim [--log FILE] [--clock YYMMDDhhmm] [--fault KIND:CMD[:ARG][@N]]...\n");
+    std::fprintf(stderr, "usage: posnet_sim [--log FILE] [--clock YYMMDDhhmm] [--totals turnover|count|grand] [--fault KIND:CMD[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -518,7 +532,12 @@ int usage()
 int main(int argc, char **argv)
 {
     if (!kelvora::sim::readCommandLine(argc, argv, faults,
-                                       [](kelvora::sim::Arguments &args) { return args.take("--clock", clockText); }))
+                                       [](kelvora::sim::Arguments &args) {
+                                           return args.take("--clock", clockText)
+                                                  || args.take("--totals", totalsLayout);
+                                       }))
+        return usage();
+    if (totalsLayout != "turnover" && totalsLayout != "count" && totalsLayout != "grand")
         return usage();
     for (const Fault &fault : faults)
         if (fault.cmd.empty())

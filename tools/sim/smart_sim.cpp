@@ -5,7 +5,7 @@
 // reply frame, keeping an article memory, an open receipt and its payments.
 //
 //   smart_sim [--log FILE] [--seq N] [--article PLU:GROUP:PARA:NAME]...
-//             [--fault KIND:CMD[:ARG][@N]]...
+//             [--subtotal total|empty|locks] [--fault KIND:CMD[:ARG][@N]]...
 //
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per thing received:
@@ -13,7 +13,10 @@
 // "BAD <reason>" for a refusal, then what the device did ("SALE plu qty para",
 // "DEFINE plu name para group", "CLOSED total paid", "DRAWER", "REPORT daily").
 // --seq: the sequence value the device starts with (0). --article: an article
-// the device already knows (price in para).
+// the device already knows (price in para). --subtotal: what the subtotal does,
+// which nothing documents; each plausible reading: it answers the receipt's
+// total (default), it answers with no data, or it answers the total and takes
+// no more sale lines until the receipt is paid.
 // The sequence value moves by one (0 .. 95) with every frame it takes. A sale of
 // an article the device does not know is answered with the data "I"; the next
 // frame must then define it (name, price in ten characters, "A", tax group,
@@ -114,6 +117,10 @@ Outcome refuse(const std::string &reason)
     return Outcome{true, reason, {}};
 }
 
+// --subtotal, and whether the open receipt has had its subtotal.
+std::string subtotalMode = "total";
+bool subtotalTaken = false;
+
 void sell(long long plu, long long qty)
 {
     const Article &a = articles[plu];
@@ -121,6 +128,7 @@ void sell(long long plu, long long qty)
     if (!receiptOpen) {
         receiptOpen = true;
         receiptTotal = receiptPaid = 0;
+        subtotalTaken = false;
     }
     receiptTotal += amount;
     char buf[96];
@@ -186,8 +194,11 @@ Outcome execute(const std::string &kind, const std::string &text)
         if (!receiptOpen)
             return refuse("no receipt open");
         logLine("SUBTOTAL " + money(receiptTotal));
-        return Outcome{false, {}, money(receiptTotal)};
+        subtotalTaken = true;
+        return Outcome{false, {}, subtotalMode == "empty" ? std::string() : money(receiptTotal)};
     }
+    if (kind == "sale" && receiptOpen && subtotalTaken && subtotalMode == "locks")
+        return refuse("sale after the subtotal");
     if (kind == "sale") {
         std::smatch m;
         static const std::regex form(R"(\*S([0-9,]+)A([1-9][0-9]{0,4})R)");
@@ -341,7 +352,7 @@ bool parseArticle(const std::string &text)
 int usage()
 {
     std::fprintf(stderr, "usage: smart_sim [--log FILE] [--seq N] [--article PLU:GROUP:PARA:NAME]... "
-                         "[--fault KIND:CMD[:ARG][@N]]...\n");
+                         "[--subtotal total|empty|locks] [--fault KIND:CMD[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -355,6 +366,8 @@ int main(int argc, char **argv)
             seq = std::atoi(value.c_str()) % SeqValues;
             return true;
         }
+        if (args.take("--subtotal", subtotalMode))
+            return subtotalMode == "total" || subtotalMode == "empty" || subtotalMode == "locks";
         return args.take("--article", value) && parseArticle(value);
     });
     if (!understood)

@@ -1,0 +1,14 @@
+#include "drivers/framed/paper_wait.h"
+
+#include "gui/prompt.h"
+
+namespace kelvora::drivers::framed {
+
+const char *const PaperOutText = "Nema papira !;;Zamenite papir kako bi prodaja bila moguca !";
+
+bool askForPaper()
+{
+    return gui::prompt().question(nullptr, "Paznja !", PaperOutText, {"~Papir je zamenjen", "~Odustani"}, 0) == 1;
+}
+
+} // namespace kelvora::drivers::framed

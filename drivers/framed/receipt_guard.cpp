@@ -1,0 +1,32 @@
+#include "drivers/framed/receipt_guard.h"
+
+#include "fiscal/fp_state.h"
+
+namespace kelvora::drivers::framed {
+
+namespace {
+
+const char *const CrLf = "\r\n";
+
+} // namespace
+
+std::string negativeLineProblem(const std::vector<fiscal::FpSaleLine> &lines, int decimals)
+{
+    for (const fiscal::FpSaleLine &line : lines)
+        if (line.kol.round(decimals).isNegative())
+            return "Stavka " + line.naziv + " ima negativnu kolicinu; fiskalni uredjaj je ne prima.";
+    return std::string();
+}
+
+std::string openReceiptInTheWay(const std::string &dokId)
+{
+    std::string other;
+    for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmed({fiscal::FpStanje::Sending}))
+        if (r.dokId != dokId)
+            other = r.dokId;
+    const std::string which = other.empty() ? std::string("racun koji program ne poznaje") : "racun " + other;
+    return "Na fiskalnom uredjaju je otvoren " + which + "." + CrLf + "Stavke racuna " + dokId
+           + " nisu poslate; otvoreni racun treba prvo zatvoriti.";
+}
+
+} // namespace kelvora::drivers::framed
