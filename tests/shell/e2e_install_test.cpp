@@ -101,10 +101,11 @@ TEST_F(RealInstallation, InstalledByCMakeAndUpdatedWhereItLives)
     ASSERT_FALSE(dialog.empty()) << windowList();
 
     // "Preuzmi" (100 x 24 at 148, 12 of the 417 x 135 window), then "Instaliraj" (at 304, 12)
-    // once the download has enabled it; it ends the program.
-    ASSERT_TRUE(click(dialog, {198, 111}));
+    // once the download has enabled it; it ends the program. A click that comes too early
+    // is repeated; one on a disabled button does nothing.
     waitWhileRunning(
         [&] {
+            click(dialog, {198, 111});
             click(dialog, {354, 111});
             return false;
         },
