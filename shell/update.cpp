@@ -86,10 +86,10 @@ std::optional<unsigned long long> wholeSize(const dravlink::Decimal &size)
 std::string downloadFailure(const Value &body, long status, bool tooLarge, std::optional<unsigned long long> size,
                             const std::string &sha256)
 {
-    if (tooLarge)
-        return "veci od velicine iz liste";
     if (status != 0 && status != 200)
         return "HTTP " + std::to_string(status);
+    if (tooLarge)
+        return "veci od velicine iz liste";
     if (body.isNil())
         return status ? "prenos prekinut" : "nije preuzet";
     if (body.toText().empty() && size && *size > 0)

@@ -300,7 +300,7 @@ TEST_F(UpdateTest, AFileThatDoesNotMatchItsListIsNotKeptAndInstallStaysOff)
         server.route(std::string("/DownLoad.php?file=Update/PosKelvora/2.0/") + name, reply);
     };
     serve("libb.so", 200, "bbbX");
-    serve("libc.so", 404, "gone");
+    serve("libc.so", 404, std::string(1000, 'x')); // an error page above the cap
     serve("libd.so", 200, "ddddd");
     serve("libe.so", 200, "");
     serve("libf.so", 200, std::string(1000, 'f'));
