@@ -57,15 +57,24 @@ std::string currentFolder()
     return path;
 }
 
-std::string programFileName()
+std::string programFilePath()
 {
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return "";
-    std::string path(buffer, static_cast<size_t>(length));
+    return length <= 0 ? std::string() : std::string(buffer, static_cast<size_t>(length));
+}
+
+std::string programFileName()
+{
+    const std::string path = programFilePath();
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string &programFolderOverride()
+{
+    static std::string folder;
+    return folder;
 }
 
 std::string hostName()
@@ -269,6 +278,22 @@ ComputerTime computerTime()
     t.time = text;
     t.seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     return t;
+}
+
+std::string programFolder()
+{
+    if (!programFolderOverride().empty())
+        return programFolderOverride();
+    const std::string path = programFilePath();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void setProgramFolder(const std::string &folder)
+{
+    programFolderOverride() = folder;
 }
 
 } // namespace kelvora

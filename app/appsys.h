@@ -65,6 +65,14 @@ struct RunTimeFormats
 };
 const RunTimeFormats &runTimeFormats();
 
+// The folder of the program's own file (/proc/self/exe, links resolved), without a
+// trailing "/": where the update looks for its key and for the files it replaces, and
+// keeps its staging folder "Update", whatever folder the program was started from.
+// SysApp:Path stays the folder it was started from. setProgramFolder replaces it (tests;
+// "" goes back to the program's own folder).
+std::string programFolder();
+void setProgramFolder(const std::string &folder);
+
 // The computer's date and time of day, read once from the program's clock
 // (platform/clock.h), in local time.
 struct ComputerTime

@@ -150,6 +150,8 @@ Value LOADFROMURL(const std::string &url, const LoadOptions &options)
         *options.status = reply.status;
     if (options.error)
         *options.error = reply.error;
+    if (options.tooLarge)
+        *options.tooLarge = reply.tooLarge;
     if (options.replyHeaders)
         *options.replyHeaders = textArray(reply.headers);
     if (options.requestHeaders)

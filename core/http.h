@@ -60,6 +60,7 @@ struct LoadOptions
     // Beyond the classic call.
     long *status = nullptr;       // out: the reply's HTTP status; 0 when none arrived
     std::string *error = nullptr; // out: why the transfer failed, for logs
+    bool *tooLarge = nullptr;     // out: the body passed the cap and was refused
     std::string caFile;           // a further trusted certificate authority (PEM file)
     std::optional<platform::HttpLimits> limits;
 };

@@ -30,11 +30,8 @@ bool APPCONFIG(const std::function<bool()> &openEditor)
         return false;
     if (row->exist()) {
         row->GoTop();
-        const auto isPlaceholder = [&](const char *column) {
-            const Value v = row->Get(Value(column));
-            return v.isText() && v.toText() == PlaceholderCode;
-        };
-        if (isPlaceholder("kli_sifra") || isPlaceholder("obj_sifra") || isPlaceholder("pos_sifra")) {
+        // The editor's own test: a row it would refuse on close is not taken at start.
+        if (!isCompleteSettingsRow([&](const char *column) { return row->Get(Value(column)); })) {
             // The editor loads SysPos itself when it saves a complete row.
             result = openEditor();
         } else {

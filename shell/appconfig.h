@@ -1,8 +1,9 @@
 #pragma once
 
 // The configuration step APPCONFIG: makes sure the settings row exists, loads it into
-// SysPos and, while the row still holds a placeholder code, opens the settings editor
-// once instead.
+// SysPos and, while the row is not complete by the settings editor's own test (a
+// placeholder code, no fiscal model, connection kind or IBFM), opens the editor once
+// instead.
 
 #include <functional>
 

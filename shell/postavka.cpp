@@ -430,15 +430,17 @@ void TPostavka::Kraj()
     }
     const dravlink::TResultPtr row = dravlink::PGUSE(Value("select * from postavka;"));
     bool complete = false;
+    std::string missing;
     if (row && row->exist()) {
         row->GoTop();
-        complete = isCompleteSettingsRow([&](const char *name) { return row->Get(Value(name)); });
+        missing = missingSettingsField([&](const char *name) { return row->Get(Value(name)); });
+        complete = missing.empty();
     }
     if (complete) {
         SysPos()->SetData(row->GetData());
         Ok = true;
     } else {
-        gui::prompt().message(this, "Paznja", "Konfiguracioni podaci nisu kompletni !");
+        gui::prompt().message(this, "Paznja", incompleteSettingsMessage(missing));
     }
     dravlink::PGCLOSE(row);
 }

@@ -129,7 +129,7 @@ void APPEXIT()
     if (db && db->Connected())
         db->disconnect();
     if (state().updateStaged.toNumber() == dravlink::Decimal(-1) && state().scriptHost)
-        state().scriptHost(SysApp()->get("Path").toText() + "/Update/Update.plan");
+        state().scriptHost(programFolder() + "/Update/Update.plan");
 }
 
 Value updateStagedFlag()

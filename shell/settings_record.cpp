@@ -1,5 +1,7 @@
 #include "shell/settings_record.h"
 
+#include "core/codepage.h"
+
 namespace kelvora {
 
 using dravlink::Value;
@@ -36,18 +38,43 @@ std::string settingsSaveTemplate()
     return text;
 }
 
+std::string missingSettingsField(const std::function<Value(const char *column)> &column)
+{
+    // A code fails only as the placeholder itself (a blank code passes); the device
+    // settings fail when empty: no value or blanks only.
+    struct Rule
+    {
+        const char *column;
+        bool isCode;
+        const char *field;
+    };
+    static const Rule rules[] = {
+        {"kli_sifra", true, "Opšte: Klijent ID"},
+        {"obj_sifra", true, "Objekat: ID"},
+        {"pos_sifra", true, "Opšte: POS ID"},
+        {"pos_driver", false, "Fiskalni uređaj: Model"},
+        {"pos_type", false, "Fiskalni uređaj - Komunikacija: Tip"},
+        {"pos_ibfm", false, "Fiskalni uređaj: IBFM"},
+    };
+    for (const Rule &rule : rules) {
+        const Value v = column(rule.column);
+        const bool fails = rule.isCode ? v.isText() && v.toText() == PlaceholderCode
+                                       : v.isNil() || v.toText().find_first_not_of(' ') == std::string::npos;
+        if (fails)
+            return cp852(rule.field);
+    }
+    return "";
+}
+
 bool isCompleteSettingsRow(const std::function<Value(const char *column)> &column)
 {
-    const auto isPlaceholder = [&](const char *name) {
-        const Value v = column(name);
-        return v.isText() && v.toText() == PlaceholderCode;
-    };
-    const auto isEmpty = [&](const char *name) {
-        const Value v = column(name);
-        return v.isNil() || v.toText().find_first_not_of(' ') == std::string::npos;
-    };
-    return !isPlaceholder("kli_sifra") && !isPlaceholder("obj_sifra") && !isPlaceholder("pos_sifra")
-           && !isEmpty("pos_driver") && !isEmpty("pos_type") && !isEmpty("pos_ibfm");
+    return missingSettingsField(column).empty();
+}
+
+std::string incompleteSettingsMessage(const std::string &missingField)
+{
+    const std::string text = "Konfiguracioni podaci nisu kompletni !";
+    return missingField.empty() ? text : text + "\nNije popunjeno: " + missingField;
 }
 
 } // namespace kelvora

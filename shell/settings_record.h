@@ -31,7 +31,13 @@ std::string settingsSaveTemplate();
 
 // The completeness test of a settings row, given a reader of its columns by name: the
 // three codes are not "***" and pos_driver, pos_type and pos_ibfm are not empty (no value
-// or blanks only).
+// or blanks only). The settings editor's close and the start-up share it.
+// missingSettingsField names the first setting that fails, by the group and caption the
+// editor shows it under (CP852); "" when the row is complete.
+std::string missingSettingsField(const std::function<dravlink::Value(const char *column)> &column);
 bool isCompleteSettingsRow(const std::function<dravlink::Value(const char *column)> &column);
+// "Konfiguracioni podaci nisu kompletni !" and, on a line of its own, the missing setting
+// when one is named.
+std::string incompleteSettingsMessage(const std::string &missingField);
 
 } // namespace kelvora

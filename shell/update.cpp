@@ -48,11 +48,6 @@ std::string trim(const std::string &text)
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-std::string programFolder()
-{
-    return SysApp()->get("Path").toText();
-}
-
 std::string identElement(size_t i)
 {
     return SysApp()->get("Ident").at(i).toText();
@@ -85,6 +80,25 @@ std::optional<unsigned long long> wholeSize(const dravlink::Decimal &size)
     if (size < dravlink::Decimal(0) || size != dravlink::Decimal(size.toInt64()))
         return std::nullopt;
     return static_cast<unsigned long long>(size.toInt64());
+}
+
+// Why a downloaded body cannot be kept; "" when it matches its entry.
+std::string downloadFailure(const Value &body, long status, bool tooLarge, std::optional<unsigned long long> size,
+                            const std::string &sha256)
+{
+    if (status != 0 && status != 200)
+        return "HTTP " + std::to_string(status);
+    if (tooLarge)
+        return "veci od velicine iz liste";
+    if (body.isNil())
+        return status ? "prenos prekinut" : "nije preuzet";
+    if (body.toText().empty() && size && *size > 0)
+        return "server je poslao prazan odgovor";
+    if (body.toText().size() != *size)
+        return "velicina se ne slaze";
+    if (platform::sha256Hex(body.toText()) != sha256)
+        return "SHA-256 se ne slaze";
+    return "";
 }
 
 bool writePrivateFile(const std::string &path, const std::string &bytes)
@@ -333,25 +347,20 @@ void TUpdate::Preuzmi()
 
         const std::optional<unsigned long long> size = wholeSize(entry.size);
         long status = 0;
+        bool tooLarge = false;
         LoadOptions o = requestOptions(settings, &status);
-        // One byte above the listed size is enough to know that the file is wrong.
+        o.tooLarge = &tooLarge;
+        // The signed list gives each file's size: one byte above it is enough to know
+        // that the file is wrong, and a program of any size can be delivered.
         platform::HttpLimits limits = platform::defaultHttpLimits();
         if (size)
-            limits.maxBodyBytes = std::min<std::size_t>(limits.maxBodyBytes, *size + 1);
+            limits.maxBodyBytes = static_cast<std::size_t>(*size) + 1;
         o.limits = limits;
         const Value body = size && folderReady && settings.server.compare(0, 8, "https://") == 0
                                ? LOADFROMURL(downloadUrl(entry), o)
                                : Value();
-        std::string why;
-        if (body.isNil())
-            why = status ? "HTTP " + std::to_string(status) : "nije preuzet";
-        else if (status != 200)
-            why = "HTTP " + std::to_string(status);
-        else if (body.toText().size() != *size)
-            why = "velicina se ne slaze";
-        else if (platform::sha256Hex(body.toText()) != entry.sha256)
-            why = "SHA-256 se ne slaze";
-        else if (!writePrivateFile(staging + "/" + entry.name, body.toText()))
+        std::string why = downloadFailure(body, status, tooLarge, size, entry.sha256);
+        if (why.empty() && !writePrivateFile(staging + "/" + entry.name, body.toText()))
             why = "ne moze se upisati";
         if (!why.empty())
             failures.push_back(entry.name + ": " + why);

@@ -35,7 +35,8 @@ struct UpdateSettings
 std::string updateSettingsFile();
 UpdateSettings updateSettings();
 
-// The staging folder, "Update" in the program folder (SysApp:Path).
+// The staging folder, "Update" in the program folder (programFolder(): the folder of the
+// program's own file, not the folder it was started from).
 std::string updateStagingFolder();
 // Makes the folder (mode 0700) when missing; refuses one that is a link, not a folder or
 // not the user's own, and takes group and others' rights from the user's own.
@@ -77,7 +78,7 @@ public:
     void Create() override;
     // Downloads every file into the staging folder; "Instaliraj" is enabled only when all
     // of them arrived whole and match their size and SHA-256. Files that did not are
-    // named in one message with their HTTP status.
+    // named in one message with the reason. Each body is capped at its listed size.
     void Preuzmi();
     // Writes the installation plan, marks the update staged and ends the main window.
     void Instaliraj();

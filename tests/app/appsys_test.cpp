@@ -169,6 +169,22 @@ TEST(AppSys, PathIsTheCurrentFolderWithoutATrailingSeparatorButForTheRoot)
     std::filesystem::remove(folder);
 }
 
+// The update's folder is the program file's, wherever the program was started.
+TEST(AppSys, TheProgramFolderIsTheProgramFilesFolder)
+{
+    const std::filesystem::path own = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    {
+        InFolder in("/");
+        APPSYS();
+        EXPECT_EQ(programFolder(), own.string());
+        EXPECT_EQ(SysApp()->get("Path").toText(), "/");
+    }
+    setProgramFolder("/elsewhere");
+    EXPECT_EQ(programFolder(), "/elsewhere");
+    setProgramFolder("");
+    EXPECT_EQ(programFolder(), own.string());
+}
+
 TEST(AppSys, BusinessYearIsTakenOnceAtStart)
 {
     platform::FakeClock clock;

@@ -6,6 +6,7 @@
 #include "dravlink/tdravlink.h"
 #include "app/appsys.h"
 #include "shell/session.h"
+#include "incomplete_settings_rows.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -67,16 +68,22 @@ TEST_F(AppConfigTest, AnEmptyTableGetsThePlaceholderRowAndOpensTheEditor)
     EXPECT_EQ(db->query("select count(*) from postavka;"), "1");
 }
 
-TEST_F(AppConfigTest, AnyPlaceholderCodeOpensTheEditor)
+// The start-up judges a row as the editor's close does: a row the editor would refuse is
+// not taken, whichever setting spoils it.
+TEST_F(AppConfigTest, AnyIncompleteRowOpensTheEditor)
 {
     KELVORA_REQUIRE_DB();
     start("kelvora_demo");
-    for (const char *column : {"kli_sifra", "obj_sifra", "pos_sifra"}) {
-        ASSERT_TRUE(db->exec("update postavka set kli_sifra='001', obj_sifra='001', pos_sifra='001';"
-                             "update postavka set " + std::string(column) + "='***';"));
+    ASSERT_TRUE(db->exec("create table postavka_kept as select * from postavka;"));
+    for (const test::IncompleteSettingsRow &c : test::IncompleteSettingsRows) {
+        const std::string what = std::string(c.column) + " = " + c.sqlValue;
+        ASSERT_TRUE(db->exec("delete from postavka; insert into postavka select * from postavka_kept;"
+                             "update postavka set " + std::string(c.column) + "=" + c.sqlValue + ";"));
         editorRuns = 0;
-        EXPECT_FALSE(APPCONFIG(editor(false))) << column;
-        EXPECT_EQ(editorRuns, 1) << column;
+        SysPos()->SetData();
+        EXPECT_FALSE(APPCONFIG(editor(false))) << what;
+        EXPECT_EQ(editorRuns, 1) << what;
+        EXPECT_TRUE(SysPos()->GetData().empty()) << what;
     }
 }
 

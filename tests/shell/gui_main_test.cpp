@@ -3,6 +3,7 @@
 
 #include "shell/main_procedure.h"
 
+#include "core/codepage.h"
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"
 #include "gui/gui_harness.h"
@@ -148,7 +149,7 @@ TEST_F(MainTest, AnEditorClosedIncompleteEndsTheRunWithoutTheMainWindow)
     });
     EXPECT_EQ(MAIN(), ExitNormal);
     ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_EQ(prompts.last().text, "Konfiguracioni podaci nisu kompletni !");
+    EXPECT_EQ(prompts.last().text, "Konfiguracioni podaci nisu kompletni !\nNije popunjeno: " + cp852("Opšte: Klijent ID"));
     EXPECT_TRUE(oPg()->Tables.empty());
     EXPECT_TRUE(oPg()->Connected()) << "the exit step disconnects";
 }

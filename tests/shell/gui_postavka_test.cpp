@@ -14,6 +14,7 @@
 #include "shell/session.h"
 #include "shell_test_support.h"
 #include "core/file_utils.h"
+#include "incomplete_settings_rows.h"
 #include "support/test_database.h"
 
 #include <QApplication>
@@ -148,7 +149,7 @@ TEST_F(PostavkaTest, AnIncompleteSaveAtStartUpEndsTheRun)
     EXPECT_FALSE(APPCONFIG());
     ASSERT_EQ(prompts.calls().size(), 1u);
     EXPECT_EQ(prompts.last().title, "Paznja");
-    EXPECT_EQ(prompts.last().text, "Konfiguracioni podaci nisu kompletni !");
+    EXPECT_EQ(prompts.last().text, "Konfiguracioni podaci nisu kompletni !\nNije popunjeno: " + cp852("Opšte: Klijent ID"));
     EXPECT_TRUE(SysPos()->GetData().empty());
     EXPECT_EQ(db->query("select kli_sifra, pos_driver is null from postavka;"), "***|t");
 }
@@ -274,17 +275,23 @@ TEST_F(PostavkaTest, TextsAreWrittenTrimmedAndPaddedTheFileUnpadded)
     EXPECT_EQ(SysPos()->get("Kli_Mesto").toText(), "Novi Sad" + std::string(32, ' '));
 }
 
+// Closing the editor judges the row as the start-up does, and names the setting that is
+// missing.
 TEST_F(PostavkaTest, AnIncompleteRowIsWrittenButNotLoaded)
 {
     KELVORA_REQUIRE_DB();
     start("kelvora_demo");
+    ASSERT_TRUE(db->exec("create table postavka_kept as select * from postavka;"));
     SysPos()->set("Kli_Sifra", "old");
-    for (const char *incomplete : {"pos_ibfm=''", "pos_type=null", "obj_sifra='***'"}) {
-        ASSERT_TRUE(db->exec(std::string("update postavka set kli_naziv='X', ") + incomplete + ";"));
+    for (const test::IncompleteSettingsRow &c : test::IncompleteSettingsRows) {
+        const std::string what = std::string(c.column) + " = " + c.sqlValue;
+        ASSERT_TRUE(db->exec("delete from postavka; insert into postavka select * from postavka_kept;"
+                             "update postavka set kli_naziv='X', " + std::string(c.column) + "=" + c.sqlValue + ";"));
         prompts.clear();
-        EXPECT_FALSE(runEditor([](TPostavka &e) { e.EdtFrmNaziv->SetData("Y"); })) << incomplete;
-        ASSERT_EQ(prompts.calls().size(), 1u) << incomplete;
-        EXPECT_EQ(prompts.last().text, "Konfiguracioni podaci nisu kompletni !");
+        EXPECT_FALSE(runEditor([](TPostavka &e) { e.EdtFrmNaziv->SetData("Y"); })) << what;
+        ASSERT_EQ(prompts.calls().size(), 1u) << what;
+        EXPECT_EQ(prompts.last().text, "Konfiguracioni podaci nisu kompletni !\nNije popunjeno: " + cp852(c.missing))
+            << what;
         EXPECT_EQ(db->query("select trim(kli_naziv) from postavka;"), "Y") << "the row is written all the same";
         EXPECT_EQ(SysPos()->GetData().size(), 1u) << "SysPos keeps what it had";
     }

@@ -64,7 +64,9 @@ protected:
     void SetUp() override
     {
         APPSYS();
-        SysApp()->set("Path", Value(program.path().string()));
+        setProgramFolder(program.path().string());
+        // The folder it was started from plays no part.
+        SysApp()->set("Path", Value(config.path().string()));
         writeFile(config.file("ca.pem"), pki.caCertPem);
         writeFile(config.file("key.pub"), key.publicPem);
         useServer(server.baseUrl());
@@ -77,6 +79,7 @@ protected:
         if (TUpdate *d = openUpdateDialog())
             delete d;
         setUpdateStagedFlag(Value(0));
+        setProgramFolder("");
         platform::setDefaultHttpLimits(platform::HttpLimits());
     }
 
@@ -90,6 +93,17 @@ protected:
         sim::publishUpdate(server, "PosKelvora", "2.0", files, key.privatePem);
     }
     std::string listTarget() const { return "/UpdateFileList.php?dir=PosKelvora\\2.0"; }
+    // Answers "Da" to the offer and presses "Preuzmi"; the dialog, or none when no offer came.
+    TUpdate *agreeAndDownload()
+    {
+        prompts.answer("Da");
+        UPDATE();
+        TUpdate *dialog = openUpdateDialog();
+        prompts.clear();
+        if (dialog)
+            dialog->Preuzmi();
+        return dialog;
+    }
     std::string staged(const std::string &name) const { return (program.path() / "Update" / name).string(); }
 
     sim::TestPki pki;
@@ -276,31 +290,47 @@ TEST_F(UpdateTest, AFileThatDoesNotMatchItsListIsNotKeptAndInstallStaysOff)
     publish({{"liba.so", "aaaa", "2012-03-01", "10:00:00"},
              {"libb.so", "bbbb", "2012-03-01", "10:00:00"},
              {"libc.so", "cccc", "2012-03-01", "10:00:00"},
-             {"libd.so", "dddd", "2012-03-01", "10:00:00"}});
-    sim::SimReply oneByte;
-    oneByte.body = "bbbX";
-    server.route("/DownLoad.php?file=Update/PosKelvora/2.0/libb.so", oneByte);
-    sim::SimReply missing;
-    missing.status = 404;
-    missing.body = "gone";
-    server.route("/DownLoad.php?file=Update/PosKelvora/2.0/libc.so", missing);
-    sim::SimReply longer;
-    longer.body = "ddddd";
-    server.route("/DownLoad.php?file=Update/PosKelvora/2.0/libd.so", longer);
+             {"libd.so", "dddd", "2012-03-01", "10:00:00"},
+             {"libe.so", "eeee", "2012-03-01", "10:00:00"},
+             {"libf.so", "ffff", "2012-03-01", "10:00:00"}});
+    const auto serve = [this](const char *name, int status, const std::string &body) {
+        sim::SimReply reply;
+        reply.status = status;
+        reply.body = body;
+        server.route(std::string("/DownLoad.php?file=Update/PosKelvora/2.0/") + name, reply);
+    };
+    serve("libb.so", 200, "bbbX");
+    serve("libc.so", 404, std::string(1000, 'x')); // an error page above the cap
+    serve("libd.so", 200, "ddddd");
+    serve("libe.so", 200, "");
+    serve("libf.so", 200, std::string(1000, 'f'));
 
-    prompts.answer("Da");
-    UPDATE();
-    TUpdate *dialog = openUpdateDialog();
+    TUpdate *dialog = agreeAndDownload();
     ASSERT_NE(dialog, nullptr);
-    prompts.clear();
-    dialog->Preuzmi();
     EXPECT_FALSE(dialog->BtnInstal->isEnabled());
     ASSERT_EQ(prompts.calls().size(), 1u);
     EXPECT_EQ(prompts.last().text, "Nadogradnja nije preuzeta:\nlibb.so: SHA-256 se ne slaze\nlibc.so: HTTP 404\n"
-                                   "libd.so: velicina se ne slaze");
+                                   "libd.so: velicina se ne slaze\nlibe.so: server je poslao prazan odgovor\n"
+                                   "libf.so: veci od velicine iz liste");
     EXPECT_EQ(test::readFile(staged("liba.so")), "aaaa");
-    for (const char *name : {"libb.so", "libc.so", "libd.so"})
+    for (const char *name : {"libb.so", "libc.so", "libd.so", "libe.so", "libf.so"})
         EXPECT_FALSE(fs::exists(staged(name))) << name;
+}
+
+// A program file far above the default cap on a reply body arrives whole: the cap
+// follows the size in the signed list.
+TEST_F(UpdateTest, TheCapOnADownloadIsTheListedSize)
+{
+    platform::HttpLimits limits = platform::defaultHttpLimits();
+    limits.maxBodyBytes = 1024;
+    platform::setDefaultHttpLimits(limits);
+    const std::string program(300 * 1024, 'k');
+    publish({{"kelvora", program, "2012-03-01", "10:00:00"}});
+    TUpdate *dialog = agreeAndDownload();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(prompts.empty()) << prompts.last().text;
+    EXPECT_TRUE(dialog->BtnInstal->isEnabled());
+    EXPECT_EQ(test::readFile(staged("kelvora")), program);
 }
 
 TEST(UpdateStart, TheMainWindowRunsTheCheckOnceItIsUp)

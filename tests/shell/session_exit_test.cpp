@@ -60,7 +60,7 @@ TEST_F(ExitStepTest, AStagedUpdateStartsTheInstallationScript)
         setUpdateStagedFlag(flag);
         APPEXIT();
         ASSERT_EQ(started.size(), 1u);
-        EXPECT_EQ(started[0], SysApp()->get("Path").toText() + "/Update/Update.plan");
+        EXPECT_EQ(started[0], programFolder() + "/Update/Update.plan");
     }
     started.clear();
     setUpdateStagedFlag(Value(1));

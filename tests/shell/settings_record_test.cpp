@@ -1,9 +1,12 @@
 #include "shell/settings_record.h"
 
+#include "core/codepage.h"
 #include "core/tquery.h"
+#include "incomplete_settings_rows.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -14,12 +17,22 @@ namespace {
 
 using Row = std::map<std::string, Value>;
 
-bool complete(const Row &row)
+std::function<Value(const char *)> reader(const Row &row)
 {
-    return isCompleteSettingsRow([&](const char *name) {
+    return [&row](const char *name) {
         const auto it = row.find(name);
         return it == row.end() ? Value() : it->second;
-    });
+    };
+}
+
+bool complete(const Row &row)
+{
+    return isCompleteSettingsRow(reader(row));
+}
+
+std::string missing(const Row &row)
+{
+    return missingSettingsField(reader(row));
 }
 
 Row completeRow()
@@ -34,17 +47,22 @@ Row completeRow()
 TEST(SettingsRecord, CompletenessTest)
 {
     EXPECT_TRUE(complete(completeRow()));
+    EXPECT_EQ(missing(completeRow()), "");
 
-    const std::pair<const char *, Value> failing[] = {
-        {"kli_sifra", Value("***")}, {"obj_sifra", Value("***")}, {"pos_sifra", Value("***")},
-        {"pos_driver", Value()},     {"pos_driver", Value("     ")}, {"pos_type", Value("")},
-        {"pos_ibfm", Value()},       {"pos_ibfm", Value("        ")},
-    };
-    for (const auto &[column, value] : failing) {
+    for (const test::IncompleteSettingsRow &c : test::IncompleteSettingsRows) {
         Row row = completeRow();
-        row[column] = value;
-        EXPECT_FALSE(complete(row)) << column << " = [" << value.toText() << "]";
+        const std::string literal = c.sqlValue;
+        row[c.column] = literal == "null" ? Value() : Value(literal.substr(1, literal.size() - 2));
+        EXPECT_FALSE(complete(row)) << c.column << " = " << literal;
+        EXPECT_EQ(missing(row), cp852(c.missing)) << c.column << " = " << literal;
     }
+    // The first setting that fails is named.
+    Row row = completeRow();
+    row["pos_ibfm"] = Value();
+    row["obj_sifra"] = Value("***");
+    EXPECT_EQ(missing(row), "Objekat: ID");
+    EXPECT_EQ(incompleteSettingsMessage("Objekat: ID"), "Konfiguracioni podaci nisu kompletni !\nNije popunjeno: Objekat: ID");
+    EXPECT_EQ(incompleteSettingsMessage(""), "Konfiguracioni podaci nisu kompletni !");
 
     // Only the placeholder itself fails a code: blank codes and other texts pass.
     const Value passing[] = {Value("   "), Value(""), Value("** "), Value("*")};
