@@ -11,8 +11,14 @@
 #include "gui/scripted_prompt.h"
 #include "shell/remote_connect.h"
 #include "waiter/settle_test_session.h"
+#include "documents_test_support.h"
+#include "gui/gui_harness.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QProcess>
@@ -162,6 +168,40 @@ TEST_F(GuiReports, EveryReportOfTheProgramShowsItsValues)
     EXPECT_EQ(show(ReportCall{"LDPU", "1", {{"DATUMOD", today}, {"DATUMDO", today}, {"FP", "1"}, {"PERIOD", "0"}}})
                   .find("Coca-Cola"),
               std::string::npos);
+    EXPECT_EQ(boxes->count(), 0u) << shownBoxes();
+}
+
+TEST_F(GuiReports, ReprintWithATypedBuyerPrintsTheBuyerInItsPlaces)
+{
+    const std::string order = addOrder(1, 1, "01", {{"000001", 1, "2", "150.00"}});
+    const std::string receipt = addReceipt(1, 1, "01", {order}, "300.00", "0", "0", "0", true);
+    ASSERT_TRUE(exec("update kasa_dok set datum='2024-05-17 12:00:00' where dokid='" + receipt + "';"));
+    TRacuni review;
+    review.Create();
+    ASSERT_FALSE(review.DsDok->Empty());
+
+    // Typed straight into the buyer's fields, the list mode left as it opened.
+    bool fieldsUsable = false;
+    test::whenShown<TGotovinski>([&](TGotovinski &dialog) {
+        fieldsUsable = dialog.ChkTip->isChecked() && dialog.GrpPodaci->isEnabled();
+        // Keys to a disabled field go nowhere.
+        const auto typeInto = [](QLineEdit *edit, const std::string &text) {
+            for (char c : text)
+                test::pressKey(edit, static_cast<unsigned char>(c));
+        };
+        typeInto(dialog.EdtNaziv, "Kafana Zora doo");
+        typeInto(dialog.EdtPib, "104455667");
+        typeInto(dialog.EdtAdresa, "Dunavska 7");
+        typeInto(dialog.EdtMesto, "Novi Sad");
+        typeInto(dialog.EdtIsecak, "0077");
+        dialog.BtnPrint->click();
+    });
+    review.Print();
+
+    EXPECT_TRUE(fieldsUsable);
+    expectShows(text, {"GOTOVINSKI RAČUN", "Kupac: Kafana Zora doo", "Adresa: Dunavska 7, Novi Sad",
+                       "PIB kupca: 104455667", "Fiskalni isečak br.: 0077"},
+                "cash invoice");
     EXPECT_EQ(boxes->count(), 0u) << shownBoxes();
 }
 
