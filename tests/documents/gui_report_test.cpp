@@ -127,6 +127,8 @@ TEST_F(GuiReports, EveryReportOfTheProgramShowsItsValues)
                      "insert into rpromet (kid,dokid,vd,tip,datum,sifra,ulaz,tarifa,stopa,ncena,ruc,osnovica,pdv,pcena,owner_id,fp) values "
                      "('001','001100000001','100','U',current_date,'000009',10,1,20,150,50,200,40,240,'000000',true),"
                      "('001','001001000001','001','U',current_date,'000005',24,1,20,null,null,183.3333,36.6667,220,'000000',null);"));
+    // The stock-taking's first items were deleted: the gap in its item numbers is not printed.
+    ASSERT_TRUE(exec("update rpromet set dokstav=dokstav+2 where dokid='001001000001';"));
     const std::string today = query("select to_char(current_date,'YYYY-MM-DD');");
     const std::string list = "'" + r1 + "','" + r2 + "'";
 
@@ -153,7 +155,7 @@ TEST_F(GuiReports, EveryReportOfTheProgramShowsItsValues)
          {"KALKULACIJA ROBE br. 000001", "Dobavljač: Pivara Zaječar, PIB 109876543", "R-55/24", "Pivo točeno 0,5", "10.000", "1,500.00",
           "500.00", "400.00", "2,400.00", "Hitna isporuka"}},
         {ReportCall{"001", "1", {{"DOKID", "001001000001"}}},
-         {"POPIS ROBE br. 000001", "Godisnji popis", "Coca-Cola 0,25", "24.000", "880.00", "5,280.00"}},
+         {"POPIS ROBE br. 000001", "Godisnji popis", "1 000005 Coca-Cola 0,25", "24.000", "880.00", "5,280.00"}},
         {ReportCall{"LDPU", "1", {{"DATUMOD", today}, {"DATUMDO", today}, {"FP", "1"}, {"PERIOD", "0"}}},
          {"LDPU - KNJIGA", "fiskalni promet", "Espresso", "Ćevapčići 10 kom", "Pivo točeno 0,5",
           "2,800.00", "UKUPNO 580.00 910.00 2,800.00"}},
