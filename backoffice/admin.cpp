@@ -214,6 +214,15 @@ void TAdmin::FpIzvrsi(QWidget *, fiscal::TFpDriver &fp, const std::string &lette
         const dravlink::Date today = computerTime().date;
         form.AddCtrl("DatumOd", today, {}, "Od");
         form.AddCtrl("DatumDo", today, {}, "Do");
+        // Wrong dates are refused before the device is asked; the form stays for a correction.
+        form.OkValid = [](grid::TDialogEdit &f) {
+            const std::string error = periodicReportDateError(
+                f.ValByName("DatumOd").toDate(), f.ValByName("DatumDo").toDate(), computerTime().date);
+            if (error.empty())
+                return true;
+            gui::prompt().message(&f, "Paznja", error);
+            return false;
+        };
         form.Create();
         form.centerOver();
         if (form.ShowModal(1))

@@ -3,8 +3,8 @@
 // TAdminLogIn: "Prijava Administratora", the log-in in front of the back office.
 // The administrator types his numeric code (digits only, masked) and presses Enter
 // or ">>"; the code of the row '000000' of korisnik ends the dialog with 1, any
-// other shows "Nevalidna prijava." and leaves the dialog as it was. Only closing
-// the window leaves it without logging in (2); Esc does nothing here.
+// other shows "Nevalidna prijava." and leaves the dialog as it was. Esc or closing
+// the window leaves it without logging in (2), as every log-in box.
 //
 //     TAdminLogIn login(mainWindow);
 //     login.Create();
@@ -53,9 +53,6 @@ public:
     // Checks the typed code: ends the dialog with 1, or shows "Nevalidna prijava."
     // and keeps the field as typed.
     void LogIn();
-
-    // No action of its own for Esc.
-    void reject() override {}
 };
 
 // The padlock on a red folder, the picture of the back office's code windows.

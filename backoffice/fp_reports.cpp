@@ -2,9 +2,9 @@
 
 #include "core/tquery.h"
 #include "dravlink/statements.h"
-#include "core/number_picture.h"
 #include "app/appsys.h"
 #include "fiscal/fp_report_period.h"
+#include "waiter/reports.h"
 
 namespace kelvora {
 
@@ -83,9 +83,9 @@ std::string fpArticleTicket(const FpReportKind &kind, const std::string &stamp, 
     if (res) {
         res->GoTop();
         while (res->exist() && !res->Eof()) {
-            const std::string naziv = res->Get(Value("naziv")).toText();
-            text += res->Get(Value("sifra")).toText() + " " + naziv.substr(0, std::min<size_t>(naziv.size(), 18)) + " "
-                    + formatNumber(res->Get(Value("kol")).toNumber(), "9999") + Eol;
+            // Weighed goods are sold in fractions: the quantity keeps its decimals.
+            text += reportArticleLine(res->Get(Value("sifra")).toText(), res->Get(Value("naziv")).toText(),
+                                      res->Get(Value("kol")).toNumber());
             res->Skip();
         }
     }
@@ -94,18 +94,34 @@ std::string fpArticleTicket(const FpReportKind &kind, const std::string &stamp, 
     return text;
 }
 
+std::string periodicReportDateError(const dravlink::Date &from, const dravlink::Date &to,
+                                    const dravlink::Date &today)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return "Unesite oba datuma.";
+    if (from > to)
+        return "Pocetni datum je posle krajnjeg.";
+    // The device has no turnover of days to come; it would print an empty report.
+    if (to > today)
+        return "Krajnji datum je posle danasnjeg.";
+    return {};
+}
+
 bool recordFpReport(const FpReportKind &kind, const std::string &stamp)
 {
-    // The sum columns are NOT NULL: an empty period is written as zero totals.
+    // The sum columns are NOT NULL: an empty period is written as zero totals. The
+    // tax-group totals come from the same receipts, so the row adds up to its amount.
+    const std::string receipts = "from kasa_dok\r\n"
+                                 "where kid=$KLIJENT and objekat=$OBJEKAT and vd='255' and (datum>$STAMP and datum<=now())"
+                                 " and stt_fp=true";
     TQueryPtr q = TQuery::New();
-    q->Query = std::string("insert into fp_report(tip,korisnik,objekat,got,cek,kre,iznos)\r\n") + "select '"
-               + kind.tip
-               + "' as tip, '000000' as korisnik, $OBJEKAT as objekat, coalesce(sum(pl_got),0) as got, "
-                 "coalesce(sum(pl_cek+pl_ost),0) as cek, coalesce(sum(pl_kre),0) as kre, "
-                 "coalesce(sum(iznos),0) as iznos\r\n"
-                 "from kasa_dok\r\n"
-                 "where kid=$KLIJENT and objekat=$OBJEKAT and vd='255' and (datum>$STAMP and datum<=now())"
-                 " and stt_fp=true;\r\n";
+    q->Query = std::string("insert into fp_report(tip,korisnik,objekat,got,cek,kre,iznos,t0,t1,t2,t3,t4,t5,t6,t7,t8,t9)\r\n")
+               + "select '" + kind.tip
+               + "' as tip, '000000' as korisnik, $OBJEKAT as objekat, k.got, k.cek, k.kre, k.iznos,\r\n"
+                 "g.t0, g.t1, g.t2, g.t3, g.t4, g.t5, g.t6, g.t7, g.t8, g.t9\r\n"
+                 "from (select coalesce(sum(pl_got),0) as got, coalesce(sum(pl_cek+pl_ost),0) as cek, "
+                 "coalesce(sum(pl_kre),0) as kre, coalesce(sum(iznos),0) as iznos\r\n"
+               + receipts + ") k,\r\n(" + fiscal::fpReportTaxGroups("select kid, dokid " + receipts) + ") g;\r\n";
     q->set("Klijent", SysPos()->get("Kli_Sifra"));
     q->set("Objekat", SysPos()->get("Pos_Sifra"));
     q->set("Stamp", stamp);

@@ -5,6 +5,8 @@
 // articles sold in it, and its row in fp_report. The device's report itself is the
 // driver's; the questions are the menu's.
 
+#include "dravlink/date.h"
+
 #include <string>
 
 namespace kelvora {
@@ -30,11 +32,17 @@ std::string centredText(const std::string &text, int width);
 
 // The ticket of the articles sold in the fiscal receipts of this till since
 // `stamp`: heading, rule, the date and time given, rule, one line per article
-// (code, first 18 characters of the name, quantity as "9999"), closing rule.
+// (code, first 18 characters of the name, quantity with its decimals), closing rule.
 std::string fpArticleTicket(const FpReportKind &kind, const std::string &stamp, const std::string &dateTime);
 
-// Writes this till's row of the report: the totals of this till's fiscal receipts
-// since `stamp`. An empty period writes zero totals. False when the insert failed.
+// Why the device's periodic report cannot be asked for these dates: both given, the
+// start not after the end, the end not after today. Empty when they will do.
+std::string periodicReportDateError(const dravlink::Date &from, const dravlink::Date &to,
+                                    const dravlink::Date &today);
+
+// Writes this till's row of the report: the totals and the tax-group totals (t0 .. t9)
+// of this till's fiscal receipts since `stamp`. An empty period writes zero totals.
+// False when the insert failed.
 bool recordFpReport(const FpReportKind &kind, const std::string &stamp);
 
 } // namespace kelvora

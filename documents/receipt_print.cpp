@@ -227,8 +227,9 @@ void TGotovinski::OnFormLoad()
 
 void TGotovinski::SetTrazi(bool check)
 {
+    // The buyer's fields stay usable in both modes: a buyer chosen from the list is
+    // corrected, or one not in the list typed, without a second step.
     GrpLista->setEnabled(check);
-    GrpPodaci->setEnabled(!check);
     if (check)
         EdtTrazi->setFocus();
     else

@@ -270,7 +270,8 @@ TAdmRacuni::TAdmRacuni(QWidget *owner) : gui::TDialog(owner)
     Brw->FntSize = 8;
     Brw->TabStop = true;
     Brw->ColNames = {"rbr", "sifra", "naziv", "kol", "cena", "iznos"};
-    Brw->ColPictures = {"999", 6, 20, "999.999", "9999.99", "999,999.99"};
+    // The name gives way so that every column, the amount last, fits beside a scroll bar.
+    Brw->ColPictures = {"999", 6, 17, "999.999", "9999.99", "999,999.99"};
 }
 
 TAdmRacuni::~TAdmRacuni() = default;

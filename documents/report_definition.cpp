@@ -163,9 +163,11 @@ private:
         size_t index;
     };
 
-    // The raw value of a reference: $NAME, set.col, or col of the current row.
+    // The raw value of a reference: $NAME, set.col, col of the current row, or # its number.
     std::string lookup(const std::string &ref, const Row *row) const
     {
+        if (ref == "#")
+            return row ? std::to_string(row->index + 1) : std::string();
         if (!ref.empty() && ref[0] == '+')
             return sum(ref.substr(1));
         if (!ref.empty() && ref[0] == '$') {

@@ -15,6 +15,7 @@
 //   ...                   {$NAME}       a parameter's value
 //   end                   {set.col}     a column of a data set's first row
 //                         {col}         a column of the current row inside [rows]
+//                         {#}           the current row's number inside [rows], from 1
 //                         {+set.col}    a column's total over a data set's rows
 //                         {...:N}       a number with N decimals and grouped thousands
 //                         [rows set] ... [/rows]   the lines repeated per row

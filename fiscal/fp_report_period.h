@@ -19,4 +19,10 @@ std::string fpReportRowsOfTill(std::string_view tip);
 // null when there is none.
 std::string fpReportPeriodStart(std::string_view tip);
 
+// The tax-group columns of an fp_report row, t0 .. t9: the value of the sold items
+// (quantity times price) by the device's tax group of their rate, over the receipts
+// that receiptKeys selects (columns kid and dokid). One row; 0 for a group without
+// items. An item whose rate has no row counts in group 0; groups outside 0 .. 9 in none.
+std::string fpReportTaxGroups(std::string_view receiptKeys);
+
 } // namespace kelvora::fiscal

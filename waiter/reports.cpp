@@ -133,16 +133,23 @@ std::string reportQuantity(const Decimal &kol)
     return text;
 }
 
+std::string reportArticleLine(const std::string &sifra, const std::string &naziv, const Decimal &kol)
+{
+    const std::string quantity = reportQuantity(kol);
+    // A quantity wider than its four places takes them from the name: the line keeps its width.
+    const size_t nameWidth = 18 - std::min<size_t>(18, quantity.size() - 4);
+    return sifra + " " + ticket::rtrimmed(naziv).substr(0, nameWidth) + " " + quantity + Eol;
+}
+
 namespace {
 
 struct ArticleList
 {
     bool ok = false;
     std::string lines;
-    TaxGroupTotals totals;
 };
 
-// One line per article and tax group, by name; the totals by tax group.
+// One line per article and tax group, by name.
 ArticleList readArticleList(std::string_view kind, Receipts receipts)
 {
     TQueryPtr query = reportQuery(
@@ -157,31 +164,22 @@ ArticleList readArticleList(std::string_view kind, Receipts receipts)
           "group by a.orgsifra, a.naziv, t.fp_tarifa\r\n"
           "order by oem2ansi(a.naziv) collate funkcije.srpski, a.orgsifra, t.fp_tarifa;\r\n");
     ArticleList list;
-    list.totals.fill(Decimal());
     dravlink::TResultPtr res = dravlink::PGUSE(Value(query));
     list.ok = succeeded(res);
     if (!list.ok) {
         dravlink::PGCLOSE(res);
         return list;
     }
-    for (res->GoTop(); !res->Eof(); res->Skip()) {
-        const std::string kol = reportQuantity(res->Get(Value("kol")).toNumber());
-        // A quantity wider than its four places takes them from the name: the line keeps its width.
-        const size_t nameWidth = 18 - std::min<size_t>(18, kol.size() - 4);
-        list.lines += res->Get(Value("sifra")).toText() + " "
-                      + ticket::rtrimmed(res->Get(Value("naziv")).toText()).substr(0, nameWidth) + " " + kol + Eol;
-        // No tax rate row reads as group 0; the device has no group outside 0 .. 9.
-        const int64_t group = res->Get(Value("fp_tarifa")).toInt();
-        if (group >= 0 && group <= 9)
-            list.totals[static_cast<size_t>(group)] += res->Get(Value("iznos")).toNumber();
-    }
+    for (res->GoTop(); !res->Eof(); res->Skip())
+        list.lines += reportArticleLine(res->Get(Value("sifra")).toText(), res->Get(Value("naziv")).toText(),
+                                        res->Get(Value("kol")).toNumber());
     dravlink::PGCLOSE(res);
     return list;
 }
 
-// Inserts the report's row with the sums of its receipts and gives back what was stored.
-bool insertReportRow(std::string_view kind, Receipts receipts, const TaxGroupTotals *totals,
-                     WaiterReport &report)
+// Inserts the report's row with the sums and tax-group totals of its receipts and gives
+// back what was stored.
+bool insertReportRow(std::string_view kind, Receipts receipts, WaiterReport &report)
 {
     const bool fiscal = receipts == Receipts::Fiscal;
     std::string columns = "tip,korisnik,got,cek,kre,iznos";
@@ -191,11 +189,9 @@ bool insertReportRow(std::string_view kind, Receipts receipts, const TaxGroupTot
         columns += ",objekat";
         values += ",$OBJEKAT";
     }
-    if (totals) {
-        for (int i = 0; i < 10; ++i) {
-            columns += ",t" + std::to_string(i);
-            values += ",$T" + std::to_string(i);
-        }
+    for (int i = 0; i < 10; ++i) {
+        columns += ",t" + std::to_string(i);
+        values += ",g.t" + std::to_string(i);
     }
     TQueryPtr query = reportQuery(
         periodClause(kind)
@@ -203,14 +199,12 @@ bool insertReportRow(std::string_view kind, Receipts receipts, const TaxGroupTot
         + (fiscal ? "coalesce(sum(k.pl_cek+k.pl_ost),0) as cek" : "coalesce(sum(k.pl_cek),0) as cek")
         + ", coalesce(sum(k.pl_kre),0) as kre\r\n"
           "from kasa_dok k, period p\r\n"
-          "where " + receiptFilter(receipts) + ")\r\n"
+          "where " + receiptFilter(receipts) + "),\r\n"
+          "groups as (" + fiscal::fpReportTaxGroups("select k.kid, k.dokid from kasa_dok k, period p where "
+                                                    + receiptFilter(receipts)) + ")\r\n"
           "insert into fp_report(" + columns + ",vreme)\r\n"
-          "select " + values + ",p.pend from sums s, period p\r\n"
+          "select " + values + ",p.pend from sums s, groups g, period p\r\n"
           "returning got, cek, kre, iznos, t0, t1, t2, t3, t4, t5, t6, t7, t8, t9;\r\n");
-    if (totals) {
-        for (int i = 0; i < 10; ++i)
-            query->SetNoIVar("T" + std::to_string(i), (*totals)[static_cast<size_t>(i)]);
-    }
     dravlink::TResultPtr res = dravlink::PGUSE(Value(query));
     const bool ok = succeeded(res) && res->exist();
     if (ok) {
@@ -286,7 +280,7 @@ WaiterReport storeArticleReport(std::string_view kind, Receipts receipts, Articl
         return report;
     articles = readArticleList(kind, receipts);
     const bool stored = articles.ok && (!readMore || readMore())
-                        && insertReportRow(kind, receipts, &articles.totals, report);
+                        && insertReportRow(kind, receipts, report);
     if (!transaction.finish(stored))
         return emptyReport();
     report.written = true;
@@ -312,9 +306,9 @@ dravlink::Date fiscalDailyDate(int offset)
 // The moment of that report, "yyyy-mm-dd hh:mm:ss"; empty when there is none.
 std::string fiscalDailyMoment(int offset)
 {
-    return dravlink::PGGET(Value("select to_char(vreme, 'YYYY-MM-DD HH24:MI:SS') as vreme from fp_report "
-                                 "where tip='FD' and korisnik='000000' order by vreme desc offset "
-                                 + std::to_string(offset) + " limit 1;"))
+    return dravlink::PGGET(Value(reportQuery("select to_char(vreme, 'YYYY-MM-DD HH24:MI:SS') as vreme from fp_report "
+                                             "where " + fiscal::fpReportRowsOfTill("FD") + " order by vreme desc offset "
+                                             + std::to_string(offset) + " limit 1;")))
         .toText();
 }
 
@@ -377,8 +371,7 @@ WaiterReport makeFiscalInterimRow(bool withArticleTicket)
 {
     if (!withArticleTicket) {
         WaiterReport report = emptyReport();
-        const TaxGroupTotals zero = report.totals;
-        report.written = insertReportRow("FP", Receipts::Fiscal, &zero, report);
+        report.written = insertReportRow("FP", Receipts::Fiscal, report);
         return report.written ? report : emptyReport();
     }
     ArticleList articles;
@@ -398,7 +391,7 @@ WaiterReport makeFiscalInterimRow(bool withArticleTicket)
 WaiterReport makeFiscalDailyRow()
 {
     WaiterReport report = emptyReport();
-    report.written = insertReportRow("FD", Receipts::Fiscal, nullptr, report);
+    report.written = insertReportRow("FD", Receipts::Fiscal, report);
     return report.written ? report : emptyReport();
 }
 

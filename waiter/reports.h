@@ -49,17 +49,21 @@ struct WaiterReport
 // weighed goods with their decimals (trailing zeros dropped), wider when needed.
 std::string reportQuantity(const dravlink::Decimal &kol);
 
+// An article line of a report ticket: the code, the first 18 characters of the name
+// (fewer when the quantity needs more than four places), the quantity; Eol included.
+std::string reportArticleLine(const std::string &sifra, const std::string &naziv, const dravlink::Decimal &kol);
+
 // The non-fiscal interim cut of the logged-in waiter (SysUsr): its text and its 'NP' row.
 WaiterReport makeInterimCut();
 
 // The non-fiscal daily report of all waiters: its text and its 'ND' row.
 WaiterReport makeDailyReport();
 
-// The 'FP' row of the fiscal interim cut. With the article ticket, the ticket's text
-// and the row with its tax-group totals; without it, no text and zero totals.
+// The 'FP' row of the fiscal interim cut, with the tax-group totals of its receipts;
+// with the article ticket also the ticket's text.
 WaiterReport makeFiscalInterimRow(bool withArticleTicket);
 
-// The 'FD' row of the fiscal daily report (no tax-group totals).
+// The 'FD' row of the fiscal daily report, with the tax-group totals of its receipts.
 WaiterReport makeFiscalDailyRow();
 
 // The period of the device's report of sold articles that follows a fiscal daily

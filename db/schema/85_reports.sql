@@ -56,7 +56,7 @@ $R$),
 ('receipt_items', $R$
 <table width="100%" border="1" cellspacing="0" cellpadding="3" style="border-collapse: collapse">
 <tr><th>R.br.</th><th>Šifra</th><th>Naziv</th><th>JM</th><th>Količina</th><th>Cena</th><th>PDV %</th><th>Iznos</th></tr>
-[rows stavke]<tr><td align="right">{dokstav}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{kol:3}</td><td align="right">{cena:2}</td><td align="right">{stopa:2}</td><td align="right">{iznos:2}</td></tr>
+[rows stavke]<tr><td align="right">{#}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{kol:3}</td><td align="right">{cena:2}</td><td align="right">{stopa:2}</td><td align="right">{iznos:2}</td></tr>
 [/rows]<tr style="font-weight: bold"><td colspan="7">UKUPNO ZA NAPLATU</td><td align="right">{dok.iznos:2}</td></tr>
 </table>
 $R$),
@@ -355,7 +355,7 @@ $R$ || (select body from report_part where name = 'style') || $R$
 </tr></table>
 <table width="100%" border="1" cellspacing="0" cellpadding="2" style="border-collapse: collapse; font-size: 8pt">
 <tr><th>R.br.</th><th>Šifra</th><th>Naziv</th><th>JM</th><th>Količina</th><th>Nab. cena</th><th>Nab. vrednost</th><th>RUC</th><th>PDV %</th><th>PDV</th><th>Prod. cena</th><th>Prod. vrednost</th></tr>
-[rows stavke]<tr><td align="right">{dokstav}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{ulaz:3}</td><td align="right">{ncena:2}</td><td align="right">{nvrednost:2}</td><td align="right">{ruc:2}</td><td align="right">{stopa:2}</td><td align="right">{pdv:2}</td><td align="right">{pcena:2}</td><td align="right">{pvrednost:2}</td></tr>
+[rows stavke]<tr><td align="right">{#}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{ulaz:3}</td><td align="right">{ncena:2}</td><td align="right">{nvrednost:2}</td><td align="right">{ruc:2}</td><td align="right">{stopa:2}</td><td align="right">{pdv:2}</td><td align="right">{pcena:2}</td><td align="right">{pvrednost:2}</td></tr>
 [/rows]<tr style="font-weight: bold"><td colspan="6">UKUPNO</td><td align="right">{+stavke.nvrednost:2}</td><td align="right">{+stavke.ruc:2}</td><td></td><td align="right">{+stavke.pdv:2}</td><td></td><td align="right">{+stavke.pvrednost:2}</td></tr>
 </table>
 $R$ || (select body from report_part where name = 'tax_recap') || $R$
@@ -383,7 +383,7 @@ $R$ || (select body from report_part where name = 'style') || $R$
 <p>Datum popisa: {dok.datum}<br>Opis: {dok.rac_broj}</p>
 <table width="100%" border="1" cellspacing="0" cellpadding="3" style="border-collapse: collapse">
 <tr><th>R.br.</th><th>Šifra</th><th>Naziv</th><th>JM</th><th>Količina</th><th>Cena</th><th>PDV %</th><th>PDV</th><th>Vrednost</th></tr>
-[rows stavke]<tr><td align="right">{dokstav}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{ulaz:3}</td><td align="right">{pcena:2}</td><td align="right">{stopa:2}</td><td align="right">{pdv:2}</td><td align="right">{vrednost:2}</td></tr>
+[rows stavke]<tr><td align="right">{#}</td><td>{sifra}</td><td>{naziv}</td><td>{jm}</td><td align="right">{ulaz:3}</td><td align="right">{pcena:2}</td><td align="right">{stopa:2}</td><td align="right">{pdv:2}</td><td align="right">{vrednost:2}</td></tr>
 [/rows]<tr style="font-weight: bold"><td colspan="7">UKUPNO</td><td align="right">{+stavke.pdv:2}</td><td align="right">{+stavke.vrednost:2}</td></tr>
 </table>
 [if dok.napomena]<p>Napomena: {dok.napomena}</p>[/if]

@@ -78,7 +78,6 @@ TEST_F(GuiAdmin, WrongCodeIsRefusedAndTheRightOneThenOpens)
     const int result = test::runModal(login, login.EdtLogIn, [&](TAdminLogIn &dlg) {
         typeText("12a34");
         masked = dlg.EdtLogIn->echoMode() == QLineEdit::Password;
-        pressKeyOnFocus(gui::key::Esc); // no action of its own
         pressKeyOnFocus(gui::key::Enter);
         QCoreApplication::processEvents();
         keptText = dlg.EdtLogIn->GetData();
@@ -97,12 +96,19 @@ TEST_F(GuiAdmin, WrongCodeIsRefusedAndTheRightOneThenOpens)
     login.Destroy();
 }
 
-TEST_F(GuiAdmin, ClosingTheLogInOpensNothing)
+TEST_F(GuiAdmin, ClosingTheLogInOrEscOpensNothing)
 {
     TAdminLogIn login;
     login.Create();
-    const int result = test::runModal(login, login.EdtLogIn, [](TAdminLogIn &dlg) { dlg.close(); });
-    EXPECT_EQ(result, 2);
+    EXPECT_EQ(test::runModal(login, login.EdtLogIn, [](TAdminLogIn &dlg) { dlg.close(); }), 2);
+    // Esc, from the entry with a code typed and from ">>".
+    EXPECT_EQ(test::runModal(login, login.EdtLogIn, [](TAdminLogIn &) {
+                  typeText("99");
+                  pressKeyOnFocus(gui::key::Esc);
+              }),
+              2);
+    EXPECT_EQ(test::runModal(login, login.BtnLogIn, [](TAdminLogIn &) { pressKeyOnFocus(gui::key::Esc); }), 2);
+    EXPECT_EQ(prompts->calls().size(), 0u) << shownPrompts();
     login.Destroy();
 }
 

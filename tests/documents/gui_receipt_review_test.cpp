@@ -28,6 +28,9 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -220,7 +223,7 @@ TEST_F(GuiReceipts, CashInvoiceTakesTheBuyerFromThePartners)
     test::ModalWatchdog watchdog(20);
     whenShown<TGotovinski>([](TGotovinski &dialog) {
         EXPECT_EQ(dialog.Ds->RowCount(), 0);
-        EXPECT_FALSE(dialog.GrpPodaci->isEnabled());
+        EXPECT_TRUE(dialog.GrpPodaci->isEnabled()); // usable in either mode
         dialog.EdtTrazi->setText("   ");
         dialog.Trazi();
         EXPECT_EQ(dialog.Ds->RowCount(), 0);
@@ -309,6 +312,29 @@ TEST_F(GuiReceipts, TreeOfDaysCashiersReceiptsAndOrders)
     EXPECT_EQ(screen.LblNaslov->caption(), "");
     EXPECT_EQ(screen.Ds->RowCount(), 0);
     EXPECT_TRUE(boxes->messages().empty()) << shownBoxes();
+}
+
+TEST_F(GuiReceipts, TheTreesItemGridShowsEveryColumnWhole)
+{
+    TAdmRacuni screen;
+    screen.Create();
+    screen.show();
+    QTableView *view = screen.Brw->view();
+    // Room for the vertical scroll bar of a long receipt.
+    const int room = view->width() - 2 * view->frameWidth() - view->verticalHeader()->width()
+                     - view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int used = 0;
+    for (int c = 0; c < screen.Brw->columnCount(); ++c)
+        used += view->columnWidth(c);
+    EXPECT_LE(used, room);
+    // Each column holds its heading and its largest value.
+    const QFontMetrics data(view->font());
+    for (int c = 1; c <= screen.Brw->columnCount(); ++c) {
+        const std::string name = screen.Brw->column(c).name;
+        const QString widest = name == "iznos" ? "999,999.99" : name == "cena" ? "9999.99" : name == "kol" ? "999.999" : "";
+        EXPECT_GE(view->columnWidth(c - 1), data.horizontalAdvance(widest)) << name;
+    }
+    screen.hide();
 }
 
 TEST_F(GuiReceipts, OpenersRunTheScreensModally)

@@ -11,8 +11,14 @@
 #include "gui/scripted_prompt.h"
 #include "shell/remote_connect.h"
 #include "waiter/settle_test_session.h"
+#include "documents_test_support.h"
+#include "gui/gui_harness.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QProcess>
@@ -188,6 +194,8 @@ TEST_F(GuiReports, EveryReportOfTheProgramShowsItsValues)
                      "insert into rpromet (kid,dokid,vd,tip,datum,sifra,ulaz,tarifa,stopa,ncena,ruc,osnovica,pdv,pcena,owner_id,fp) values "
                      "('001','001100000001','100','U',current_date,'000009',10,1,20,150,50,200,40,240,'000000',true),"
                      "('001','001001000001','001','U',current_date,'000005',24,1,20,null,null,183.3333,36.6667,220,'000000',null);"));
+    // The stock-taking's first items were deleted: the gap in its item numbers is not printed.
+    ASSERT_TRUE(exec("update rpromet set dokstav=dokstav+2 where dokid='001001000001';"));
     const std::string today = query("select to_char(current_date,'YYYY-MM-DD');");
     const std::string list = "'" + r1 + "','" + r2 + "'";
 
@@ -214,7 +222,7 @@ TEST_F(GuiReports, EveryReportOfTheProgramShowsItsValues)
          {"KALKULACIJA ROBE br. 000001", "Dobavljač: Pivara Zaječar, PIB 109876543", "R-55/24", "Pivo točeno 0,5", "10.000", "1,500.00",
           "500.00", "400.00", "2,400.00", "Hitna isporuka"}},
         {ReportCall{"001", "1", {{"DOKID", "001001000001"}}},
-         {"POPIS ROBE br. 000001", "Godisnji popis", "Coca-Cola 0,25", "24.000", "880.00", "5,280.00"}},
+         {"POPIS ROBE br. 000001", "Godisnji popis", "1 000005 Coca-Cola 0,25", "24.000", "880.00", "5,280.00"}},
         {ReportCall{"LDPU", "1", {{"DATUMOD", today}, {"DATUMDO", today}, {"FP", "1"}, {"PERIOD", "0"}}},
          {"LDPU - KNJIGA", "fiskalni promet", "Espresso", "Ćevapčići 10 kom", "Pivo točeno 0,5",
           "2,800.00", "UKUPNO 580.00 910.00 2,800.00"}},
@@ -310,6 +318,40 @@ TEST_F(GuiReports, GoodsDocumentsAddUpToThePara)
         totals[1] += r[4];
     }
     EXPECT_EQ(lineAfter(popis, "UKUPNO"), totals) << popis;
+    EXPECT_EQ(boxes->count(), 0u) << shownBoxes();
+}
+
+TEST_F(GuiReports, ReprintWithATypedBuyerPrintsTheBuyerInItsPlaces)
+{
+    const std::string order = addOrder(1, 1, "01", {{"000001", 1, "2", "150.00"}});
+    const std::string receipt = addReceipt(1, 1, "01", {order}, "300.00", "0", "0", "0", true);
+    ASSERT_TRUE(exec("update kasa_dok set datum='2024-05-17 12:00:00' where dokid='" + receipt + "';"));
+    TRacuni review;
+    review.Create();
+    ASSERT_FALSE(review.DsDok->Empty());
+
+    // Typed straight into the buyer's fields, the list mode left as it opened.
+    bool fieldsUsable = false;
+    test::whenShown<TGotovinski>([&](TGotovinski &dialog) {
+        fieldsUsable = dialog.ChkTip->isChecked() && dialog.GrpPodaci->isEnabled();
+        // Keys to a disabled field go nowhere.
+        const auto typeInto = [](QLineEdit *edit, const std::string &text) {
+            for (char c : text)
+                test::pressKey(edit, static_cast<unsigned char>(c));
+        };
+        typeInto(dialog.EdtNaziv, "Kafana Zora doo");
+        typeInto(dialog.EdtPib, "104455667");
+        typeInto(dialog.EdtAdresa, "Dunavska 7");
+        typeInto(dialog.EdtMesto, "Novi Sad");
+        typeInto(dialog.EdtIsecak, "0077");
+        dialog.BtnPrint->click();
+    });
+    review.Print();
+
+    EXPECT_TRUE(fieldsUsable);
+    expectShows(text, {"GOTOVINSKI RAČUN", "Kupac: Kafana Zora doo", "Adresa: Dunavska 7, Novi Sad",
+                       "PIB kupca: 104455667", "Fiskalni isečak br.: 0077"},
+                "cash invoice");
     EXPECT_EQ(boxes->count(), 0u) << shownBoxes();
 }
 

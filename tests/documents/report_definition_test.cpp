@@ -152,7 +152,7 @@ TEST(ReportDefinition, PageEscapesEveryValueAndRepeatsRows)
     const ReportDefinition def = definition(cp852("param NAZIV text\n"
                                                   "page\n"
                                                   "<b>Kupac</b>: {$NAZIV}\n"
-                                                  "[rows s]<tr><td>{naziv}</td><td>{iznos:2}</td></tr>[/rows]\n"
+                                                  "[rows s]<tr><td>{#}</td><td>{naziv}</td><td>{iznos:2}</td></tr>[/rows]\n"
                                                   "Ukupno {+s.iznos:2} / {t.x} / {s.naziv}\n"
                                                   "[if $NAZIV]ima[/if][ifnot $PRAZNO]nema[/ifnot][if t.x]x[/if]\n"
                                                   "[rows s][if iznos]+[/if][ifnot iznos]0[/ifnot][/rows]\n"
@@ -164,9 +164,9 @@ TEST(ReportDefinition, PageEscapesEveryValueAndRepeatsRows)
     const std::string html =
         renderReportPage(def, {{"NAZIV", std::string("<b>Pera & \"Co\"</b>")}, {"PRAZNO", std::nullopt}}, tables, false, false);
     EXPECT_EQ(html, "<b>Kupac</b>: &lt;b&gt;Pera &amp; &quot;Co&quot;&lt;/b&gt;\n"
-                    "<tr><td>Ćevapi &lt;10&gt;</td><td>1,234.50</td></tr>"
-                    "<tr><td>A&amp;B</td><td>0.00</td></tr>"
-                    "<tr><td>&quot;x&quot;</td><td>-1,000,000.00</td></tr>\n"
+                    "<tr><td>1</td><td>Ćevapi &lt;10&gt;</td><td>1,234.50</td></tr>"
+                    "<tr><td>2</td><td>A&amp;B</td><td>0.00</td></tr>"
+                    "<tr><td>3</td><td>&quot;x&quot;</td><td>-1,000,000.00</td></tr>\n"
                     "Ukupno -998,765.50 /  / Ćevapi &lt;10&gt;\n"
                     "imanema\n"
                     "+0+\n"

@@ -229,7 +229,8 @@ TEST_F(ReportTest, FiscalInterimCutCountsThisTillsFiscalReceiptsBeforeTheDeviceR
     EXPECT_EQ(query(std::string(RowColumns) + ";"),
               "FP|000000|1050.00|560.00|0.00|1610.00|0.00|0.00|0.00|1610.00|0.00|0.00|0.00|0.00|0.00|0.00");
 
-    // Without the article ticket: no tax-group totals; the device reports after the row.
+    // Without the article ticket the row still carries its tax-group totals; the device
+    // reports after the row.
     earlier();
     const std::string a = addOrder(1, 6, "01", {{"000012", 1, "1", "200.00"}});
     ASSERT_FALSE(addReceipt(1, 6, "01", {a}, "200", "0", "0", "0", true).empty());
@@ -238,7 +239,7 @@ TEST_F(ReportTest, FiscalInterimCutCountsThisTillsFiscalReceiptsBeforeTheDeviceR
     EXPECT_EQ(fp.calls[0].argument, "P");
     EXPECT_EQ(rowsAtDevice, "2");
     EXPECT_EQ(query(std::string(RowColumns) + " order by oid desc limit 1;"),
-              "FP|000000|200.00|0.00|0.00|200.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00");
+              "FP|000000|200.00|0.00|0.00|200.00|0.00|0.00|0.00|200.00|0.00|0.00|0.00|0.00|0.00|0.00");
     EXPECT_EQ(boxes->count(), 0u) << shownBoxes();
 }
 
@@ -259,7 +260,7 @@ TEST_F(ReportTest, FiscalDailyReportHandsTheArticlePeriodBetweenItsRowsToTheDevi
     EXPECT_EQ(fp.calls[1].argument, "D");
     EXPECT_EQ(rowsAtDevice, "1");
     EXPECT_EQ(query(std::string(RowColumns) + ";"),
-              "FD|000000|1050.00|560.00|0.00|1610.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00");
+              "FD|000000|1050.00|560.00|0.00|1610.00|0.00|0.00|0.00|1610.00|0.00|0.00|0.00|0.00|0.00|0.00");
 
     // The next one runs from the previous row to its own; declined, only the daily report.
     ASSERT_TRUE(exec("update kasa_dok set datum=datum-interval '3 days';"

@@ -217,13 +217,17 @@ TEST_F(GuiKonobar, StationRunsOneWaiterAfterAnotherOnOnePanel)
                     EXPECT_EQ(caption(again.InfIznos), "");
                     // Table 1/2 is Marko's: another waiter's for Jelena.
                     EXPECT_EQ(TableRecord(again.tableButton(1, 2)->Cargo).state(), "Z");
-                    whenShown<TKonobarLogIn>([](TKonobarLogIn &) { pressKeyOnFocus(gui::key::Esc); });
-                    again.close(); // closing the panel also brings the log-in back
+                    // After "Završi" the log-in has the focus, and Esc ends the station.
+                    whenShown<TKonobarLogIn>([](TKonobarLogIn &third) {
+                        EXPECT_EQ(QApplication::focusWidget(), third.EdtLogIn);
+                        pressKeyOnFocus(gui::key::Esc);
+                    });
+                    again.Btn4->click();
                 });
                 type("2222");
                 pressKeyOnFocus(gui::key::Enter);
             });
-            panel.Btn4->click();
+            panel.close(); // closing the panel also brings the log-in back
         });
         type("1111");
         pressKeyOnFocus(gui::key::Enter);
