@@ -128,6 +128,7 @@ void FramedDevice::Send(const std::string &frame)
 
 bool FramedDevice::Receive(const std::string &cmd)
 {
+    m_cmd = commandNumber(cmd);
     if (ledReceive)
         ledReceive(true);
     Capture();
@@ -171,16 +172,28 @@ void FramedDevice::Capture()
         received += readPort(nCom);
         collected = collectReply(received, m_model.layout);
         const CaptureState state = collected.state;
-        if (state == CaptureState::Refused)
+        if (state == CaptureState::Refused) {
             nError = Refused;
-        else if (state == CaptureState::Complete)
+        } else if (state == CaptureState::Complete) {
+            if (isLateReply(collected.frame)) {
+                received.erase(0, collected.used);
+                continue;
+            }
             nError = FrameOk;
-        else if (clock.elapsedMs(start) > (lAnswered ? ReplyLimitMs : FirstReplyLimitMs))
+        } else if (clock.elapsedMs(start) > (lAnswered ? ReplyLimitMs : FirstReplyLimitMs)) {
             nError = NoAnswer;
+        }
     }
     lAnswered = nError != NoAnswer;
     if (nError == FrameOk)
         cBuffer = collected.frame;
+}
+
+bool FramedDevice::isLateReply(const std::string &frame) const
+{
+    // Only a whole, sound frame tells whose reply it is.
+    const Reply reply = checkReply(frame, m_model.layout);
+    return reply.error == FrameOk && (reply.seq != nSEQ || reply.cmd != m_cmd);
 }
 
 void FramedDevice::Check()

@@ -8,6 +8,7 @@
 #include "fiscal/fiscal_db_session.h"
 #include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
+#include "platform/clock.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -186,4 +188,24 @@ TEST_F(DeviceHcpXmlReceipt, TheDailyReportMayClearTheArticles)
     EXPECT_FALSE(sim.state().front().starts_with("article"));
     // The driver records no daily report row.
     EXPECT_EQ(till.query("select count(*) from kasa_report"), "0");
+}
+
+TEST_F(DeviceHcpXmlReceipt, ASilentReceiptStateIsAskedOnce)
+{
+    start({"--fault", "silent:STANJE_RACUNA"});
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
+    clock.setRealWaitSlice(50);
+    fp.Racun(&panel, receipt("000001", {{"000900", "1.000", "120.50"}}),
+             fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+    const Lines requests = sim.requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const std::string &r) { return r.find("STANJE_RACUNA") != std::string::npos; }),
+              1);
+    EXPECT_LT(clock.advancedMs(), 2 * drivers::TFpHcpBest::ReplyLimitMs);
+    // Each box once: the silence, and the receipt left to the administrator.
+    const Lines shown = boxTexts();
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), shown.size())
+        << testing::PrintToString(shown);
 }
