@@ -132,7 +132,9 @@ TEST_F(DeviceDp25Receipt, ADailyClosingWithADamagedReplyIsToldByItsDayTotals)
         ASSERT_TRUE(till.exec("delete from kasa_report;"));
         test::Dp25Probe d;
         openOn(d);
+        ASSERT_TRUE(d.device().Message("107", "P\xC0" "1,25.50,Kafa"));
         ASSERT_TRUE(d.device().Message("48", "1;0,1"));
+        ASSERT_TRUE(d.device().Message("52", "S+1"));
         ASSERT_TRUE(d.device().Message("53", "P25.50"));
         ASSERT_TRUE(d.device().Message("56"));
         boxes.clear();
