@@ -45,7 +45,7 @@ void checkReplyOf(std::string_view buffer, const FrameLayout &layout)
     // its LEN counts it.
     bool plain = !judged(packed[1]) && !judged(packed[2]) && !judged(packed[3]);
     for (char c : reply.data)
-        plain = plain && c != SYN && c != EOT;
+        plain = plain && !judged(c) && c != EOT;
     for (char c : reply.status)
         plain = plain && c != SYN && c != NAK;
     plain = plain && reply.data.size() + 5 + reply.status.size() + layout.lenOffset <= 0xFF;

@@ -171,18 +171,17 @@ void FramedDevice::Capture()
     while (nError == -1) {
         received += readPort(nCom);
         collected = collectReply(received, m_model.layout);
-        const CaptureState state = collected.state;
-        if (state == CaptureState::Refused) {
-            nError = Refused;
-        } else if (state == CaptureState::Complete) {
-            if (isLateReply(collected.frame)) {
-                received.erase(0, collected.used);
-                continue;
-            }
-            nError = FrameOk;
-        } else if (clock.elapsedMs(start) > (lAnswered ? ReplyLimitMs : FirstReplyLimitMs)) {
-            nError = NoAnswer;
+        CaptureState state = collected.state;
+        if (state == CaptureState::Complete && isLateReply(collected.frame)) {
+            received.erase(0, collected.used);
+            state = CaptureState::Pending;
         }
+        if (state == CaptureState::Refused)
+            nError = Refused;
+        else if (state == CaptureState::Complete)
+            nError = FrameOk;
+        else if (clock.elapsedMs(start) > (lAnswered ? ReplyLimitMs : FirstReplyLimitMs))
+            nError = NoAnswer;
     }
     lAnswered = nError != NoAnswer;
     if (nError == FrameOk)
