@@ -131,6 +131,8 @@ TEST_F(DeviceDp25, ErrorsShowTheirTextAloneUnderOneTitle)
         {"status:74:5:12", "Fiskalni printer:\r\n(63) Stampac nieje u fisklanom modu"},
         {"garble:74", cp852("Čeksum primljene poruke nije ispravan.")},
         {"nak:74", "Poslata poruka ka FP-u nije ispravna."},
+        {"nakpart:74", "Poslata poruka ka FP-u nije ispravna."},
+        {"short:74:3", cp852("Poruka oštećena, Čeksum nije ispravan.")},
         {"silent:74", cp852("Uređaj se ne odaziva.")},
     };
     for (const Case &c : cases) {
@@ -145,6 +147,20 @@ TEST_F(DeviceDp25, ErrorsShowTheirTextAloneUnderOneTitle)
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.last().title, "Greska !");
         EXPECT_EQ(boxes.last().text, c.box);
+        EXPECT_EQ(boxes.calls().size(), 1u);
+        d.Close();
+    }
+
+    // SYN bytes of a busy register, among the status bytes too, are no fault.
+    {
+        test::Fp600SimPeer peer;
+        ASSERT_TRUE(peer.start({"--model", "dp25", "--syn"}));
+        test::Dp25Probe d;
+        openOn(d);
+        boxes.clear();
+        EXPECT_TRUE(d.device().GetStatus());
+        EXPECT_EQ(d.device().cReg, std::string("\0\0\0\0\x06\x1A", 6));
+        EXPECT_TRUE(boxes.empty());
         d.Close();
     }
 

@@ -209,3 +209,22 @@ TEST_F(DeviceHcpXmlReceipt, ASilentReceiptStateIsAskedOnce)
     EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), shown.size())
         << testing::PrintToString(shown);
 }
+
+TEST_F(DeviceHcpXmlReceipt, AReceiptIsIssuedWhicheverShapeTheRepliesHave)
+{
+    const std::vector<std::vector<std::string>> shapes = {{}, {"--document", "ODGOVOR"}};
+    int number = 0;
+    for (const std::vector<std::string> &shape : shapes) {
+        SCOPED_TRACE(shape.empty() ? "side by side" : "inside one element");
+        test::HcpXmlSimPeer peer;
+        ASSERT_TRUE(peer.start(shape));
+        test::HcpXmlProbe driver;
+        driver.Init({Value(), Value(), Value(peer.port), Value(), Value(false)});
+        driver.Create();
+        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
+        const std::string dokId = receipt("00000" + std::to_string(++number), {{"000900", "1.000", "120.50"}});
+        driver.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+        EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "S");
+        EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxTexts());
+    }
+}
