@@ -8,6 +8,8 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kelvora::fiscal {
 
@@ -24,6 +26,41 @@ void warn(const std::string &text)
 {
     gui::prompt().message(nullptr, Paznja, text);
 }
+
+// Passes every box on to the prompt in use and counts the notices: a clock read
+// that gives no date must end the session with a word, and only one.
+class CountedPrompt : public gui::Prompt
+{
+public:
+    CountedPrompt() : m_use(*this) {}
+
+    void message(QWidget *owner, const std::string &title, const std::string &text) override
+    {
+        ++messages;
+        m_inner->message(owner, title, text);
+    }
+    int question(QWidget *owner, const std::string &title, const std::string &text,
+                 const std::vector<std::string> &buttons, int sysIcon) override
+    {
+        return m_inner->question(owner, title, text, buttons, sysIcon);
+    }
+    std::optional<std::string> openFileName(QWidget *owner, const std::string &title,
+                                            const std::vector<gui::FileFilter> &filters) override
+    {
+        return m_inner->openFileName(owner, title, filters);
+    }
+    std::optional<std::string> saveFileName(QWidget *owner, const std::string &title,
+                                            const std::vector<gui::FileFilter> &filters) override
+    {
+        return m_inner->saveFileName(owner, title, filters);
+    }
+
+    int messages = 0;
+
+private:
+    gui::Prompt *m_inner = &gui::prompt();
+    gui::ScopedPrompt m_use;
+};
 
 std::string trimBlanks(const std::string &text)
 {
@@ -93,16 +130,25 @@ bool clockAgrees(TFpDriver &fp)
     // One reading serves the question and the comparison, so that a device that
     // answers with the computer's own date and time always passes.
     const ComputerTime pc = computerTime();
-    const std::optional<FpClock> device = fp.Vreme(pc.date, pc.time);
+    std::optional<FpClock> device;
+    int driverBoxes = 0;
+    {
+        CountedPrompt counted;
+        device = fp.Vreme(pc.date, pc.time);
+        driverBoxes = counted.messages;
+    }
     if (!device) {
         // A device that gave no answer at all has said so through its driver.
-        if (!fp.NoAnswer())
+        if (!fp.NoAnswer() || driverBoxes == 0)
             warn("Komunikacija sa uredjajem nije moguca !");
         return false;
     }
-    // No date at all: the device did not answer, and its driver has said so.
-    if (device->date.isEmpty())
+    if (device->date.isEmpty()) {
+        // No date: unless the driver has shown why, the dates cannot agree.
+        if (driverBoxes == 0)
+            warn(dateMessage(*device, pc));
         return false;
+    }
     if (device->date != pc.date) {
         warn(dateMessage(*device, pc));
         return false;

@@ -41,10 +41,14 @@ void checkReplyOf(std::string_view buffer, const FrameLayout &layout)
                && again.data == reply.data && again.status == reply.status);
 
     // The collector takes a whole reply as it stands, when its header and data hold
-    // no byte it judges (a device sends none there).
+    // no byte it judges, its status no SYN or NAK (a device sends none there), and
+    // its LEN counts it.
     bool plain = !judged(packed[1]) && !judged(packed[2]) && !judged(packed[3]);
     for (char c : reply.data)
-        plain = plain && c != SYN && c != EOT;
+        plain = plain && !judged(c) && c != EOT;
+    for (char c : reply.status)
+        plain = plain && c != SYN && c != NAK;
+    plain = plain && reply.data.size() + 5 + reply.status.size() + layout.lenOffset <= 0xFF;
     if (plain) {
         const Collected collected = collectReply(std::string(2, SYN) + packed, layout);
         FUZZ_CHECK(collected.state == CaptureState::Complete && collected.frame == packed);
@@ -65,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Collected collected = collectReply(bytes, layout);
     FUZZ_CHECK(captureState(bytes, layout) == collected.state);
     FUZZ_CHECK(collected.frame.size() <= bytes.size());
+    FUZZ_CHECK(collected.used <= bytes.size());
+    if (collected.state == CaptureState::Pending)
+        FUZZ_CHECK(collected.used == bytes.size());
+    else
+        FUZZ_CHECK(collected.used > 0 && (bytes[collected.used - 1] == ETX || bytes[collected.used - 1] == NAK));
     if (collected.state == CaptureState::Complete)
         FUZZ_CHECK(!collected.frame.empty() && collected.frame.back() == ETX);
     const std::string noSyn = removeSyn(bytes);

@@ -386,6 +386,23 @@ void TFp600::readPayments(const TTypePtr &record)
     record->set("Cek", (*totals)[2]);
 }
 
+bool TFp600::closedAfterAll(const std::optional<Decimal> &reportsBefore, const TTypePtr &record)
+{
+    if (m_model.reportCounter) {
+        if (!reportsBefore || !Message("64"))
+            return false;
+        const Decimal after = numberAt(m_dev.Extract(letters(10, "N")), 0);
+        record->set("Broj", after);
+        return after != *reportsBefore;
+    }
+    // Without a counter the day's payment totals tell: a closing sets them to zero.
+    const Decimal before = record->get("Gotovina").toNumber() + record->get("Kartica").toNumber()
+                           + record->get("Cek").toNumber();
+    const auto now = paymentTotals();
+    return before != Decimal(0) && now && (*now)[0] == Decimal(0) && (*now)[1] == Decimal(0)
+           && (*now)[2] == Decimal(0);
+}
+
 bool TFp600::dailyReport(bool numberFromClosing)
 {
     TTypePtr record = fiscal::newIzvestajRecord();
@@ -396,20 +413,17 @@ bool TFp600::dailyReport(bool numberFromClosing)
     record->set("Vreme", clock.time);
     readPayments(record);
     // The report counter before the closing: a closing whose reply is lost has
-    // still happened when the counter moved.
+    // still happened when the counter moved (or, on a model without one, when
+    // the day's totals went to zero).
     std::optional<Decimal> before;
     if (m_model.reportCounter && Message("64"))
         before = numberAt(m_dev.Extract(letters(10, "N")), 0);
     if (!Message("69", m_model.closingData)) {
-        if (!before || !Message("64"))
+        if (!closedAfterAll(before, record))
             return false;
-        const Decimal after = numberAt(m_dev.Extract(letters(10, "N")), 0);
-        if (after == *before)
-            return false;
-        // Closed: the record keeps what was read before it, under the new number.
+        // Closed: the record keeps what was read before it.
         record->set("Iznos", record->get("Gotovina").toNumber() + record->get("Kartica").toNumber()
                                  + record->get("Cek").toNumber());
-        record->set("Broj", after);
         fiscal::DBIZVESTAJ(record->GetData());
         return true;
     }

@@ -146,6 +146,10 @@ protected:
     size_t articleFieldCount();
     // Reads the three daily totals (command 110) into the record.
     void readPayments(const TTypePtr &record);
+    // After a daily closing without a sound reply: whether the device closed the
+    // day all the same, by its report counter (then the record takes the new
+    // number) or by its day totals.
+    bool closedAfterAll(const std::optional<dravlink::Decimal> &reportsBefore, const TTypePtr &record);
 
     std::vector<framed::LetterRow> aMap;
     std::vector<std::string> aTar;

@@ -83,4 +83,15 @@ std::string readPort(int port)
     return bytes;
 }
 
+void drainPort(int port, int quietMs, int limitMs)
+{
+    platform::Clock &clock = platform::currentClock();
+    const auto start = clock.now();
+    auto lastByte = start;
+    while (clock.elapsedMs(lastByte) < quietMs && clock.elapsedMs(start) < limitMs) {
+        if (!readPort(port).empty())
+            lastByte = clock.now();
+    }
+}
+
 } // namespace kelvora::drivers::framed

@@ -67,4 +67,9 @@ bool closePort(int port, bool &connected, int &error, const std::function<void()
 // a caller's reply loop never spins.
 std::string readPort(int port);
 
+// After an exchange that got no answer: reads and drops what still comes until
+// the line has been quiet for quietMs, or limitMs have passed, so that a late
+// reply is not taken for the next request's.
+void drainPort(int port, int quietMs = 300, int limitMs = 3'000);
+
 } // namespace kelvora::drivers::framed

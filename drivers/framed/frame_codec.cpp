@@ -74,48 +74,62 @@ Collected collectReply(std::string_view received, const FrameLayout &layout)
     enum Place { Before, Header, Data, Status, Tail };
     Collected collected;
     Place place = Before;
-    int left = 0; // bytes still to come in Header or Status
-    for (const char c : received) {
-        if (place == Status) {
-            collected.frame += c;
-            if (--left == 0)
-                place = Tail;
-            continue;
-        }
+    int left = 0;           // bytes still to come in Header or Status
+    size_t separatorAt = 0; // where LEN puts the separator
+    bool lenAgrees = false; // the separator came there
+    for (size_t i = 0; i < received.size(); ++i) {
+        const char c = received[i];
         if (c == SYN)
             continue;
-        if (place != Data && (c == NAK || c == ETX)) {
+        // A device's data are text: only a status byte may be 03h.
+        const bool statusByte = place == Status && lenAgrees && c != NAK;
+        if (!statusByte && (c == NAK || c == ETX)) {
             if (c == ETX)
                 collected.frame += c;
             collected.state = c == NAK ? CaptureState::Refused : CaptureState::Complete;
+            collected.used = i + 1;
             return collected;
         }
+        collected.frame += c;
         switch (place) {
         case Before:
             if (c == SOH) {
                 collected.frame = c;
                 place = Header;
                 left = 3; // LEN, SEQ, CMD
+            } else {
+                collected.frame.clear();
             }
             break;
         case Header:
-            collected.frame += c;
-            if (--left == 0)
+            if (--left == 0) {
                 place = Data;
+                // LEN counts from itself to the terminator; the frame has SOH, the
+                // check bytes and ETX more, and its separator stands before the
+                // status, the terminator, the check bytes and ETX.
+                const size_t length = static_cast<unsigned char>(collected.frame[1]);
+                const size_t lenOffset = static_cast<size_t>(layout.lenOffset);
+                const size_t total = length >= lenOffset ? length - lenOffset + 6 : 0;
+                const size_t after = static_cast<size_t>(layout.statusBytes) + 1 + 4 + 1;
+                separatorAt = total > after ? total - after - 1 : 0;
+            }
             break;
         case Data:
-            collected.frame += c;
             if (c == EOT) {
+                lenAgrees = collected.frame.size() == separatorAt + 1;
                 place = layout.statusBytes > 0 ? Status : Tail;
                 left = layout.statusBytes;
             }
             break;
         case Status:
+            if (--left == 0)
+                place = Tail;
+            break;
         case Tail:
-            collected.frame += c;
             break;
         }
     }
+    collected.used = received.size();
     return collected;
 }
 

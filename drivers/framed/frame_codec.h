@@ -66,14 +66,18 @@ std::string packReply(int seq, int cmd, std::string_view data, std::string_view 
 enum class CaptureState { Pending, Complete, Refused };
 
 // The bytes received read in their places: SYN bytes (sent while the device
-// works) are dropped, NAK refuses and ETX completes, except inside a reply's
-// data part and its status bytes, where any byte is only data or status (a
-// status byte 15h is no NAK, 03h no end, 16h no SYN). The first NAK or ETX in
-// a judged place decides; frame is what came from SOH up to that ETX.
+// works) are dropped wherever they come, NAK refuses and ETX completes, except
+// among a reply's status bytes where its LEN puts them: there 03h is a status
+// byte (a device's data are text and hold no control byte). A frame shorter
+// than its LEN thus ends at its ETX and fails its check at once instead of
+// waiting for bytes that never come. The first NAK or ETX that counts decides;
+// frame is what came from SOH up to that ETX, used the number of received
+// bytes read up to the deciding byte.
 struct Collected
 {
     CaptureState state = CaptureState::Pending;
     std::string frame;
+    size_t used = 0;
 };
 Collected collectReply(std::string_view received, const FrameLayout &layout = {});
 CaptureState captureState(std::string_view received, const FrameLayout &layout = {});

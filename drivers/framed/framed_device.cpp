@@ -128,6 +128,7 @@ void FramedDevice::Send(const std::string &frame)
 
 bool FramedDevice::Receive(const std::string &cmd)
 {
+    m_cmd = commandNumber(cmd);
     if (ledReceive)
         ledReceive(true);
     Capture();
@@ -170,7 +171,11 @@ void FramedDevice::Capture()
     while (nError == -1) {
         received += readPort(nCom);
         collected = collectReply(received, m_model.layout);
-        const CaptureState state = collected.state;
+        CaptureState state = collected.state;
+        if (state == CaptureState::Complete && isLateReply(collected.frame)) {
+            received.erase(0, collected.used);
+            state = CaptureState::Pending;
+        }
         if (state == CaptureState::Refused)
             nError = Refused;
         else if (state == CaptureState::Complete)
@@ -181,6 +186,13 @@ void FramedDevice::Capture()
     lAnswered = nError != NoAnswer;
     if (nError == FrameOk)
         cBuffer = collected.frame;
+}
+
+bool FramedDevice::isLateReply(const std::string &frame) const
+{
+    // Only a whole, sound frame tells whose reply it is.
+    const Reply reply = checkReply(frame, m_model.layout);
+    return reply.error == FrameOk && (reply.seq != nSEQ || reply.cmd != m_cmd);
 }
 
 void FramedDevice::Check()

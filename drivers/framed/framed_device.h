@@ -69,6 +69,9 @@ public:
     std::string Pack(const std::string &cmd, const std::string &data) const;
     void Send(const std::string &frame);
     bool Receive(const std::string &cmd);
+    // Collects the reply to the request with nSEQ and the command of the last
+    // Receive; a sound reply of another sequence number or command came late
+    // for an earlier request and is dropped while the wait goes on.
     void Capture();
     void Check();
 
@@ -92,7 +95,10 @@ public:
     const DeviceModel &model() const { return m_model; }
 
 private:
+    bool isLateReply(const std::string &frame) const;
+
     const DeviceModel &m_model;
+    int m_cmd = -1; // command number of the request waiting for its reply
 };
 
 } // namespace kelvora::drivers::framed

@@ -15,6 +15,7 @@
 #include "platform/device_wait.h"
 #include "platform/serial_port.h"
 
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <algorithm>
@@ -219,7 +220,10 @@ bool TFpHcp::MsgSndRcv(const std::string &cmd, const std::string &frame)
         buffer += chunk;
     };
 
-    // A late reply to an earlier command must never pass for this one's.
+    // A late reply to an earlier command must never pass for this one's: the
+    // frames carry nothing that tells whose reply it is.
+    if (m_unanswered)
+        framed::drainPort(nCom);
     com::COM_FLUSH(nCom);
     Send(frame);
     LedReceive(true);
@@ -227,9 +231,14 @@ bool TFpHcp::MsgSndRcv(const std::string &cmd, const std::string &frame)
     int repeats = 1;
     while (nError == 0) {
         readMore();
-        const size_t ack = buffer.find_first_of(std::string{hcp::ACK, hcp::REPEAT});
+        const size_t ack = buffer.find_first_of(std::string{hcp::ACK, hcp::REPEAT, hcp::DAMAGED});
         if (ack != std::string::npos && buffer[ack] == hcp::ACK) {
             buffer.erase(0, ack + 1);
+            break;
+        }
+        if (ack != std::string::npos && buffer[ack] == hcp::DAMAGED) {
+            // It answered: the frame reached it damaged.
+            nError = 42;
             break;
         }
         if (ack != std::string::npos) {
@@ -321,9 +330,12 @@ bool TFpHcp::MsgSndRcv(const std::string &cmd, const std::string &frame)
     }
 
     LedReceive(false);
+    m_unanswered = nError == 31;
+    const bool listEnd = m_readingList && nError == 51 && (nErrSub == 104 || nErrSub == 43);
     if (nError > 0) {
         cBuffer.clear();
-        ErrDisplay(cmd);
+        if (!listEnd)
+            ErrDisplay(cmd);
     }
     return nError == 0;
 }
@@ -572,6 +584,8 @@ Value TFpHcp::ArtikleCitaj(fiscal::FpArticleWindow *oWin)
         return Value();
     oWin->clearRows();
     int64_t next = 1;
+    m_readingList = true;
+    const auto readingDone = qScopeGuard([this] { m_readingList = false; });
     while (Message("13", {hcp::NumToByte(4, static_cast<long double>(next))}, "L")) {
         const std::vector<hcp::ArticleRecord> records = hcp::readArticles(cBuffer);
         // A reply without a complete record, or one that goes backwards, ends the walk.

@@ -136,6 +136,10 @@ protected:
     std::optional<dravlink::Decimal> turnover();
 
 private:
+    // While the article list is read: its end and an empty memory are no errors.
+    bool m_readingList = false;
+    // The last exchange got no answer: the line is let fall quiet before the next.
+    bool m_unanswered = false;
     bool docLine(bool last, const std::string &cText, const std::string &cStyle);
     bool slowCommand(const std::string &cmd) const;
 };

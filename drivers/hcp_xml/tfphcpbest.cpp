@@ -303,14 +303,20 @@ void TFpHcpBest::ErrDisplay()
 
 namespace {
 
-// Rows of the top-level elements named tag (depth 1) or of their children (depth 2).
+// Rows of the top-level elements named tag (depth 1) or of their children (depth
+// 2). A reply that wraps its elements in one document element is read inside it.
 std::vector<TFpHcpBest::Row> attributeRows(const std::string &xml, const std::string &tag,
                                            const std::vector<std::string> &names, int depth)
 {
     std::vector<TFpHcpBest::Row> rows;
-    const std::optional<platform::XmlTag> root = platform::readXmlTags(xml);
+    std::optional<platform::XmlTag> root = platform::readXmlTags(xml);
     if (!root)
         return rows;
+    const auto named = [&](const platform::XmlTag &element) { return element.name == tag; };
+    if (root->children.size() == 1 && !named(root->children.front())) {
+        platform::XmlTag document = std::move(root->children.front());
+        root = std::move(document);
+    }
     auto take = [&](const platform::XmlTag &element) {
         TFpHcpBest::Row row;
         for (const std::string &name : names)
@@ -430,7 +436,7 @@ Value TFpHcpBest::Izvestaj(QWidget *oWin, const std::string &cType, const dravli
 {
     if (cType == "D") {
         if (!command("DNEVNI_IZVESTAJ", "Komanda dnevnog izvestaja neuspesno izvedena."))
-            return true;
+            return false;
         if (gui::prompt().question(oWin, Paznja, "Obrisati artikle iz FP-a ?", {"Ne", "Da"}, 12) != 2)
             return true;
         // The mirror follows the device's now empty article memory.

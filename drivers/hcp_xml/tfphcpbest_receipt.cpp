@@ -192,7 +192,8 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
 
     auto askState = [this] {
         std::optional<fiscal::FpReceiptState> state = receiptState();
-        return state ? state : receiptState();
+        // A service that let the question time out is not kept waiting twice.
+        return state || NoAnswer() ? state : receiptState();
     };
     const std::optional<fiscal::FpReceiptState> due = askState();
     if (!due || !due->lOpen) {

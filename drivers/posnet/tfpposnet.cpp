@@ -269,10 +269,12 @@ std::string TFpPosNet::Capture()
         collected += framed::readPort(nCom);
         const size_t end = collected.find(posnet::FrameEnd);
         if (end != std::string::npos) {
-            // The printer's verdict on another command is a late reply: not this one's.
+            // A sound reply to another command (data, or the printer's verdict on
+            // it) came late for an earlier one: not this one's.
             const std::string reply = posnet::cutReply(collected).value_or(std::string());
-            if (posnet::replyCode(reply) == "#Z" && reply.size() >= 6 && reply.substr(4, 2) != m_code
-                && posnet::replyCheckSumOk(reply)) {
+            const std::string code = posnet::replyCode(reply);
+            const std::string answered = code != "#Z" ? code : reply.size() >= 6 ? reply.substr(4, 2) : m_code;
+            if (answered != m_code && posnet::replyCheckSumOk(reply)) {
                 collected.erase(0, end + posnet::FrameEnd.size());
                 continue;
             }
@@ -794,15 +796,18 @@ std::optional<std::array<bool, 8>> TFpPosNet::QrySts()
     LedReceive(true);
     std::string collected;
     const auto start = clock.now();
-    while (collected.find_first_not_of(" \t\r\n") == std::string::npos && clock.elapsedMs(start) < StatusWaitMs) {
+    // Blanks and line ends the printer may send first are not the status byte.
+    const char *const filler = " \t\r\n";
+    while (collected.find_first_not_of(filler) == std::string::npos && clock.elapsedMs(start) < StatusWaitMs) {
         collected += framed::readPort(nCom);
     }
     LedReceive(false);
     if (lSs)
         com::COM_SOFT(nCom, true);
-    if (collected.find_first_not_of(" \t\r\n") == std::string::npos)
+    const size_t first = collected.find_first_not_of(filler);
+    if (first == std::string::npos)
         return std::nullopt;
-    const unsigned char status = static_cast<unsigned char>(collected[0]);
+    const unsigned char status = static_cast<unsigned char>(collected[first]);
     std::array<bool, 8> bits{};
     for (int i = 0; i < 8; ++i)
         bits[static_cast<size_t>(i)] = (status >> (7 - i)) & 1;

@@ -121,3 +121,30 @@ TEST_F(DeviceDp25Receipt, ASilentRegisterEndsThePaperWaitWithItsError)
     // Nothing was opened: the receipt failed and can be issued again.
     EXPECT_EQ(stateOf(dokId), "G");
 }
+
+// The register has no report counter: a daily closing whose reply is damaged is
+// known by its day totals, which the closing sets to zero. Closed, the report
+// is stored from the totals read before it; refused, nothing is.
+TEST_F(DeviceDp25Receipt, ADailyClosingWithADamagedReplyIsToldByItsDayTotals)
+{
+    struct Case { const char *fault; bool closed; };
+    for (const Case c : {Case{"garble:69", true}, Case{"short:69:4", true}, Case{"nak:69", false}}) {
+        SCOPED_TRACE(c.fault);
+        test::Fp600SimPeer peer;
+        ASSERT_TRUE(peer.start({"--model", "dp25", "--fault", c.fault}));
+        ASSERT_TRUE(till.exec("delete from kasa_report;"));
+        test::Dp25Probe d;
+        openOn(d);
+        ASSERT_TRUE(d.device().Message("107", "P\xC0" "1,25.50,Kafa"));
+        ASSERT_TRUE(d.device().Message("48", "1;0,1"));
+        ASSERT_TRUE(d.device().Message("52", "S+1"));
+        ASSERT_TRUE(d.device().Message("53", "P25.50"));
+        ASSERT_TRUE(d.device().Message("56"));
+        boxes.clear();
+        EXPECT_EQ(d.Izvestaj(nullptr, "D").toBool(), c.closed);
+        EXPECT_EQ(boxes.calls().size(), 1u) << testing::PrintToString(shown());
+        EXPECT_EQ(till.query("select iznos, gotovina, kartica, cek from kasa_report"),
+                  c.closed ? "25.50|25.50|0.00|0.00" : "");
+        d.Close();
+    }
+}

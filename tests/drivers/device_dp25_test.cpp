@@ -131,6 +131,8 @@ TEST_F(DeviceDp25, ErrorsShowTheirTextAloneUnderOneTitle)
         {"status:74:5:12", "Fiskalni printer:\r\n(63) Stampac nieje u fisklanom modu"},
         {"garble:74", cp852("Čeksum primljene poruke nije ispravan.")},
         {"nak:74", "Poslata poruka ka FP-u nije ispravna."},
+        {"nakpart:74", "Poslata poruka ka FP-u nije ispravna."},
+        {"short:74:3", cp852("Poruka oštećena, Čeksum nije ispravan.")},
         {"silent:74", cp852("Uređaj se ne odaziva.")},
     };
     for (const Case &c : cases) {
@@ -145,6 +147,20 @@ TEST_F(DeviceDp25, ErrorsShowTheirTextAloneUnderOneTitle)
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.last().title, "Greska !");
         EXPECT_EQ(boxes.last().text, c.box);
+        EXPECT_EQ(boxes.calls().size(), 1u);
+        d.Close();
+    }
+
+    // SYN bytes of a busy register, among the status bytes too, are no fault.
+    {
+        test::Fp600SimPeer peer;
+        ASSERT_TRUE(peer.start({"--model", "dp25", "--syn"}));
+        test::Dp25Probe d;
+        openOn(d);
+        boxes.clear();
+        EXPECT_TRUE(d.device().GetStatus());
+        EXPECT_EQ(d.device().cReg, std::string("\0\0\0\0\x06\x1A", 6));
+        EXPECT_TRUE(boxes.empty());
         d.Close();
     }
 
@@ -189,5 +205,57 @@ TEST_F(DeviceDp25, TheSimulatedDevicesRefuseAnotherModelsForms)
         EXPECT_FALSE(d.device().Message(c.cmd, c.data));
         EXPECT_EQ(d.device().nErrSub, c.code);
         d.Close();
+    }
+}
+
+namespace {
+
+using DeviceFp600Family = test::Fp600FamilyTest;
+
+} // namespace
+
+// A reply that comes after its session gave up reaches the next session's first
+// request: told by its sequence number and command, it is dropped and the
+// request gets its own answer, with the one box of the session that gave up.
+TEST_F(DeviceFp600Family, ALateReplyIntoTheNextSessionIsDropped)
+{
+    drivers::registerFp600Drivers();
+    struct Case { const char *model; const char *driver; const char *open; const char *pay; const char *ask; const char *answer; };
+    const Case cases[] = {
+        {"dp25", "TFpDp25", "1;0,1", "P10.00", "76", "1,0,0,1000"},
+        {"fp550", "TFpGaleb", "1;0000,1", "P+10.00", "62", "31-12-24 10:15:00"},
+        {"fp600", "TFp600", "1;0000,1", "P10.00", "76", "1,0,0,1000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        test::Fp600SimPeer peer;
+        ASSERT_TRUE(peer.start({"--model", c.model, "--fault", "late:53:1000"}));
+        boxes.clear();
+        auto session = [&](int realSlice, const std::function<void(drivers::framed::FramedDevice &)> &work) {
+            clock.setRealWaitSlice(realSlice);
+            const auto made = fiscal::fpDriverRegistry().make(c.driver);
+            auto *driver = dynamic_cast<drivers::TFp600 *>(made.get());
+            ASSERT_TRUE(driver);
+            ASSERT_TRUE(test::openOnPort(*driver, test::Fp600SimPeer::Port));
+            work(driver->device());
+            driver->Close();
+        };
+        session(20, [&](drivers::framed::FramedDevice &d) {
+            EXPECT_TRUE(d.GetStatus());
+            EXPECT_TRUE(d.Message("48", c.open));
+        });
+        // Every session starts at 20h, and the device repeats its last reply to a
+        // frame of the same number: here the sessions end on other numbers.
+        session(2, [&](drivers::framed::FramedDevice &d) {
+            d.nSEQ = 0x21;
+            EXPECT_FALSE(d.Message("53", c.pay));
+            EXPECT_EQ(d.nError, drivers::framed::NoAnswer);
+        });
+        session(100, [&](drivers::framed::FramedDevice &d) {
+            EXPECT_TRUE(d.Message(c.ask));
+            EXPECT_EQ(d.cRet, c.answer);
+        });
+        EXPECT_EQ(boxes.calls().size(), 1u) << testing::PrintToString(shown());
+        EXPECT_TRUE(peer.waitForFrame("LATE 53", std::chrono::seconds(5)));
     }
 }

@@ -136,3 +136,21 @@ TEST_F(DeviceFp550Receipt, PaperOutInTheMiddleOfAReceipt)
             EXPECT_NE(stateOf(dokId), "S");
     }
 }
+
+// A clock reply without a date stops the session with the date message, not in silence.
+TEST_F(DeviceFp550Receipt, AClockReplyWithoutADateStopsTheSessionWithItsMessage)
+{
+    if (!startSimNow("fp550", {"--fault", "reply:62:"}))
+        GTEST_SKIP() << "fp600_sim is not built";
+    drivers::registerFp600Drivers();
+    TTypePtr pos = SysPos();
+    pos->set("Pos_Driver", "FpGaleb");
+    pos->set("Pos_Port", test::Fp600SimPeer::Port);
+    pos->set("Pos_Speed", dravlink::Value());
+    pos->set("Pos_Cp_Latin", true);
+    bool ran = false;
+    fiscal::KASAINIT(&panel, [&](QWidget *, fiscal::TFpDriver &) { ran = true; });
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(boxes.calls().size(), 1u) << testing::PrintToString(shown());
+    EXPECT_TRUE(boxes.calls()[0].text.starts_with("Sistemski datum Vaseg fiskalnog uredjaja i racunara se ne uklapaju !"));
+}

@@ -213,30 +213,52 @@ TEST_F(DeviceFp600, PaperOutHoldsTheOpeningUntilItClears)
 
 TEST_F(DeviceFp600, FrameFaults)
 {
+    // Each fault on the second clock read, when the device has answered once and
+    // the long reply limit holds: a refused or damaged reply ends the exchange at
+    // once with one box; SYN bytes and stray bytes before the reply are no fault.
     struct Case { const char *fault; const char *box; };
     const Case cases[] = {
-        {"nak:62", "Greska [Fp600:62] (32) Poslata poruka ka FP-u nije ispravna"},
-        {"garble:62", "Greska [Fp600:62] (41) Ceksum primljene poruke nije ispravan"},
-        {"silent:62", "Greska [Fp600:62] (31) Uredjaj se ne odaziva"},
+        {"nak:62@2", "Greska [Fp600:62] (32) Poslata poruka ka FP-u nije ispravna"},
+        {"nakpart:62@2", "Greska [Fp600:62] (32) Poslata poruka ka FP-u nije ispravna"},
+        {"nakpart:62:24@2", "Greska [Fp600:62] (32) Poslata poruka ka FP-u nije ispravna"}, // among the status
+        {"garble:62@2", "Greska [Fp600:62] (41) Ceksum primljene poruke nije ispravan"},
+        {"short:62:20@2", "Greska [Fp600:62] (43) Poruka ostecena, Ceksum nije ispravan."},
+        {"short:62:2@2", "Greska [Fp600:62] (41) Ceksum primljene poruke nije ispravan"},
+        {"silent:62@2", "Greska [Fp600:62] (31) Uredjaj se ne odaziva"},
+        {"syn:62@2", ""},
+        {"stray:62@2", ""},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
         test::Fp600SimPeer peer;
         if (!peer.start({"--fault", c.fault}))
             GTEST_SKIP() << "fp600_sim is not built";
-        if (std::string(c.fault).starts_with("silent"))
-            expectSilence();
-        else
-            awaitAnswers();
+        awaitAnswers();
         drivers::TFp600 driver;
         driver.Init({Value(), Value(), Value(test::Fp600SimPeer::Port), Value(), Value()});
         driver.Create();
         ASSERT_TRUE(driver.Open());
+        ASSERT_EQ(driver.Vreme({}, "")->time, "10:15:00");
         boxes.clear();
+        const bool silent = std::string(c.fault).starts_with("silent");
+        if (silent)
+            expectSilence();
+        const long long before = clock.advancedMs();
         const auto clockRead = driver.Vreme({}, "");
-        EXPECT_TRUE(clockRead->date.isEmpty()) << c.fault;
-        EXPECT_EQ(clockRead->time, "__:__:__");
-        EXPECT_EQ(titles(), std::vector<std::string>{c.box});
-        EXPECT_TRUE(driver.device().cRet.empty());
+        const long long waited = clock.advancedMs() - before;
+        if (*c.box == '\0') {
+            EXPECT_EQ(clockRead->time, "10:15:00");
+            EXPECT_TRUE(titles().empty()) << testing::PrintToString(titles());
+        } else {
+            EXPECT_TRUE(clockRead->date.isEmpty());
+            EXPECT_EQ(clockRead->time, "__:__:__");
+            EXPECT_EQ(titles(), std::vector<std::string>{c.box});
+            EXPECT_TRUE(driver.device().cRet.empty());
+        }
+        if (silent)
+            EXPECT_GE(waited, drivers::framed::FramedDevice::ReplyLimitMs);
+        else
+            EXPECT_LT(waited, drivers::framed::FramedDevice::FirstReplyLimitMs);
         driver.Close();
     }
 }

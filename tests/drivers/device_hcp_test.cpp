@@ -112,6 +112,7 @@ TEST_F(DeviceHcp, ExchangeFaults)
         {"status:24:22", false, "Greska [FpD2IZ:24] (51) Fiskalni printer:\r\n(34) Mora se zatvoriti fiskalni racun", 1},
         {"split:24:22", false, "Greska [FpD2IZ:24] (51) Fiskalni printer:\r\n(34) Mora se zatvoriti fiskalni racun", 1},
         {"damaged:24", false, "Greska [FpD2IZ:24] (42) Poruka je ostecena.", 1},
+        {"damagedack:24", false, "Greska [FpD2IZ:24] (42) Poruka je ostecena.", 1},
         {"garble:24", false, "Greska [FpD2IZ:24] (43) Poruka ostecena, Ceksum nije ispravan.", 1},
         {"error:24:00", true, "", 1},
         {"status:24:00", true,
@@ -135,6 +136,38 @@ TEST_F(DeviceHcp, ExchangeFaults)
         EXPECT_EQ(peer.frames(), Lines(static_cast<size_t>(c.frames), "02 01 24 00 25"));
         d.Close();
     }
+}
+
+TEST_F(DeviceHcp, TheEndOfTheArticleListAndAnEmptyMemoryAreNoError)
+{
+    for (const char *end : {"empty", "error", "status"}) {
+        SCOPED_TRACE(end);
+        test::HcpSimPeer peer;
+        ASSERT_TRUE(peer.start({"--list-end", end}));
+        test::HcpProbe d;
+        ASSERT_TRUE(test::openOnPort(d, test::HcpSimPeer::Port));
+        ArticleList list;
+        d.ArtikleCitaj(&list);
+        EXPECT_TRUE(list.rows.empty());
+        ASSERT_TRUE(d.PluAdd(3, "Kafa", "KOM", 2, Decimal(120)));
+        d.ArtikleCitaj(&list);
+        EXPECT_EQ(list.rows, Lines{"3|Kafa                          |2|120.00"});
+        EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+        d.Close();
+    }
+}
+
+TEST_F(DeviceHcp, ALateReplyIsLetPassBeforeTheNextCommand)
+{
+    // The drawer's reply comes after the driver gave up; the line is let fall
+    // quiet before the clock is asked, and the clock gets its own reply.
+    open({"--fault", "slow:24:800@1"});
+    EXPECT_FALSE(fp.Fioka().toBool());
+    EXPECT_EQ(shown(), Lines{"Greska [FpD2IZ:24] (31) Uredjaj se ne odaziva"});
+    clock.setRealWaitSlice(200);
+    const fiscal::FpClock c = *fp.Vreme(dravlink::Date(), "");
+    EXPECT_EQ(c.date, dravlink::Date::fromYmd(2026, 12, 17));
+    EXPECT_EQ(shown().size(), 1u) << testing::PrintToString(shown());
 }
 
 TEST_F(DeviceHcp, AReportWaitsForTheSlowPrinter)

@@ -8,6 +8,7 @@
 #include "fiscal/fiscal_db_session.h"
 #include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
+#include "platform/clock.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -242,5 +244,44 @@ TEST_F(DeviceHcpXmlReceipt, TheLinesDocumentHoldsOnlyWhatTheServiceCanTake)
             ASSERT_FALSE(boxes.empty());
             EXPECT_NE(boxTexts().front().find(c.box), std::string::npos) << testing::PrintToString(boxTexts());
         }
+    }
+}
+
+TEST_F(DeviceHcpXmlReceipt, ASilentReceiptStateIsAskedOnce)
+{
+    start({"--fault", "silent:STANJE_RACUNA"});
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
+    clock.setRealWaitSlice(50);
+    fp.Racun(&panel, receipt("000001", {{"000900", "1.000", "120.50"}}),
+             fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+    const Lines requests = sim.requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const std::string &r) { return r.find("STANJE_RACUNA") != std::string::npos; }),
+              1);
+    EXPECT_LT(clock.advancedMs(), 2 * drivers::TFpHcpBest::ReplyLimitMs);
+    // Each box once: the silence, and the receipt left to the administrator.
+    const Lines shown = boxTexts();
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), shown.size())
+        << testing::PrintToString(shown);
+}
+
+TEST_F(DeviceHcpXmlReceipt, AReceiptIsIssuedWhicheverShapeTheRepliesHave)
+{
+    const std::vector<std::vector<std::string>> shapes = {{}, {"--document", "ODGOVOR"}};
+    int number = 0;
+    for (const std::vector<std::string> &shape : shapes) {
+        SCOPED_TRACE(shape.empty() ? "side by side" : "inside one element");
+        test::HcpXmlSimPeer peer;
+        ASSERT_TRUE(peer.start(shape));
+        test::HcpXmlProbe driver;
+        driver.Init({Value(), Value(), Value(peer.port), Value(), Value(false)});
+        driver.Create();
+        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
+        const std::string dokId = receipt("00000" + std::to_string(++number), {{"000900", "1.000", "120.50"}});
+        driver.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+        EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "S");
+        EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxTexts());
     }
 }

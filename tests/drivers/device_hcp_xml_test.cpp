@@ -286,3 +286,30 @@ TEST_F(DeviceHcpXml, AnUnreadableReceiptStateIsNoAnswer)
     ASSERT_EQ(boxes.calls().size(), 2u);
     EXPECT_EQ(boxes.calls()[1].text, "Informacija o stanju racuna nije dostupna.");
 }
+
+TEST_F(DeviceHcpXml, RepliesSideBySideOrInsideOneDocumentElement)
+{
+    for (const std::vector<std::string> &shape : {std::vector<std::string>{}, {"--document", "ODGOVOR"}}) {
+        SCOPED_TRACE(shape.empty() ? "side by side" : "inside one element");
+        test::HcpXmlSimPeer peer;
+        ASSERT_TRUE(peer.start(shape));
+        test::HcpXmlProbe driver;
+        driver.Init({Value(), Value("127.0.0.1"), Value(peer.port), Value(), Value(false)});
+        driver.Create();
+        boxes.clear();
+        const std::optional<fiscal::FpClock> clock = driver.Vreme(dravlink::Date(), std::string());
+        ASSERT_TRUE(clock);
+        EXPECT_EQ(clock->date, dravlink::Date::fromYmd(2012, 3, 15));
+        EXPECT_EQ(clock->time, "14:05:09");
+        driver.Izvestaj(nullptr, "P");
+        EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxTexts());
+    }
+}
+
+TEST_F(DeviceHcpXml, AFailedDailyReportIsReportedAsFailed)
+{
+    start({"--fault", "status:DNEVNI_IZVESTAJ:100"});
+    EXPECT_FALSE(fp.Izvestaj(nullptr, "D").toBool());
+    ASSERT_EQ(boxes.calls().size(), 2u);
+    EXPECT_EQ(boxes.calls()[1].text, "Komanda dnevnog izvestaja neuspesno izvedena.");
+}

@@ -201,6 +201,15 @@ TEST_F(DevicePosNet, StatusBytesOfFlowControlReachTheDriver)
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
 }
 
+TEST_F(DevicePosNet, TheStatusByteIsTheFirstThatIsNoBlankOrLineEnd)
+{
+    // 72h: no paper, 70h: paper.
+    open({"--fault", "status:st:0D72@1", "--fault", "status:st:200D0A70@2"});
+    EXPECT_TRUE(fp.ProvPapir());
+    EXPECT_FALSE(fp.ProvPapir());
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+}
+
 TEST_F(DevicePosNet, ASilentStatusIsWaitedForAboutTwoSeconds)
 {
     open({"--fault", "silent:st"});
@@ -230,6 +239,23 @@ TEST_F(DevicePosNet, DamagedLateAndTrailingReplies)
     EXPECT_EQ(info.toArray()->size(), 3u);
     EXPECT_EQ(shown(), (Lines{"Greska ! " + cp852("Čeksum primljene poruke nije ispravan."), "Paznja " + Question,
                               "Greska ! " + cp852("Uređaj se ne odaziva.")}));
+}
+
+TEST_F(DevicePosNet, ALateDataReplyIsNotTakenForTheClock)
+{
+    // The receipt question gets no answer in time; its data reply comes just
+    // before the clock's and is dropped by its command code.
+    open({"--fault", "late:*i@1", "--fault", "stray:$c:0D0A"});
+    boxes.answer("Ne");
+    const Value unanswered = fp.TrsInfo();
+    EXPECT_TRUE(unanswered.isArray() && unanswered.toArray()->empty());
+    EXPECT_EQ(fp.nError, 31);
+    boxes.clear();
+    const std::optional<fiscal::FpClock> clockNow = fp.Vreme(dravlink::Date(), "23:59:59");
+    ASSERT_TRUE(clockNow.has_value());
+    EXPECT_EQ(clockNow->date, dravlink::Date::fromYmd(2026, 12, 17));
+    EXPECT_EQ(clockNow->time, "10:00:00");
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
 }
 
 TEST_F(DevicePosNet, ReportsByLetter)

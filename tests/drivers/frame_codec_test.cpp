@@ -59,29 +59,46 @@ TEST(FrameCodec, CaptureStates)
         {bytes({0x01, 0x24, 0x15}), CaptureState::Refused},
         {bytes({0x15}), CaptureState::Refused},
         {bytes({0x01, 0x03, 0x15}), CaptureState::Complete}, // the first that counts decides
-        // Inside the data part and the status bytes 15h and 03h are ordinary bytes.
-        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x41, 0x15, 0x03}), CaptureState::Pending},
-        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x04, 0x15, 0x03, 0x00, 0x00, 0x00, 0x3A}), CaptureState::Pending},
-        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x04, 0x15, 0x03, 0x00, 0x00, 0x00, 0x3A, 0x05}), CaptureState::Pending},
-        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x04, 0x15, 0x03, 0x00, 0x00, 0x00, 0x3A, 0x05, 0x03}),
+        // A NAK after part of a reply refuses at once.
+        {bytes({0x01, 0x2E, 0x20, 0x4A, 0x41, 0x15, 0x03}), CaptureState::Refused},
+        // Among the status bytes NAK refuses at once; 03h is a status byte where LEN
+        // puts the status, and SYN is dropped there too.
+        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x04, 0x00, 0x15}), CaptureState::Refused},
+        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x04, 0x03, 0x16, 0x00, 0x00, 0x00, 0x3A, 0x05}), CaptureState::Pending},
+        {bytes({0x01, 0x2B, 0x20, 0x4A, 0x04, 0x03, 0x00, 0x00, 0x00, 0x00, 0x3A, 0x05, 0x03}),
          CaptureState::Complete},
+        // A frame shorter than its LEN ends at its 03h.
+        {bytes({0x01, 0x2C, 0x20, 0x4A, 0x04, 0x00, 0x05, 0x30, 0x03}), CaptureState::Complete},
         {bytes({0x01, 0x2B, 0x20, 0x4A, 0x04, 0, 0, 0, 0, 0, 0, 0x05, 0x30, 0x15}), CaptureState::Refused},
     };
     for (const Case &c : cases)
         EXPECT_EQ(captureState(c.received), c.state) << ::testing::PrintToString(c.received);
     EXPECT_EQ(removeSyn(bytes({0x16, 0x01, 0x16, 0x16, 0x03})), bytes({0x01, 0x03}));
 
-    // A reply whose status holds 15h, 03h and 16h, with SYN bytes before and in
-    // its data: taken apart with its status whole.
-    const std::string status = bytes({0x15, 0x03, 0x16, 0x00, 0x00, 0x3A});
+    // A reply whose status holds 03h, with SYN bytes before it, in its data and among
+    // its status bytes: taken apart with its status whole, and the bytes after it
+    // left for the next reading.
+    const std::string status = bytes({0x03, 0x80, 0x00, 0x00, 0x00, 0x3A});
     const std::string reply = packReply(0x21, 76, "1,2,300,0", status);
-    const Collected collected = collectReply(bytes({0x16, 0x16}) + reply.substr(0, 6) + bytes({0x16}) + reply.substr(6));
+    const std::string received = bytes({0x16, 0x16}) + reply.substr(0, 6) + bytes({0x16}) + reply.substr(6, 12)
+                                 + bytes({0x16, 0x16}) + reply.substr(18) + "\x01";
+    const Collected collected = collectReply(received);
     EXPECT_EQ(collected.state, CaptureState::Complete);
     EXPECT_EQ(collected.frame, reply);
+    EXPECT_EQ(collected.used, received.size() - 1);
     const Reply taken = checkReply(collected.frame);
     EXPECT_EQ(taken.error, FrameOk);
     EXPECT_EQ(taken.data, "1,2,300,0");
     EXPECT_EQ(taken.status, status);
+
+    // Cut short, a reply fails its check as soon as its 03h is in: cut in its data
+    // it ends at the status byte 03h that is no longer where LEN puts it, cut into
+    // its status at its own 03h.
+    for (const size_t cut : {4, 14}) {
+        const Collected shortFrame = collectReply(reply.substr(0, 5) + reply.substr(5 + cut));
+        EXPECT_EQ(shortFrame.state, CaptureState::Complete) << cut;
+        EXPECT_NE(checkReply(shortFrame.frame).error, FrameOk) << cut;
+    }
 }
 
 TEST(FrameCodec, RepliesAreTakenApartFromBothEnds)

@@ -14,7 +14,8 @@
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per frame received:
 // "<cmd> <data>" (bytes outside 20h..7Eh as \xHH), or "BAD <reason>".
-// --syn sends SYN bytes before each reply and where its data begin, in two writes.
+// --syn sends SYN bytes before each reply, where its data begin and among its
+// status bytes, in two writes.
 // Faults, KIND:CMD[:ARG][@N] (N: only the N-th frame of that command):
 //   nak:CMD             answer NAK
 //   silent:CMD          do the command, send no answer
@@ -23,6 +24,11 @@
 //   late:CMD:MS         do the command, answer after MS milliseconds (then logs
 //                       "LATE <cmd>")
 //   garble:CMD          answer with wrong check bytes
+//   syn:CMD             SYN bytes in the answer as with --syn, for this command
+//   nakpart:CMD[:N]     send the first N bytes of the answer (default 6), then NAK
+//   short:CMD[:N]       leave out N bytes (default 2) after the answer's command
+//                       byte, its LEN unchanged
+//   stray:CMD[:HEX]     bytes before the answer (default FF 00 41, as hex pairs)
 //   status:CMD:BYTE:HEX status byte BYTE of the answer (CMD "*": every answer)
 //   reply:CMD:DATA      answer with DATA instead of the command's own answer
 //   paper:CMD:READS     the paper runs out at this frame: it and every later
@@ -397,19 +403,25 @@ const Fault *findFault(const char *kind, int cmd)
     return nullptr;
 }
 
-void answer(const std::string &frame)
+void answer(const std::string &frame, bool synInside)
 {
-    if (!synMode) {
+    if (!synInside) {
         port.write(frame);
         return;
     }
-    // SYN bytes while it works, then the reply in two writes with one more SYN where
-    // its data begin (a device sends none inside the status bytes).
+    // SYN bytes while it works, then the reply in two writes with more SYN bytes
+    // where its data begin and between its second and third status bytes.
     const std::string syn(1, SYN);
+    const size_t status = frame.size() - 12;
     port.write(syn + syn);
     port.write(frame.substr(0, 4) + syn);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    port.write(syn + frame.substr(4));
+    port.write(syn + frame.substr(4, status + 2 - 4) + syn + syn + frame.substr(status + 2));
+}
+
+size_t countArg(const Fault *f, size_t otherwise)
+{
+    return f && !f->args.empty() ? static_cast<size_t>(std::atoi(f->args[0].c_str())) : otherwise;
 }
 
 int lastSeq = -1;
@@ -487,13 +499,22 @@ void handle(const std::string &frame)
     std::string reply = packReply(request.seq, request.cmd, data, status);
     if (findFault("garble", request.cmd))
         reply[reply.size() - 2] = static_cast<char>(reply[reply.size() - 2] ^ 1);
+    if (const Fault *f = findFault("short", request.cmd))
+        reply.erase(4, std::min(countArg(f, 2), reply.size() - 5));
     lastReply = reply;
     if (findFault("silent", request.cmd))
         return;
     const Fault *late = findFault("late", request.cmd);
     if (late)
-        std::this_thread::sleep_for(std::chrono::milliseconds(late->args.empty() ? 1000 : std::atoi(late->args[0].c_str())));
-    answer(reply);
+        std::this_thread::sleep_for(std::chrono::milliseconds(countArg(late, 1000)));
+    if (const Fault *f = findFault("stray", request.cmd))
+        port.write(f->args.empty() ? std::string("\xFF\x00\x41", 3) : kelvora::sim::hexToBytes(f->args[0]));
+    if (const Fault *f = findFault("nakpart", request.cmd)) {
+        port.write(reply.substr(0, countArg(f, 6)) + std::string(1, NAK));
+        lastReply.clear();
+        return;
+    }
+    answer(reply, synMode || findFault("syn", request.cmd));
     if (late)
         logLine("LATE " + std::to_string(request.cmd));
 }

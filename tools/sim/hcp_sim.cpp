@@ -5,6 +5,7 @@
 // article memory, an open receipt, the day's totals, the options and a clock.
 //
 //   hcp_sim [--log FILE] [--clock MS] [--batch N] [--field2 paid|total|zero]
+//           [--list-end empty|error|status]
 //           [--fault KIND:CMD[:ARG][@N]]...
 //
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
@@ -14,7 +15,9 @@
 // since 1 January 2000 (UTC); else the computer's. --batch: articles per reply
 // to command 13h (default 20). --field2: the second field of the receipt state
 // (38h), which nothing documents; each plausible reading: what the open receipt
-// has been paid so far (default), its total, or always 0.
+// has been paid so far (default), its total, or always 0. --list-end: how command
+// 13h answers past the last article: an empty reply (default), the error reply
+// 7Fh with code 104 (43 when the memory is empty), or the status 07h with that code.
 // Faults, KIND:CMD[:ARG][@N] (CMD two hexadecimal digits; N: only the N-th frame
 // of that command):
 //   nak:CMD           answer 0Fh instead of 06h
@@ -23,8 +26,10 @@
 //   split:CMD:HEX     as status, the code 100 ms after the 07h
 //   error:CMD:HEX     the error reply 7Fh HEX, the command not done
 //   damaged:CMD       after 06h, 09h
+//   damagedack:CMD    09h in place of 06h
 //   garble:CMD        the reply with a wrong check sum (also when asked again)
-//   slow:CMD:MS       the reply MS milliseconds after 06h
+//   slow:CMD:MS       the reply MS milliseconds after 06h (a late reply, when the
+//                     driver gave up before)
 //   lost:CMD          do the command, acknowledge it, send no reply
 
 #include "drivers/hcp/hcp_codec.h"
@@ -66,6 +71,7 @@ std::map<int, int> seen;
 long long clockMs = -1;
 size_t batch = 20;
 std::string field2 = "paid";
+std::string listEnd = "empty";
 kelvora::sim::PtyPort port;
 
 std::map<uint32_t, Article> articles;
@@ -182,6 +188,8 @@ Outcome execute(int cmd, const std::string &d)
              it != articles.end() && count < batch; ++it, ++count)
             out.data += packArticle(ArticleRecord{it->first, it->second.name, it->second.group,
                                                   static_cast<uint32_t>(it->second.price)});
+        if (count == 0 && listEnd != "empty")
+            return fail(articles.empty() ? 43 : 104);
         return out;
     }
     case 0x16:
@@ -328,6 +336,10 @@ void handle(const std::string &frame, const std::string &body)
         port.write(std::string(1, REPEAT));
         return;
     }
+    if (kind == "damagedack") {
+        port.write(std::string(1, DAMAGED));
+        return;
+    }
     port.write(std::string(1, ACK));
     if (kind == "damaged") {
         port.write(std::string(1, DAMAGED));
@@ -348,6 +360,10 @@ void handle(const std::string &frame, const std::string &body)
     }
     if (kind == "slow")
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(fault->arg.c_str())));
+    if (cmd == 0x13 && listEnd == "status" && (outcome.error == 43 || outcome.error == 104)) {
+        port.write(std::string(1, STATUS) + static_cast<char>(outcome.error));
+        return;
+    }
     std::string reply;
     if (kind == "error")
         reply = std::string(1, static_cast<char>(ErrorReply)) + static_cast<char>(std::strtol(fault->arg.c_str(), nullptr, 16));
@@ -366,7 +382,7 @@ Fault faultOf(const kelvora::sim::FaultOption &option)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: hcp_sim [--log FILE] [--clock MS] [--batch N] [--field2 paid|total|zero] [--fault KIND:CMD[:ARG][@N]]...\n");
+    std::fprintf(stderr, "usage: hcp_sim [--log FILE] [--clock MS] [--batch N] [--field2 paid|total|zero] [--list-end empty|error|status] [--fault KIND:CMD[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -383,6 +399,8 @@ int main(int argc, char **argv)
             batch = static_cast<size_t>(std::atoi(value.c_str()));
         else if (args.take("--field2", field2))
             return field2 == "paid" || field2 == "total" || field2 == "zero";
+        else if (args.take("--list-end", listEnd))
+            return listEnd == "empty" || listEnd == "error" || listEnd == "status";
         else
             return false;
         return true;

@@ -6,7 +6,10 @@
 // the receipts issued and the day's totals.
 //
 //   hcp_xml_sim [--log FILE] [--state FILE] [--clock "YYYY-MM-DD HH:MM:SS"]
-//               [--fault KIND:KEY[:ARG][@N]]...
+//               [--document NAME] [--fault KIND:KEY[:ARG][@N]]...
+//
+// --document: the reply's status and data elements inside one document element
+// NAME, a well-formed XML document; without it they stand side by side.
 //
 // Prints the port it listens on (127.0.0.1) on stdout and runs until SIGINT or
 // SIGTERM. --log appends one line per request: "REQ " and the request with
@@ -142,10 +145,16 @@ std::string attr(const std::string &text)
     return out;
 }
 
+std::string documentName;
+
 std::string reply(const std::string &number, const std::string &description, const std::string &body = std::string())
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT><ERROR NUMBER=\"" + attr(number)
-           + "\" DESCRIPTION=\"" + attr(description) + "\"/></ROOT>\r\n" + body;
+    const std::string elements = "<ROOT><ERROR NUMBER=\"" + attr(number) + "\" DESCRIPTION=\"" + attr(description)
+                                 + "\"/></ROOT>\r\n" + body;
+    const std::string inside = documentName.empty()
+                                   ? elements
+                                   : "<" + documentName + ">\r\n" + elements + "</" + documentName + ">\r\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + inside;
 }
 
 bool validUtf8(const std::string &s)
@@ -567,7 +576,8 @@ int usage()
 int main(int argc, char **argv)
 {
     if (!kelvora::sim::readCommandLine(argc, argv, faults, [](kelvora::sim::Arguments &args) {
-            return args.take("--state", statePath) || args.take("--clock", clockText);
+            return args.take("--state", statePath) || args.take("--clock", clockText)
+                   || args.take("--document", documentName);
         }))
         return usage();
 

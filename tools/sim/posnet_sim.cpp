@@ -27,7 +27,9 @@
 //   split:CMD          the answer in two pieces 50 ms apart
 //   trailing:CMD       the answer followed by the start of another frame
 //   garbage:CMD        bytes without an end marker instead of the answer
-//   status:st:HEX      the status byte HEX (default 70h; bit 1 set: no paper)
+//   status:st:HEX      the status byte HEX (default 70h; bit 1 set: no paper);
+//                      more pairs: those bytes, the status byte last
+//   stray:CMD:HEX      the bytes HEX (hexadecimal pairs) before the answer
 
 #include "drivers/posnet/posnet_codec.h"
 #include "simbase/sim_base.h"
@@ -463,6 +465,8 @@ void send(const std::string &reply, const Fault *fault)
         heldReply = bytes;
         return;
     }
+    if (kind == "stray")
+        port.write(kelvora::sim::hexToBytes(fault->arg));
     if (kind == "split") {
         port.write(bytes.substr(0, bytes.size() / 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -515,10 +519,10 @@ void handleStatus()
     const Fault *fault = faultFor("st");
     if (fault && fault->kind == "silent")
         return;
-    unsigned char status = 0x70;
+    std::string status = "\x70";
     if (fault && fault->kind == "status")
-        status = static_cast<unsigned char>(std::strtol(fault->arg.c_str(), nullptr, 16));
-    port.write(std::string(1, static_cast<char>(status)));
+        status = kelvora::sim::hexToBytes(fault->arg);
+    port.write(status);
 }
 
 int usage()

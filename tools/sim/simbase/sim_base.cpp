@@ -1,5 +1,6 @@
 #include "sim_base.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -51,6 +52,18 @@ std::string hexBytes(const std::string &bytes)
         std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
         out += buf;
     }
+    return out;
+}
+
+std::string hexToBytes(const std::string &pairs)
+{
+    std::string digits;
+    for (char c : pairs)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    std::string out;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        out += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
     return out;
 }
 

@@ -21,6 +21,9 @@ void logLine(const std::string &line);
 // Bytes as hexadecimal pairs, "1B 50 ...", as the serial simulators log them.
 std::string hexBytes(const std::string &bytes);
 
+// The bytes written as hexadecimal pairs, blanks between them or not: "FF 00 41".
+std::string hexToBytes(const std::string &pairs);
+
 // Bytes outside 20h..7Eh as \xHH; with controlNames also CR, LF and TAB as \r,
 // \n and \t, and the backslash as \x5C.
 std::string escapedBytes(const std::string &bytes, bool controlNames);
