@@ -249,7 +249,9 @@ TEST_F(GuiKasaInit, DeviceGivingNoClockOrReceiptStateStopsTheWork)
                                          "Destroy"}));
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Komunikacija sa uredjajem nije moguca !"}));
 
-    // A device that did not answer at all: its driver has said so, and it is not asked again.
+    // A device that did not answer at all: it is not asked again, and the
+    // session adds nothing to what its driver said. This fake driver shows no box
+    // of its own, so the clock that gave nothing is still reported once.
     fake.script->noAnswer = true;
     for (bool noClock : {true, false}) {
         SCOPED_TRACE(noClock);
@@ -258,6 +260,7 @@ TEST_F(GuiKasaInit, DeviceGivingNoClockOrReceiptStateStopsTheWork)
         fake.script->noClock = noClock;
         EXPECT_FALSE(runSession());
         EXPECT_EQ(fake.script->calls, noClock ? StoppedAfterClock : StoppedAfterReceipt);
-        EXPECT_TRUE(messageTexts().empty());
+        EXPECT_EQ(messageTexts(), noClock ? std::vector<std::string>{"Komunikacija sa uredjajem nije moguca !"}
+                                          : std::vector<std::string>{});
     }
 }
