@@ -105,13 +105,14 @@ TEST_F(SaleSilence, ASettlementShowsOnlyTheCommunicationMessage)
     } cases[] = {
         {"off:107@1", "107", "G"}, // programming an article
         {"off:110", "110", "G"},   // the turnover before the claim
+        {"off:76@1", "76", "C"},   // whether a receipt is open, before the claim
         {"off:48", "48", "U"},     // opening
-        {"off:52@2", "52", "U"},   // the second line
-        {"off:76@1", "76", "U"},   // the amount due
-        {"off:53@1", "53", "U"},   // the card payment
+        {"off:52@2", "52", "O"},   // the second line
+        {"off:76@2", "76", "O"},   // the amount due
+        {"off:53@1", "53", "O"},   // the card payment
         // The device took the command, only its reply was lost.
-        {"silent:53@1", "53", "U", "800.00|1000.00|0.00"},
-        {"silent:56@1", "56", "U", "800.00|1000.00|0.00"},
+        {"silent:53@1", "53", "O", "800.00|1000.00|0.00"},
+        {"silent:56@1", "56", "O", "800.00|1000.00|0.00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);

@@ -13,7 +13,10 @@
 // any of the model's length: four digits, one on the DP-25).
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per frame received:
-// "<cmd> <data>" (bytes outside 20h..7Eh as \xHH), or "BAD <reason>".
+// "<cmd> <data>" (bytes outside 20h..7Eh as \xHH), or "BAD <reason>", and the
+// device's own record of each receipt it closed: "RECEIPT <total> lines <n>
+// D <card> C <cheque> P <cash>" (hundredths; payments as taken, change not
+// deducted).
 // --syn sends SYN bytes before each reply and where its data begin, in two writes.
 // Faults, KIND:CMD[:ARG][@N] (N: only the N-th frame of that command):
 //   nak:CMD             answer NAK
@@ -25,6 +28,9 @@
 //   garble:CMD          answer with wrong check bytes
 //   status:CMD:BYTE:HEX status byte BYTE of the answer (CMD "*": every answer)
 //   reply:CMD:DATA      answer with DATA instead of the command's own answer
+//   paper:CMD           out of paper at this frame: the command is not done and
+//                       the answer carries the paper-out status (byte 2 bit 0);
+//                       paper is back for the next frame
 
 #include "drivers/framed/frame_codec.h"
 #include "simbase/sim_base.h"
@@ -93,6 +99,7 @@ std::map<long long, Article> articles;
 std::map<long long, Article>::iterator cursor = articles.end();
 bool receiptOpen = false;
 long long receiptTotal = 0, receiptPaid = 0;
+long long receiptByKind[3] = {}; // card, cheque, cash taken on the open receipt
 int receiptLines = 0;
 long long dayCash = 0, dayCard = 0, dayCheque = 0, dayTotal = 0, dayGroup[9] = {};
 long long cashIn = 0, cashOut = 0;
@@ -222,6 +229,7 @@ std::string execute(int cmd, const std::string &data, std::string &status)
             return refuse(1, 1);
         receiptOpen = true;
         receiptTotal = receiptPaid = 0;
+        receiptByKind[0] = receiptByKind[1] = receiptByKind[2] = 0;
         receiptLines = 0;
         receiptGroups.clear();
         return std::string();
@@ -267,6 +275,7 @@ std::string execute(int cmd, const std::string &data, std::string &status)
         if (!receiptOpen)
             return refuse(1, 1);
         receiptPaid += amount;
+        receiptByKind[data[0] == 'D' ? 0 : data[0] == 'C' ? 1 : 2] += amount;
         (data[0] == 'D' ? dayCard : data[0] == 'C' ? dayCheque : dayCash) += amount;
         return std::string();
     }
@@ -276,6 +285,9 @@ std::string execute(int cmd, const std::string &data, std::string &status)
         if (!receiptOpen || receiptPaid < receiptTotal)
             return refuse(1, 1);
         receiptOpen = false;
+        logLine("RECEIPT " + std::to_string(receiptTotal) + " lines " + std::to_string(receiptLines) + " D "
+                + std::to_string(receiptByKind[0]) + " C " + std::to_string(receiptByKind[1]) + " P "
+                + std::to_string(receiptByKind[2]));
         dayTotal += receiptTotal;
         // Change goes back in cash.
         dayCash -= receiptPaid - receiptTotal;
@@ -449,7 +461,11 @@ void handle(const std::string &frame)
     // Bits that tell a device in order: fiscal mode, formatted, tax rates set (and on
     // the DP-25 the tax number and the memory number set).
     std::string status = isDp25() ? std::string("\0\0\0\0\x06\x1A", 6) : std::string("\0\0\0\0\0\x3A", 6);
-    std::string data = execute(request.cmd, request.data, status);
+    std::string data;
+    if (findFault("paper", request.cmd))
+        status[2] = static_cast<char>(status[2] | 1);
+    else
+        data = execute(request.cmd, request.data, status);
     if (const Fault *f = findFault("reply", request.cmd))
         data = f->args.empty() ? std::string() : f->args[0];
     for (const Fault &f : faults)
