@@ -3,6 +3,7 @@
 #include "backoffice/admin_code.h"
 #include "backoffice/admin_login.h"
 #include "backoffice/articles.h"
+#include "backoffice/fp_checking.h"
 #include "backoffice/partners.h"
 #include "backoffice/users.h"
 #include "backoffice/fp_reports.h"
@@ -114,7 +115,7 @@ TAdmin::TAdmin(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     Btn32 = makeMenuButton(this, {488, 300}, big, "FP-Dnevni", [this] { FpOperacije("D"); });
     Btn33 = makeMenuButton(this, {488, 216}, big, "FP-Periodicni", [this] { FpOperacije("R"); });
     Btn34 = makeMenuButton(this, {488, 132}, big, "FP-Artikli", [this] { FpArtikli(); });
-    Btn35 = makeMenuButton(this, {488, 48}, big, nullptr, {});
+    Btn35 = makeMenuButton(this, {488, 48}, big, "FP-Provera", [this] { FpProvera(); });
 
     auto *line = new shell::Separator(this, {4, 40}, {624, 4});
     line->setFrameShadow(QFrame::Raised);
@@ -251,6 +252,11 @@ void TAdmin::FpIzvrsi(QWidget *, fiscal::TFpDriver &fp, const std::string &lette
 void TAdmin::FpArtikli()
 {
     fiscal::KASAINIT(this, [this](QWidget *parent, fiscal::TFpDriver &fp) { FpArtDisp(parent, fp); });
+}
+
+void TAdmin::FpProvera()
+{
+    runScreen<TFpProvera>(this);
 }
 
 void TAdmin::FpArtDisp(QWidget *, fiscal::TFpDriver &fp)

@@ -70,6 +70,8 @@ public:
     // "FP-Artikli": the device's article list in a fiscal session.
     void FpArtikli();
     void FpArtDisp(QWidget *parent, fiscal::TFpDriver &fp);
+    // "FP-Provera": the receipts left for checking (backoffice/fp_checking.h).
+    void FpProvera();
 
 protected:
     // Disables every push button without a caption.

@@ -216,6 +216,9 @@ bool fpSaleLines(const std::string &dokId, std::vector<FpSaleLine> &lines)
         // An empty number reads as 0, a group the device has: whether there is one is asked apart.
         line.tarifa = res->Get(Value("grupa")).toBool() ? static_cast<int>(res->Get(Value("tarifa")).toInt()) : -1;
         line.kol = res->Get(Value("kol")).toNumber();
+        // A line of no quantity (the order screen makes them) is left off the receipt.
+        if (line.kol.isZero())
+            continue;
         line.cena = res->Get(Value("scena")).toNumber();
         line.orgsifra = res->Get(Value("orgsifra")).toText();
         line.jm = res->Get(Value("jm")).toText();

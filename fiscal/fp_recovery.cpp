@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/number_utils.h"
 #include "gui/prompt.h"
+#include "platform/kill_point.h"
 
 #include <algorithm>
 
@@ -46,10 +47,43 @@ std::optional<Decimal> deviceTurnover(TFpDriver &fp)
     return fp.Promet();
 }
 
-void tellIncomplete(const FpUnconfirmed &receipt, const std::string &why)
+// Leaves the receipt for the administrator: what the device is known to hold and
+// the message, kept with it, and the message shown.
+void markIncomplete(const FpUnconfirmed &receipt, const std::string &device, const std::string &why)
 {
-    warn("Fiskalni racun za racun " + receipt.dokId + " (" + amount(receipt.iznos) + ") " + why + CrLf
-         + "Racun je oznacen za proveru. Obavestite administratora.");
+    const std::string text = "Fiskalni racun za racun " + receipt.dokId + " (" + amount(receipt.iznos) + ") " + why
+                             + CrLf + "Racun je oznacen za proveru. Obavestite administratora.";
+    fpMarkIncomplete(receipt.dokId, device, text);
+    warn(text);
+}
+
+// A receipt the device reports closed, judged by what the device gave: how far its
+// turnover moved since the receipt was claimed (moved), or else the total of the
+// device's open receipt that was this receipt's (deviceTotal).
+void judgeClosed(const FpUnconfirmed &receipt, const std::optional<Decimal> &moved,
+                 const std::optional<Decimal> &deviceTotal)
+{
+    const std::optional<Decimal> taken = moved ? moved : deviceTotal;
+    if (!taken) {
+        markIncomplete(receipt, "nepoznato", "mozda nije odstampan: uredjaj to ne moze da potvrdi.");
+    } else if (taken->isZero()) {
+        // Nothing paid on the device: nothing of the receipt stands there.
+        fpMarkFailed(receipt.dokId);
+    } else if (*taken == receipt.iznos) {
+        fpMarkPrinted(receipt.dokId);
+    } else {
+        const std::string what = moved ? "promet uredjaja porastao za " : "zatvoren sa iznosom ";
+        markIncomplete(receipt, what + amount(*taken),
+                       (moved ? "nije potpun: promet uredjaja porastao je za " : "je zatvoren sa iznosom ")
+                           + amount(*taken) + (moved ? "." : ", nepotpun."));
+    }
+}
+
+std::optional<Decimal> movedSince(const FpUnconfirmed &receipt, const std::optional<Decimal> &after)
+{
+    if (!receipt.promet || !after)
+        return std::nullopt;
+    return *after - *receipt.promet;
 }
 
 // A receipt open on the device with nothing in the database to go by: paid in cash
@@ -70,17 +104,19 @@ FpRecovery closeUnknownReceipt(TFpDriver &fp, const FpReceiptState &receipt)
     return after && !after->lOpen ? FpRecovery::Done : FpRecovery::LeftOpen;
 }
 
-// The newest Sending receipt is the one open on the device.
+// The device's open receipt is receipt's: what is still due paid with its recorded
+// kinds in the driver's order, closed, and judged.
 FpRecovery closeOpenReceipt(TFpDriver &fp, const FpUnconfirmed &receipt, const FpReceiptState &state)
 {
-    const Decimal total = state.nTotal ? *state.nTotal : receipt.iznos;
-    const Decimal paid = std::max(total - state.nAmount, Decimal(0));
     if (state.nAmount > 0) {
-        const FpSplit split = fpRemainingSplit(receipt, paid, state.nAmount);
+        const Decimal total = state.nTotal ? *state.nTotal : receipt.iznos;
+        const Decimal paid = std::max(total - state.nAmount, Decimal(0));
+        const FpSplit split = fpRemainingSplit(receipt, paid, state.nAmount, fp.PayOrder());
         fp.RacunZatvori(split.got, split.cek, split.kre);
     } else {
         fp.RacunZatvori(Decimal(0), Decimal(0), Decimal(0));
     }
+    platform::killPoint("recovery-closed");
     const std::optional<FpReceiptState> after = deviceReceipt(fp);
     if (!after && fp.NoAnswer())
         return FpRecovery::NoAnswer;
@@ -89,40 +125,50 @@ FpRecovery closeOpenReceipt(TFpDriver &fp, const FpUnconfirmed &receipt, const F
              + "Dalji rad sa fiskalnim uredjajem nije moguc dok se ne zatvori.");
         return FpRecovery::LeftOpen;
     }
-    if (state.nTotal && *state.nTotal == receipt.iznos) {
-        fpMarkPrinted(receipt.dokId);
-    } else {
-        fpMarkIncomplete(receipt.dokId);
-        tellIncomplete(receipt, "je zatvoren sa iznosom " + amount(total) + ", nepotpun.");
-    }
+    const std::optional<Decimal> now = receipt.promet ? deviceTurnover(fp) : std::nullopt;
+    if (receipt.promet && !now && fp.NoAnswer())
+        return FpRecovery::NoAnswer;
+    judgeClosed(receipt, movedSince(receipt, now), state.nTotal);
     return FpRecovery::Done;
 }
 
-// A Sending receipt with nothing open: it printed when the turnover moved between its
-// start and `after` (the next receipt's start, or the device now).
-void decideClosed(const FpUnconfirmed &receipt, const std::optional<Decimal> &after)
+// The receipt whose opening the device accepted; an empty open receipt may also be
+// the last claimed one's whose opening got no answer. Nothing when no receipt of
+// this till can own it.
+const FpUnconfirmed *ownerOf(const std::vector<FpUnconfirmed> &inFlight, const FpReceiptState &state)
 {
-    if (!receipt.promet || !after) {
-        fpMarkIncomplete(receipt.dokId);
-        tellIncomplete(receipt, "mozda nije odstampan: uredjaj to ne moze da potvrdi.");
-    } else if (*after == *receipt.promet) {
-        fpMarkFailed(receipt.dokId);
-    } else {
-        fpMarkPrinted(receipt.dokId);
+    const FpUnconfirmed *opened = nullptr;
+    for (const FpUnconfirmed &receipt : inFlight) {
+        if (receipt.state != FpStanje::Opened)
+            continue;
+        if (opened)
+            return nullptr; // two cannot both be open on one device
+        opened = &receipt;
     }
+    if (opened)
+        return opened;
+    const bool empty = state.nTotal && state.nTotal->isZero() && !(state.nAmount > 0);
+    return empty && !inFlight.empty() ? &inFlight.back() : nullptr;
 }
 
 } // namespace
 
-FpSplit fpRemainingSplit(const FpUnconfirmed &receipt, const Decimal &paid, const Decimal &due)
+FpSplit fpRemainingSplit(const FpUnconfirmed &receipt, const Decimal &paid, const Decimal &due,
+                         const std::vector<FpPayKind> &order)
 {
-    // Card, cheque, cash: the order in which the receipt's payments go to the device.
-    const Decimal recorded[3] = {receipt.kre, receipt.cek, receipt.got};
-    Decimal part[3];
+    auto recordedOf = [&](FpPayKind kind) {
+        switch (kind) {
+        case FpPayKind::Cash: return receipt.got;
+        case FpPayKind::Cheque: return receipt.cek;
+        case FpPayKind::Card: return receipt.kre;
+        }
+        return Decimal(0);
+    };
+    std::vector<Decimal> part(order.size());
     Decimal taken = std::max(paid, Decimal(0));
     Decimal left = std::max(due, Decimal(0));
-    for (int i = 0; i < 3; ++i) {
-        Decimal open = std::max(recorded[i], Decimal(0));
+    for (size_t i = 0; i < order.size(); ++i) {
+        Decimal open = std::max(recordedOf(order[i]), Decimal(0));
         const Decimal already = std::min(open, taken);
         taken -= already;
         open -= already;
@@ -130,51 +176,108 @@ FpSplit fpRemainingSplit(const FpUnconfirmed &receipt, const Decimal &paid, cons
         left -= part[i];
     }
     if (left > 0) {
-        // More due than was recorded: the receipt's own kind, cash only for a cash receipt.
-        for (int i : {2, 1, 0}) {
-            if (recorded[i] > 0) {
+        // More due than was recorded: a kind the receipt was paid with, never another.
+        for (size_t i = order.size(); i-- > 0;) {
+            if (recordedOf(order[i]) > 0) {
                 part[i] += left;
-                left = Decimal(0);
                 break;
             }
         }
     }
-    return FpSplit{part[2], part[1], part[0]};
+    FpSplit split;
+    for (size_t i = 0; i < order.size(); ++i) {
+        switch (order[i]) {
+        case FpPayKind::Cash: split.got += part[i]; break;
+        case FpPayKind::Cheque: split.cek += part[i]; break;
+        case FpPayKind::Card: split.kre += part[i]; break;
+        }
+    }
+    return split;
 }
 
 FpRecovery fpResolveSending(QWidget *, TFpDriver &fp)
 {
-    const std::optional<FpReceiptState> state = deviceReceipt(fp);
+    // A device that cannot be asked is taken as holding nothing open.
+    std::optional<FpReceiptState> state = FpReceiptState{};
+    if (fp.CanTellOpenReceipt())
+        state = deviceReceipt(fp);
     if (!state) {
         // A device that gave no answer at all has said so through its driver.
         if (!fp.NoAnswer())
             warn("Komunikacija sa uredjajem nije moguca !");
         return FpRecovery::NoAnswer;
     }
-    std::vector<FpUnconfirmed> sending = fpUnconfirmed({FpStanje::Sending});
-    FpRecovery result = FpRecovery::Done;
+    std::vector<FpUnconfirmed> inFlight = fpInFlight();
     if (state->lOpen) {
-        if (sending.empty())
+        const FpUnconfirmed *owner = ownerOf(inFlight, *state);
+        if (!owner)
             return closeUnknownReceipt(fp, *state);
-        result = closeOpenReceipt(fp, sending.back(), *state);
-        if (result == FpRecovery::NoAnswer)
-            return result;
-        sending.pop_back();
-    } else if (!sending.empty()) {
-        const std::optional<Decimal> turnover = deviceTurnover(fp);
-        // Unanswered is not unknown: the receipt waits for a device that answers.
-        if (!turnover && fp.NoAnswer())
-            return FpRecovery::NoAnswer;
-        decideClosed(sending.back(), turnover);
-        sending.pop_back();
+        const FpRecovery closed = closeOpenReceipt(fp, *owner, *state);
+        if (closed != FpRecovery::Done)
+            return closed;
+        inFlight = fpInFlight();
     }
-    // Older ones (a recovery that could not finish before): each against the next one's start.
-    std::optional<Decimal> next;
-    for (size_t i = 0; i < sending.size(); ++i) {
-        next = i + 1 < sending.size() ? sending[i + 1].promet : std::nullopt;
-        decideClosed(sending[i], next);
+    if (inFlight.empty())
+        return FpRecovery::Done;
+    const bool keepsTurnover = std::any_of(inFlight.begin(), inFlight.end(), [](const FpUnconfirmed &r) {
+        return r.promet.has_value();
+    });
+    const std::optional<Decimal> now = keepsTurnover ? deviceTurnover(fp) : std::nullopt;
+    // Unanswered is not unknown: the receipts wait for a device that answers.
+    if (keepsTurnover && !now && fp.NoAnswer())
+        return FpRecovery::NoAnswer;
+    // Each against the next claim's start, the last against the device now.
+    for (size_t i = 0; i < inFlight.size(); ++i) {
+        const std::optional<Decimal> after = i + 1 < inFlight.size() ? inFlight[i + 1].promet : now;
+        judgeClosed(inFlight[i], movedSince(inFlight[i], after), std::nullopt);
     }
-    return result;
+    return FpRecovery::Done;
+}
+
+std::string fpFreeDevice(QWidget *owner, TFpDriver &fp, const std::string &newDokId, bool &noAnswer)
+{
+    noAnswer = false;
+    auto openOnDevice = [&](std::string &why) {
+        if (!fp.CanTellOpenReceipt())
+            return false;
+        const std::optional<FpReceiptState> state = deviceReceipt(fp);
+        if (!state) {
+            noAnswer = fp.NoAnswer();
+            why = noAnswer ? std::string() : std::string("Stanje fiskalnog uredjaja nije poznato.");
+        }
+        return state && state->lOpen;
+    };
+    std::string why;
+    const bool open = openOnDevice(why);
+    if (!why.empty() || noAnswer)
+        return why;
+    if (open || !fpInFlight().empty()) {
+        if (fpResolveSending(owner, fp) == FpRecovery::NoAnswer && fp.NoAnswer()) {
+            noAnswer = true;
+            return std::string();
+        }
+        const std::vector<FpUnconfirmed> inFlight = fpInFlight();
+        if (!inFlight.empty())
+            return "Fiskalni racun " + inFlight.front().dokId + " se jos izdaje; racun " + newDokId
+                   + " ne moze da pocne.";
+        if (openOnDevice(why))
+            return "Na fiskalnom uredjaju je ostao otvoren isecak; racun " + newDokId + " ne moze da pocne.";
+        if (!why.empty() || noAnswer)
+            return why;
+    }
+    if (fp.CanTellOpenReceipt())
+        return std::string();
+    // A device that cannot be asked: the user vouches for it after each receipt left unknown.
+    for (const FpUnconfirmed &receipt : fpUnconfirmedFree()) {
+        const std::string question = "Fiskalni isecak racuna " + receipt.dokId + " (" + amount(receipt.iznos)
+                                     + ") mozda je ostao otvoren na uredjaju.;"
+                                       "Da li je na fiskalnom uredjaju zatvoren (nema otvorenog isecka) ?";
+        if (gui::prompt().question(owner, Paznja, question, {"Ne", "Da"}, QuestionIcon) != 2)
+            return "Na fiskalnom uredjaju je mozda otvoren isecak racuna " + receipt.dokId
+                   + ". Zatvorite ga na uredjaju.";
+        fpConfirmDeviceFree(receipt.dokId);
+    }
+    return std::string();
 }
 
 void fpOfferUnconfirmed(QWidget *owner, TFpDriver &fp)

@@ -6,17 +6,22 @@
 // waiter panel after a fiscal receipt that did not print.
 //
 // What it decides, from the device alone:
-// - a receipt open on the device belongs to this till's newest receipt in the
-//   state Sending: it is paid with that receipt's recorded split (card, cheque,
-//   cash; what the device has already taken is kept, nothing becomes cash that
-//   was not cash) and closed; Printed when its lines were the whole document,
-//   otherwise Incomplete and the user is told to call the administrator;
-// - an open receipt the database knows nothing of is closed in cash only on
-//   request, as before;
-// - a Sending receipt with nothing open on the device printed when the device's
-//   turnover moved since the receipt began, otherwise nothing of it reached the
-//   device and it becomes Failed; when the turnover cannot be compared it
-//   becomes Incomplete and is never printed again by the program.
+// - a receipt open on the device belongs to this till's receipt whose opening the
+//   device accepted (Opened), never to another: it is paid what is still due with
+//   that receipt's recorded kinds in the driver's PayOrder (what the device has
+//   already taken is kept, nothing becomes a kind the bill did not record) and
+//   closed;
+// - an open receipt with no Opened receipt to own it is closed as it stands when
+//   it is empty, otherwise in cash only on request, as before;
+// - a receipt being issued is Printed only when the device reports it closed and
+//   its turnover moved by exactly the receipt's amount (compared with the next
+//   claim's start for older ones), or, on a device that keeps no turnover, when
+//   the device's total of its own open receipt was exactly the amount; Failed
+//   when the turnover did not move (nothing was paid: nothing of it stands on
+//   the device, also when its receipt was opened and closed empty); otherwise
+//   Incomplete, never printed again by the program, with what the device is
+//   known to hold and the message given kept for the administrator.
+// Messages state an amount of the device only when the device gave it.
 // Pending and Failed receipts are then listed and offered for printing.
 
 #include "fiscal/fp_driver.h"
@@ -30,10 +35,10 @@ class QWidget;
 namespace kelvora::fiscal {
 
 // The amounts that pay what is still due on an open receipt with the recorded
-// split: the recorded card, cheque and cash in this order, the first `paid`
-// dinars taken as already paid (the device takes payments in that order), each
-// part at most what is still due. A due amount the split does not cover goes to
-// the first kind the receipt was paid with.
+// split: the recorded kinds in the driver's order, the first `paid` dinars taken
+// as already paid (the device takes payments in that order), each part at most
+// what is still due. A due amount the split does not cover goes to the last kind
+// in that order the receipt was paid with.
 struct FpSplit
 {
     dravlink::Decimal got;
@@ -41,7 +46,9 @@ struct FpSplit
     dravlink::Decimal kre;
 };
 FpSplit fpRemainingSplit(const FpUnconfirmed &receipt, const dravlink::Decimal &paid,
-                         const dravlink::Decimal &due);
+                         const dravlink::Decimal &due,
+                         const std::vector<FpPayKind> &order = {FpPayKind::Card, FpPayKind::Cheque,
+                                                                FpPayKind::Cash});
 
 // How a recovery ended.
 enum class FpRecovery {
@@ -51,8 +58,17 @@ enum class FpRecovery {
     LeftOpen, // a receipt stays open on the device (shown, or declined by the user)
 };
 
-// Settles the device's open receipt and the Sending receipts as described above.
+// Settles the device's open receipt and the receipts being issued as described above.
 FpRecovery fpResolveSending(QWidget *owner, TFpDriver &fp);
+
+// Before a new receipt (named newDokId) is claimed: settles this till's receipts
+// being issued and the device's open receipt through fpResolveSending; on a
+// device that cannot be asked, asks the user to confirm that the device holds no
+// open receipt of each Incomplete receipt not yet confirmed. Empty when the
+// device is free; otherwise why not, naming the receipt in the way (shown by the
+// caller; empty with noAnswer set when the device did not answer, its message
+// shown already).
+std::string fpFreeDevice(QWidget *owner, TFpDriver &fp, const std::string &newDokId, bool &noAnswer);
 
 // Lists this till's Pending and Failed receipts and, when the user agrees,
 // issues each through the driver's Racun with its recorded payment.

@@ -35,6 +35,7 @@ FpStanje stateOf(const std::string &letter)
     switch (letter[0]) {
     case 'C': return FpStanje::Pending;
     case 'U': return FpStanje::Sending;
+    case 'O': return FpStanje::Opened;
     case 'S': return FpStanje::Printed;
     case 'G': return FpStanje::Failed;
     case 'N': return FpStanje::Incomplete;
@@ -62,27 +63,48 @@ FpStanje fpStanje(const std::string &dokId)
 
 bool fpBeginReceipt(const std::string &dokId, const std::optional<Decimal> &turnover)
 {
-    TQueryPtr query = receiptQuery(transition("U", "'C','G'", ", fp_promet=$PROMET"), dokId);
+    // One receipt in flight per till: the device holds one open receipt at most.
+    TQueryPtr query = receiptQuery("update kasa_dok set fp_stanje='U', fp_promet=$PROMET, fp_pocetak=clock_timestamp()\r\n"
+                                   "where kid=$KLIJENT and dokid=$DOKID and coalesce(fp_stanje, 'C') in ('C','G')\r\n"
+                                   "and not exists (select 1 from kasa_dok o where o.kid=kasa_dok.kid\r\n"
+                                   "and o.objekat=kasa_dok.objekat and o.fp_stanje in ('U','O') and o.dokid<>kasa_dok.dokid)\r\n"
+                                   "returning dokid;\r\n",
+                                   dokId);
     query->SetNoIVar("PROMET", turnover ? Value(*turnover) : Value());
     return changed(query);
 }
 
+bool fpMarkOpened(const std::string &dokId)
+{
+    return changed(receiptQuery(transition("O", "'U'"), dokId));
+}
+
 bool fpMarkPrinted(const std::string &dokId)
 {
-    return changed(receiptQuery(transition("S", "'U'"), dokId));
+    return changed(receiptQuery(transition("S", "'U','O'"), dokId));
 }
 
 bool fpMarkFailed(const std::string &dokId)
 {
-    return changed(receiptQuery(transition("G", "'C','U'"), dokId));
+    return changed(receiptQuery(transition("G", "'C','U','O'"), dokId));
 }
 
-bool fpMarkIncomplete(const std::string &dokId)
+bool fpMarkIncomplete(const std::string &dokId, const std::string &device, const std::string &message)
 {
-    return changed(receiptQuery(transition("N", "'U'"), dokId));
+    TQueryPtr query = receiptQuery(transition("N", "'U','O'", ", fp_uredjaj=$UREDJAJ, fp_poruka=$PORUKA"), dokId);
+    query->SetNoIVar("UREDJAJ", device);
+    query->SetNoIVar("PORUKA", message);
+    return changed(query);
 }
 
-std::vector<FpUnconfirmed> fpUnconfirmed(const std::vector<FpStanje> &states)
+bool fpConfirmDeviceFree(const std::string &dokId)
+{
+    return changed(receiptQuery(transition("N", "'N'", ", fp_potvrda=clock_timestamp()"), dokId));
+}
+
+namespace {
+
+std::vector<FpUnconfirmed> unconfirmed(const std::vector<FpStanje> &states, const char *extra)
 {
     std::vector<FpUnconfirmed> list;
     if (states.empty())
@@ -97,7 +119,7 @@ std::vector<FpUnconfirmed> fpUnconfirmed(const std::vector<FpStanje> &states)
                                    "fp_promet is not null as promet_known\r\n"
                                    "from kasa_dok\r\n"
                                    "where kid=$KLIJENT and objekat=$OBJEKAT and vd='255' and fp_stanje in ("
-                                       + in + ")\r\norder by datum, dokid;\r\n",
+                                       + in + ")" + extra + "\r\norder by fp_pocetak nulls last, datum, dokid;\r\n",
                                    std::string());
     dravlink::TResultPtr res = dravlink::PGUSE(Value(query));
     if (!res)
@@ -117,6 +139,64 @@ std::vector<FpUnconfirmed> fpUnconfirmed(const std::vector<FpStanje> &states)
     }
     dravlink::PGCLOSE(res);
     return list;
+}
+
+} // namespace
+
+std::vector<FpUnconfirmed> fpUnconfirmed(const std::vector<FpStanje> &states)
+{
+    return unconfirmed(states, "");
+}
+
+std::vector<FpUnconfirmed> fpInFlight()
+{
+    return unconfirmed({FpStanje::Sending, FpStanje::Opened}, "");
+}
+
+std::vector<FpUnconfirmed> fpUnconfirmedFree()
+{
+    return unconfirmed({FpStanje::Incomplete}, " and fp_potvrda is null and fp_resenje is null");
+}
+
+std::vector<FpForChecking> fpForChecking()
+{
+    std::vector<FpForChecking> list;
+    TQueryPtr query = receiptQuery("select dokid, objekat, to_char(datum, 'DD.MM.YYYY HH24:MI') as kada, iznos, pl_got,\r\n"
+                                   "pl_cek+pl_ost as cek, pl_kre, coalesce(fp_uredjaj, '') as uredjaj,\r\n"
+                                   "coalesce(fp_poruka, '') as poruka\r\n"
+                                   "from kasa_dok\r\n"
+                                   "where kid=$KLIJENT and vd='255' and fp_stanje='N' and fp_resenje is null\r\n"
+                                   "order by datum, dokid;\r\n",
+                                   std::string());
+    dravlink::TResultPtr res = dravlink::PGUSE(Value(query));
+    if (!res)
+        return list;
+    for (res->GoTop(); !res->Eof(); res->Skip()) {
+        FpForChecking receipt;
+        receipt.dokId = res->Get(Value("dokid")).toText();
+        receipt.objekat = res->Get(Value("objekat")).toText();
+        receipt.datum = res->Get(Value("kada")).toText();
+        receipt.iznos = res->Get(Value("iznos")).toNumber();
+        receipt.got = res->Get(Value("pl_got")).toNumber();
+        receipt.cek = res->Get(Value("cek")).toNumber();
+        receipt.kre = res->Get(Value("pl_kre")).toNumber();
+        receipt.device = res->Get(Value("uredjaj")).toText();
+        receipt.message = res->Get(Value("poruka")).toText();
+        list.push_back(std::move(receipt));
+    }
+    dravlink::PGCLOSE(res);
+    return list;
+}
+
+bool fpSettleChecked(const std::string &dokId, FpSettlement how, const std::string &who)
+{
+    TQueryPtr query = receiptQuery("update kasa_dok set fp_resenje=$RESENJE, fp_resio=$KO, fp_reseno=clock_timestamp()\r\n"
+                                   "where kid=$KLIJENT and dokid=$DOKID and fp_stanje='N' and fp_resenje is null\r\n"
+                                   "returning dokid;\r\n",
+                                   dokId);
+    query->SetNoIVar("RESENJE", std::string(1, static_cast<char>(how)));
+    query->SetNoIVar("KO", who);
+    return changed(query);
 }
 
 TTypePtr fpRecordedPayment(const FpUnconfirmed &receipt)

@@ -9,15 +9,20 @@
 //
 //   Pending  'C'  porudzbina made a fiscal receipt; nothing sent to the device.
 //   Sending  'U'  claimed by a till; fp_promet holds the device's turnover read
-//                 just before the receipt was opened. Anything on the device
-//                 from now on may be this receipt.
-//   Printed  'S'  the device closed the receipt.
+//                 just before the receipt was opened. Its opening may have
+//                 reached the device, nothing more. A till claims a receipt
+//                 only while none of its others is Sending or Opened.
+//   Opened   'O'  the device accepted its opening: a receipt open on the device
+//                 is this one's.
+//   Printed  'S'  the device closed the receipt, and its evidence names this one.
 //   Failed   'G'  stopped before the device opened it (refused article, a line
 //                 that cannot be sent, a device that does not answer): nothing of
 //                 it is on the device and it may be printed again.
 //   Incomplete 'N' the device holds a receipt that is not the whole document,
 //                 or nobody can tell whether it printed: shown, never printed
-//                 again by the program; the administrator decides.
+//                 again by the program; the administrator settles it
+//                 (fpSettleChecked), with what the device is known to hold and
+//                 the message given kept beside it.
 //
 // A driver's Racun (drivers/framed/fp_receipt_flow.h FpReceiptFlow does it for
 // the serial families):
@@ -48,6 +53,7 @@ enum class FpStanje : char {
     None = ' ', // not a fiscal receipt (or written before fiscal states were kept)
     Pending = 'C',
     Sending = 'U',
+    Opened = 'O',
     Printed = 'S',
     Failed = 'G',
     Incomplete = 'N',
@@ -58,16 +64,20 @@ enum class FpStanje : char {
 FpStanje fpStanje(const std::string &dokId);
 
 // Claims a Pending or Failed receipt (or one without a state) for the device and
-// records the turnover;
-// false when it is in any other state (printed, another till issuing it) or the
-// database refused.
+// records the turnover and the moment; false when it is in any other state
+// (printed, another till issuing it), when another receipt of its till is
+// Sending or Opened, or the database refused.
 bool fpBeginReceipt(const std::string &dokId, const std::optional<dravlink::Decimal> &turnover);
-// Sending -> Printed.
+// Sending -> Opened.
+bool fpMarkOpened(const std::string &dokId);
+// Sending or Opened -> Printed.
 bool fpMarkPrinted(const std::string &dokId);
-// Pending or Sending -> Failed: only when the device holds nothing of it.
+// Pending, Sending or Opened -> Failed: only when the device holds nothing of it.
 bool fpMarkFailed(const std::string &dokId);
-// Sending -> Incomplete.
-bool fpMarkIncomplete(const std::string &dokId);
+// Sending or Opened -> Incomplete, with what the device is known to hold and the
+// message the user is given.
+bool fpMarkIncomplete(const std::string &dokId, const std::string &device = std::string(),
+                      const std::string &message = std::string());
 
 // A receipt of this till whose fiscal receipt the device has not confirmed.
 struct FpUnconfirmed
@@ -82,8 +92,44 @@ struct FpUnconfirmed
 };
 
 // The unconfirmed receipts of this till (SysPos:Pos_Sifra) in the given states,
-// oldest first.
+// in the order they were claimed (never claimed ones last), then oldest first.
 std::vector<FpUnconfirmed> fpUnconfirmed(const std::vector<FpStanje> &states);
+
+// This till's receipts being issued (Sending or Opened), in the order claimed.
+std::vector<FpUnconfirmed> fpInFlight();
+
+// This till's Incomplete receipts, not settled by the administrator, of which
+// the user has not confirmed that the device holds no open receipt (for a device
+// that cannot be asked).
+std::vector<FpUnconfirmed> fpUnconfirmedFree();
+// The user confirmed that the device holds no open receipt of dokId.
+bool fpConfirmDeviceFree(const std::string &dokId);
+
+// A receipt left for the administrator (Incomplete, not settled), of any till of
+// this client.
+struct FpForChecking
+{
+    std::string dokId;
+    std::string objekat; // the till
+    std::string datum;   // "dd.mm.yyyy hh:mi"
+    dravlink::Decimal iznos;
+    dravlink::Decimal got;
+    dravlink::Decimal cek;
+    dravlink::Decimal kre;
+    std::string device;  // what the device is known to hold
+    std::string message; // the message the user was given
+};
+std::vector<FpForChecking> fpForChecking();
+
+// How the administrator settled such a receipt.
+enum class FpSettlement : char {
+    PrintedByHand = 'R',
+    IssuedAgain = 'P',
+    WrittenOff = 'O',
+};
+// Records the settlement with who and now; false when the receipt is not
+// Incomplete, is settled already, or the database refused.
+bool fpSettleChecked(const std::string &dokId, FpSettlement how, const std::string &who);
 
 // The payment record (Placanje) of a receipt as it was recorded: Izn its amount,
 // Got, Cek (with the further amount) and Kre, nothing further and no change.

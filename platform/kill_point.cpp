@@ -35,10 +35,26 @@ KillAt *killAt()
     return at;
 }
 
+KillAt &thrownAt()
+{
+    static KillAt at;
+    return at;
+}
+
 } // namespace
+
+void killPointThrowsAt(const std::string &step, int nth)
+{
+    thrownAt() = KillAt{step, nth, 0};
+}
 
 void killPoint(const char *step)
 {
+    KillAt &thrown = thrownAt();
+    if (!thrown.step.empty() && thrown.step == step && ++thrown.reached == thrown.nth) {
+        thrown.step.clear();
+        throw KilledAt{step};
+    }
     KillAt *at = killAt();
     if (!at || at->step != step)
         return;

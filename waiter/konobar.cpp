@@ -518,13 +518,14 @@ void TKonobar::Naplata()
     dialog.Create();
     dialog.centerOver();
     if (dialog.ShowModal(dialog.EdtGot) == 1) {
-        const std::string key = settleOrders(chosenTable(), orders, *dialog.OutParam, dialog.Fp);
-        if (!key.empty()) {
-            refreshChosenTable();
-            Report(key);
-            if (dialog.Fp)
-                Fiskalni(key, dialog.OutParam->GetData());
-        }
+        const bool fiscalReceipt = dialog.Fp;
+        const std::string key = settleTable(Fp, this, chosenTable(), orders, dialog.OutParam, fiscalReceipt,
+                                            [this](const std::string &) { refreshChosenTable(); });
+        // The driver gives the focus back to the window that had it when the receipt
+        // began; the payment dialog had only just closed then, so the window system may
+        // not have made the panel active yet, and without this the input would go nowhere.
+        if (!key.empty() && fiscalReceipt && Fp)
+            activateWindow();
     }
     dialog.Destroy();
 }
@@ -653,7 +654,7 @@ void TKonobar::Nepotvrdjeni()
     if (!Fp)
         return;
     using fiscal::FpStanje;
-    if (fiscal::fpUnconfirmed({FpStanje::Pending, FpStanje::Sending, FpStanje::Failed}).empty()) {
+    if (fiscal::fpUnconfirmed({FpStanje::Pending, FpStanje::Sending, FpStanje::Opened, FpStanje::Failed}).empty()) {
         gui::prompt().message(this, "Obavestenje", cp852("Svi računi ove kase imaju fiskalni isečak."));
         return;
     }

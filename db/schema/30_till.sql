@@ -21,11 +21,24 @@ create table kasa_dok (
     stt bool not null default false,
     stt_fp bool not null default false,
     -- The fiscal receipt of a fiscal receipt document (stt_fp): 'C' waits for the device,
-    -- 'U' is being issued (fp_promet the device's turnover just before), 'S' printed,
-    -- 'G' failed with nothing left on the device, 'N' closed on the device incomplete or
-    -- unknown (the administrator must look). Empty for any other document.
-    fp_stanje char(1) check (fp_stanje in ('C', 'U', 'S', 'G', 'N')),
+    -- 'U' claimed for the device (fp_promet the device's turnover just before, fp_pocetak
+    -- when), 'O' the device accepted its opening (its open receipt is this one's), 'S'
+    -- printed, 'G' failed with nothing left on the device, 'N' closed on the device
+    -- incomplete or unknown (the administrator must look). Empty for any other document.
+    fp_stanje char(1) check (fp_stanje in ('C', 'U', 'O', 'S', 'G', 'N')),
     fp_promet numeric(15,2),
+    fp_pocetak timestamptz,
+    -- For 'N': what the device is known to hold and the message the user was given;
+    -- fp_potvrda when the user confirmed that a device which cannot be asked holds no
+    -- open receipt of it.
+    fp_uredjaj text,
+    fp_poruka text,
+    fp_potvrda timestamptz,
+    -- How the administrator settled an 'N' receipt: 'R' printed by hand, 'P' issued
+    -- again, 'O' written off; by whom and when.
+    fp_resenje char(1) check (fp_resenje in ('R', 'P', 'O')),
+    fp_resio text,
+    fp_reseno timestamptz,
     stt_pers bool not null default false,
     -- Whole seconds: report periods are compared with times read back to the second.
     datum timestamp not null default date_trunc('second', localtimestamp),
@@ -38,7 +51,7 @@ create table kasa_dok (
 create index kasa_dok_datum on kasa_dok (kid, vd, datum);
 create index kasa_dok_lnk on kasa_dok (kid, lnk_dokid);
 create index kasa_dok_sto on kasa_dok (reon, sto) where vd = '258' and not stt;
-create index kasa_dok_fp on kasa_dok (kid, objekat) where fp_stanje in ('C', 'U', 'G', 'N');
+create index kasa_dok_fp on kasa_dok (kid, objekat) where fp_stanje in ('C', 'U', 'O', 'G', 'N');
 
 create table kasa_stav (
     kid char(3) not null,

@@ -1,5 +1,6 @@
 #include "drivers/framed/fp_receipt_flow.h"
 
+#include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
 #include "fiscal/fpprodaja.h"
 #include "fiscal/naplata.h"
@@ -57,6 +58,36 @@ void stopped(const std::string &dokId, const std::string &why, bool lost)
         stopped(dokId, why);
 }
 
+} // namespace
+
+bool FpDeviceFree(QWidget *owner, const std::string &dokId, fiscal::TFpDriver *driver)
+{
+    std::string why;
+    bool lost = false;
+    if (driver) {
+        why = fiscal::fpFreeDevice(owner, *driver, dokId, lost);
+    } else if (const std::vector<fiscal::FpUnconfirmed> inFlight = fiscal::fpInFlight(); !inFlight.empty()) {
+        why = "Fiskalni racun " + inFlight.front().dokId + " se jos izdaje; racun " + dokId + " ne moze da pocne.";
+    }
+    if (why.empty() && !lost)
+        return true;
+    stopped(dokId, why, lost);
+    return false;
+}
+
+namespace {
+
+// A line the device cannot take; empty when there is none.
+std::string negativeLineProblem(const std::vector<FpSaleLine> &lines, bool negativeLines)
+{
+    if (negativeLines)
+        return std::string();
+    for (const FpSaleLine &line : lines)
+        if (line.kol.isNegative())
+            return "Stavka " + line.naziv + " ima negativnu kolicinu; fiskalni uredjaj je ne prima.";
+    return std::string();
+}
+
 // The progress window, shown from the first statement to the last sale line.
 class ProgressWindow
 {
@@ -85,7 +116,8 @@ private:
 
 // Steps 1 and 2: false when the receipt stopped (marked Failed and said to).
 bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArticleCommands &articles,
-                  int taxGroups, std::vector<FpSaleLine> &lines, const std::function<bool()> &noAnswer = {})
+                  int taxGroups, bool negativeLines, std::vector<FpSaleLine> &lines,
+                  const std::function<bool()> &noAnswer = {})
 {
     // Whether an article the device did not take got no answer at all.
     bool lost = false;
@@ -109,13 +141,16 @@ bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArti
     std::string problem = fiscal::FpArtSync(*window, dokId, checked, [&] {
         if (!fiscal::fpSaleLines(dokId, lines))
             return std::string("Stavke racuna se ne mogu procitati.");
-        return fiscal::fpSaleLineProblem(lines, taxGroups, false);
+        const std::string problem = fiscal::fpSaleLineProblem(lines, taxGroups, false);
+        return problem.empty() ? negativeLineProblem(lines, negativeLines) : problem;
     });
     platform::killPoint("programmed");
     if (problem.empty() && !fiscal::fpSaleLines(dokId, lines))
         problem = "Stavke racuna se ne mogu procitati.";
     if (problem.empty())
         problem = fiscal::fpSaleLineProblem(lines, taxGroups, true);
+    if (problem.empty())
+        problem = negativeLineProblem(lines, negativeLines);
     if (!problem.empty()) {
         window.close();
         fiscal::fpMarkFailed(dokId);
@@ -128,9 +163,12 @@ bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArti
 // Steps 1 to 4: false when the receipt stopped (and has been said to).
 bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &device)
 {
+    if (!FpDeviceFree(owner, dokId, device.driver))
+        return false;
     ProgressWindow window(owner);
     std::vector<FpSaleLine> lines;
-    if (!checkedLines(window, dokId, device.articles, device.taxGroups, lines, device.noAnswer))
+    if (!checkedLines(window, dokId, device.articles, device.taxGroups, device.negativeLines, lines,
+                      device.noAnswer))
         return false;
 
     const std::optional<Decimal> turnover = device.turnover ? device.turnover() : std::nullopt;
@@ -164,6 +202,8 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
         stopped(dokId, std::string(), silent(device));
         return false;
     }
+    // From here the device's open receipt is this one's.
+    fiscal::fpMarkOpened(dokId);
     platform::killPoint("opened");
 
     (*window).PBarProd->SetMin(0);
@@ -213,11 +253,13 @@ Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr
         return pairsToArray(pay->GetData());
     };
 
+    if (!FpDeviceFree(owner, dokId, device.driver))
+        return giveFocusBack();
     std::string text;
     {
         ProgressWindow window(owner);
         std::vector<FpSaleLine> lines;
-        if (!checkedLines(window, dokId, device.articles, device.taxGroups, lines))
+        if (!checkedLines(window, dokId, device.articles, device.taxGroups, device.negativeLines, lines))
             return giveFocusBack();
         Decimal due;
         for (const FpSaleLine &line : lines)
@@ -238,6 +280,8 @@ Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr
             stopped(dokId, "Racun je vec fiskalizovan ili se upravo izdaje.");
             return giveFocusBack();
         }
+        // Handed over whole: anything from here on may stand on the device.
+        fiscal::fpMarkOpened(dokId);
         platform::killPoint("claimed");
         text = device.text(lines, *window);
     }

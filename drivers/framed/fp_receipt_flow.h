@@ -6,12 +6,19 @@
 //
 //   1. FpArtSync: new names into the mirror, each mirror row of the receipt
 //      programmed at most once; a refused article stops the receipt.
-//   2. Every sale line checked: an article, a device tax group, a PLU. Any
-//      failure stops the receipt before it is opened, naming the article.
+//   0. The device made free: this till's receipts being issued and the device's
+//      open receipt settled through the recovery (fpFreeDevice); a device that
+//      stays busy stops the receipt, naming the receipt in the way, with nothing
+//      sent or claimed.
+//   2. Every sale line checked: an article, a device tax group, a PLU, and a
+//      negative quantity only on a device that takes one. Lines of no quantity
+//      are left off. Any failure stops the receipt before it is opened, naming
+//      the article.
 //   3. The device's turnover read, the receipt claimed (fpBeginReceipt): from
-//      here on the device may hold something of it.
-//   4. Header, opening, the lines in the receipt's order; the first line the
-//      device does not take stops the receipt.
+//      here on the device may hold its opening.
+//   4. Header, opening (accepted: Opened, the device's open receipt is this
+//      one's), the lines in the receipt's order; the first line the device does
+//      not take stops the receipt.
 //   5. The receipt's state asked (once more when the answer fails; no answer
 //      stops before any payment), KorekturaPlacanja against the device's amount.
 //   6. The payments, each only when above 0, and the close. A payment the device
@@ -46,6 +53,11 @@ using fiscal::FpArticleCommands;
 // The device operations of one driver, each showing its own failures.
 struct FpReceiptDevice
 {
+    // The driver, for the recovery that frees the device before the receipt is
+    // claimed; without it a receipt of this till being issued only stops it.
+    fiscal::TFpDriver *driver = nullptr;
+    // The device takes a line of negative quantity in its own form.
+    bool negativeLines = false;
     FpArticleCommands articles;
     // The device's tax groups are 0 .. taxGroups - 1.
     int taxGroups = 0;
@@ -76,6 +88,11 @@ struct FpReceiptDevice
     std::function<bool()> noAnswer;
 };
 
+// Step 0 for a driver with a receipt of its own: true when the device is free for
+// receipt dokId; otherwise the user has been told (driver may be null: then only
+// this till's receipts being issued are looked for).
+bool FpDeviceFree(QWidget *owner, const std::string &dokId, fiscal::TFpDriver *driver);
+
 // Issues the fiscal receipt of receipt document dokId paid as oPay (changed in
 // place by the correction) and gives oPay's pairs. owner owns the windows.
 dravlink::Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oPay,
@@ -91,6 +108,8 @@ enum class FpHandOver {
 // A device that takes the whole receipt at once, as a file for its own program.
 struct FpReceiptFile
 {
+    fiscal::TFpDriver *driver = nullptr;
+    bool negativeLines = false;
     FpArticleCommands articles;
     int taxGroups = 0;
     // What goes to the device, built from the checked lines while the progress
@@ -101,10 +120,11 @@ struct FpReceiptFile
 };
 
 // The receipt of such a device, paid as the waiter entered it (no correction):
-// steps 1 and 2 above; the payment refused when an amount is negative or nothing
-// is paid for a positive sum; the receipt claimed without a turnover; then the
-// text built and handed over. Printed marks it printed, NotPrinted failed, and
-// Unknown leaves it Sending for fpResolveSending; all but Printed end in the
+// steps 0 to 2 above; the payment refused when an amount is negative or nothing
+// is paid for a positive sum; the receipt claimed without a turnover and taken
+// as opened (all of it may reach the device from here); then the text built and
+// handed over. Printed marks it printed, NotPrinted failed, and Unknown leaves it
+// Opened for fpResolveSending; all but Printed end in the
 // message that the fiscal receipt was not issued. Gives oPay's pairs, unchanged.
 dravlink::Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr &oPay,
                                   const FpReceiptFile &device);

@@ -164,10 +164,14 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     }
     // The service tells no turnover: a receipt cut short from here on is never
     // taken for one that did not print.
+    if (!FpDeviceFree(oWin, cDokId, this))
+        return giveFocusBack();
     if (!fiscal::fpBeginReceipt(cDokId, std::nullopt)) {
         stopped(cDokId, "Racun je vec fiskalizovan ili se upravo izdaje.");
         return giveFocusBack();
     }
+    // The whole document goes at once: anything from here on may stand on the device.
+    fiscal::fpMarkOpened(cDokId);
 
     std::string document = std::string(Declaration) + CrLf + "<RACUN>" + CrLf;
     for (const SaleLine &line : lines)

@@ -210,7 +210,7 @@ TEST_F(GuiAdmin, MenuShowsItsGridAndDisablesTheBlankButtons)
         {menu.Btn15, ""},         {menu.Btn21, "Popis"},         {menu.Btn22, "Kalkulacije"},
         {menu.Btn23, "LDPU"},     {menu.Btn24, "Lager"},         {menu.Btn25, "Racuni"},
         {menu.Btn31, "FP-Presek"}, {menu.Btn32, "FP-Dnevni"},    {menu.Btn33, "FP-Periodicni"},
-        {menu.Btn34, "FP-Artikli"}, {menu.Btn35, ""},            {menu.BtnIzlaz, "I Z L A Z"},
+        {menu.Btn34, "FP-Artikli"}, {menu.Btn35, "FP-Provera"},  {menu.BtnIzlaz, "I Z L A Z"},
     };
     for (const auto &[button, caption] : grid) {
         EXPECT_EQ(button->text().toStdString(), caption);

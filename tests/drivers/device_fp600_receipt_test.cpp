@@ -94,6 +94,7 @@ TEST_F(DeviceFp600Receipt, TwoNewArticlesAreNumberedProgrammedAndSold)
               "Espresso|000001|1|160.00|t\n"
               "Pljeskavica|000015|2|750.00|t");
     EXPECT_EQ(framesWithoutHeader(), (Frames{
+                                          "76 T", // no receipt may be open before one is claimed
                                           "107 P\\x801,160.00,Espresso                      ",
                                           "107 P\\x802,750.00,Pljeskavica                   ",
                                           "110 ", // the turnover before the receipt opens
@@ -123,8 +124,8 @@ TEST_F(DeviceFp600Receipt, AChangedPriceIsReprogrammedUnderTheSamePlu)
     EXPECT_EQ(till.query("select sifra, plu, cena from fp_artikli order by plu"),
               "000001|1|170.00\n000015|2|750.00");
     const Frames frames = framesWithoutHeader();
-    ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames.front(), "107 C1,170.00");
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[1], "107 C1,170.00");
     EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string &f) { return f.starts_with("107 "); }),
               1);
     EXPECT_NE(std::find(frames.begin(), frames.end(), "52 S1*3.000"), frames.end());
@@ -149,13 +150,15 @@ TEST_F(DeviceFp600Receipt, AFaultEndsInAMessageAndAReceiptWholeOrMarked)
          "Fiskalni uredjaj nije prihvatio artikal Pljeskavica."},
         {"garbled replies to programming", {"--fault", "garble:107"}, nullptr, "G", "G", {"48 ", "52 "},
          "Fiskalni uredjaj nije prihvatio artikal Espresso."},
-        {"a state query that fails once", {"--fault", "nak:76@1"}, nullptr, "S", "S", {"53 P-"}, ""},
-        {"a state query that keeps failing", {"--fault", "nak:76"}, nullptr, "U", "U", {"53 "},
-         "placanje nije poslato"},
+        {"a state query that fails once", {"--fault", "nak:76@2"}, nullptr, "S", "S", {"53 P-"}, ""},
+        {"a state query that fails twice", {"--fault", "nak:76@2", "--fault", "nak:76@3"}, nullptr, "O", "S",
+         {"53 P-", "53 P0"}, "placanje nije poslato"},
+        {"a device that cannot tell whether a receipt is open", {"--fault", "nak:76"}, nullptr, "C", "C",
+         {"48 ", "53 "}, "Stanje fiskalnog uredjaja nije poznato."},
         {"a close whose reply is lost", {"--fault", "garble:56@1"}, nullptr, "S", "S", {"53 P-"}, ""},
-        {"a close refused after an overpayment", {"--fault", "nak:56@1"}, nullptr, "U", "S", {"53 P-", "53 P0"},
+        {"a close refused after an overpayment", {"--fault", "nak:56@1"}, nullptr, "O", "S", {"53 P-", "53 P0"},
          "Placanje nije primljeno."},
-        {"a card payment refused", {"--fault", "nak:53@1"}, "1070.00", "U", "S", {"53 P"}, "Placanje nije primljeno."},
+        {"a card payment refused", {"--fault", "nak:53@1"}, "1070.00", "O", "S", {"53 P"}, "Placanje nije primljeno."},
     };
     fp.Close(); // each case has a device of its own
     int number = 0;
@@ -203,7 +206,8 @@ TEST_F(DeviceFp600Receipt, AnArticleWithoutADeviceTaxGroupStopsTheReceiptBeforeA
     const std::string dokId = receipt("000001", {{"000001", "2.000", "160.00"}, {"000015", "1.000", "750.00"}});
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1070), Decimal(1070)));
 
-    EXPECT_EQ(sim.frames(), Frames{});
+    // Only whether a receipt is open was asked.
+    EXPECT_EQ(sim.frames(), Frames{"76 T"});
     EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "G");
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.last().text, "Artikal Pljeskavica nema poresku grupu fiskalnog uredjaja.\r\n"

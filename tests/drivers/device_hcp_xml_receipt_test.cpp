@@ -94,6 +94,8 @@ TEST_F(DeviceHcpXmlReceipt, ANewArticleIsProgrammedSoldAndPaid)
     EXPECT_EQ(sim.requests(),
               (Lines{Decl + "<ARTICAL>\\r\\n<DATA PLU='1' DESC='\\xC4\\x8Caj &apos;X&apos; &amp; Co' VAT='" + vat
                          + "' BCR='-1' PRC='12050' DEP='0' MES='0' AMN='0' CMD='N'/>\\r\\n</ARTICAL>\\r\\n",
+                     // no receipt may be open before one is claimed
+                     Decl + "<KOMANDE>\\r\\n<DATA CMD='STANJE_RACUNA'/>\\r\\n</KOMANDE>\\r\\n",
                      Decl + "<RACUN>\\r\\n\\t<DATA BCR='1' PRC='120.50' AMN='2.000'/>\\r\\n</RACUN>",
                      Decl + "<KOMANDE>\\r\\n<DATA CMD='STANJE_RACUNA'/>\\r\\n</KOMANDE>\\r\\n",
                      Decl + "<RACUN>\\r\\n\\t<DATA PAY='G' AMN='241.00'/>\\r\\n</RACUN>",
@@ -119,10 +121,10 @@ TEST_F(DeviceHcpXmlReceipt, AChangedPriceGoesWithTheNameInUtf8AndCardAndChequeAr
     fp.Racun(&panel, receipt("000002", {{"000900", "3.000", "130.00"}}), pay);
 
     const Lines requests = sim.requests();
-    ASSERT_EQ(requests.size(), 5u);
+    ASSERT_EQ(requests.size(), 6u);
     EXPECT_EQ(requests[0], Decl + "<ARTICAL>\\r\\n<DATA PLU='1' DESC='\\xC4\\x8Caj &apos;X&apos; &amp; Co' VAT='" + vat
                                + "' BCR='-1' PRC='13000' DEP='0' MES='0' AMN='0' CMD='P'/>\\r\\n</ARTICAL>\\r\\n");
-    EXPECT_EQ(requests[3], Decl + "<RACUN>\\r\\n\\t<DATA PAY='C' AMN='90.00'/>\\r\\n\\t<DATA PAY='K' AMN='300.00'/>"
+    EXPECT_EQ(requests[4], Decl + "<RACUN>\\r\\n\\t<DATA PAY='C' AMN='90.00'/>\\r\\n\\t<DATA PAY='K' AMN='300.00'/>"
                                   "\\r\\n</RACUN>");
     EXPECT_EQ(till.query("select plu, cena from fp_artikli where sifra='000900'"), "1|130.00");
     const Lines state = sim.state();
@@ -150,7 +152,7 @@ TEST_F(DeviceHcpXmlReceipt, FailedLinesSendNoPaymentAndAFailedPaymentIsReported)
              fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
     EXPECT_EQ(boxTexts().back(), "Greska: Neuspesno slanje racuna");
     const Lines first = sim.requests();
-    EXPECT_EQ(first.size(), 3u); // the article, the lines and the receipt's state after the refusal
+    EXPECT_EQ(first.size(), 4u); // the article, whether a receipt is open, the lines and the receipt's state
     boxes.clear();
 
     fp.Racun(&panel, receipt("000002", {{"000900", "1.000", "120.50"}}),

@@ -183,7 +183,7 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
     boxes.answer(2);
     const std::string unknown = receipt("000005", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, unknown, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
-    EXPECT_EQ(state(unknown), "U");
+    EXPECT_EQ(state(unknown), "O");
     EXPECT_EQ(boxes.last().text, "Nije poznato da li je fiskalni uredjaj odstampao racun.\r\nFiskalni racun " + unknown
                                      + " nije izdat.");
     EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());

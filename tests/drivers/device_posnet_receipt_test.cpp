@@ -87,6 +87,8 @@ protected:
         for (const auto &l : lines)
             sql += "insert into kasa_stav (kid, dokid, sifra, kol, cena) values ('001', '" + dokId + "', '" + l[0]
                    + "', " + l[1] + ", " + l[2] + ");";
+        sql += "update kasa_dok set iznos=(select coalesce(sum(round(kol*cena, 2)), 0) from kasa_stav where dokid='"
+               + dokId + "') where dokid='" + dokId + "';";
         EXPECT_TRUE(till.exec(sql));
         return dokId;
     }
@@ -178,7 +180,7 @@ TEST_F(DevicePosNetReceipt, ALineThePrinterRefusesStopsTheReceiptBeforeAnyPaymen
     const Lines codes = sim.codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "*e"), 0);
     // Left for the recovery, which finds the receipt open on the printer.
-    EXPECT_EQ(stanje(dokId), "U");
+    EXPECT_EQ(stanje(dokId), "O");
     ASSERT_EQ(boxes.calls().size(), 2u);
     EXPECT_NE(boxes.calls()[0].text.find("Pokusaj prodaje sa nezadatom poreskom stopom"), std::string::npos);
     EXPECT_NE(boxes.calls()[1].text.find("Stavka Pljeskavica nije primljena."), std::string::npos);
@@ -219,7 +221,7 @@ TEST_F(DevicePosNetReceipt, APaymentWhoseReplyIsLostIsNotPaidTwice)
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
     // Unanswered: nothing more is asked, and the receipt waits for the recovery.
     EXPECT_EQ(sim.codes(), (Lines{"#i", "ST", "*w", "*t", "*l", "*i", "*u", "*e"}));
-    EXPECT_EQ(stanje(dokId), "U");
+    EXPECT_EQ(stanje(dokId), "O");
     EXPECT_EQ(shown(), (Lines{"Paznja " + Question, NoReply}));
 
     // The printer closed it, but no reply whose layout is known tells that this
@@ -252,11 +254,12 @@ TEST_F(DevicePosNetReceipt, APrinterFallenSilentIsToldOnceAndTheRecoverySettlesT
         {"silent:#i", {"#i"}, "G", "G", 0},
         {"silent:*w", {"#i", "ST", "*w"}, "G", "G", 0},
         // The opening sent: the printer may hold the receipt, the recovery asks it.
-        // With nothing open and no turnover to tell, the administrator decides.
-        {"silent:*t", opening, "U", "N", 0},
-        {"lost:*t", opening, "U", "N", 0},
-        {"silent:*l@2", upTo({"*l", "*l"}), "U", "N", 150},
-        {"silent:*i@1", upTo({"*l", "*l", "*i"}), "U", "S", 900},
+        // With nothing open and no turnover to tell, the administrator decides;
+        // an opening the printer holds empty is closed empty and issued again.
+        {"silent:*t", opening, "U", "G", 0},
+        {"lost:*t", opening, "U", "G", 0},
+        {"silent:*l@2", upTo({"*l", "*l"}), "O", "N", 150},
+        {"silent:*i@1", upTo({"*l", "*l", "*i"}), "O", "S", 900},
     };
     int number = 0;
     for (const Case &c : cases) {

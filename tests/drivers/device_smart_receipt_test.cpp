@@ -133,12 +133,12 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
     const Case cases[] = {
         // Nothing of the receipt reached the device: it may be printed again.
         {"silent:greet", greeting, "", "G", "G"},
-        {"silent:sale@2", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R"}, "Stavka Espresso nije primljena.\r\n", "U",
+        {"silent:sale@2", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R"}, "Stavka Espresso nije primljena.\r\n", "O",
          "N"},
         {"silent:sub", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ"},
-         "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.\r\n", "U", "N", 2},
+         "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.\r\n", "O", "N", 2},
         {"silent:pay", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"},
-         "Placanje nije primljeno.\r\n", "U", "N"},
+         "Placanje nije primljeno.\r\n", "O", "N"},
         // The subtotal answered when asked again: the receipt goes on.
         {"silent:sub@1", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ", "*S450,00K"}, "", "S", "S"},
     };

@@ -48,7 +48,25 @@ public:
     }
 
     // The frames received: "<cmd> <data>" each.
-    std::vector<std::string> frames() const { return lines(); }
+    std::vector<std::string> frames() const
+    {
+        std::vector<std::string> out;
+        for (std::string &line : lines())
+            if (!line.starts_with("RECEIPT "))
+                out.push_back(std::move(line));
+        return out;
+    }
+
+    // The device's record of the receipts it closed: "<total> lines <n> D <card>
+    // C <cheque> P <cash>", in hundredths.
+    std::vector<std::string> receipts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &line : lines())
+            if (line.starts_with("RECEIPT "))
+                out.push_back(line.substr(8));
+        return out;
+    }
 
     // Waits until the log holds this line; false when it did not come in time.
     bool waitForFrame(const std::string &line, std::chrono::milliseconds limit) const

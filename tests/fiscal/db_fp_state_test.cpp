@@ -42,10 +42,18 @@ public:
     {
         payments.push_back("P" + got.toString(2) + " C" + cek.toString(2) + " D" + kre.toString(2));
         paid += got + cek + kre;
-        if (paid >= total)
+        if (turnover)
+            *turnover += got + cek + kre;
+        if (paid >= total) {
             open = false;
+            // The change goes back out of the turnover.
+            if (turnover)
+                *turnover -= paid - total;
+        }
         return true;
     }
+    std::vector<FpPayKind> PayOrder() const override { return order; }
+    bool CanTellOpenReceipt() const override { return canTell; }
     dravlink::Value Racun(QWidget *, const std::string &cDokId, const TTypePtr &oPay) override
     {
         issued.push_back(cDokId + " " + oPay->get("Got").toNumber().toString(2) + "/"
@@ -56,6 +64,8 @@ public:
     }
 
     bool answers = true;
+    bool canTell = true;
+    std::vector<FpPayKind> order = {FpPayKind::Card, FpPayKind::Cheque, FpPayKind::Cash};
     bool open = false;
     Decimal total;
     Decimal paid;
@@ -83,6 +93,12 @@ protected:
                               + objekat + "', '255', '" + broj + "', 1800, 800, 1000, true, " + stanje + ", "
                               + promet + ");"));
         return std::string(objekat) + "255" + broj;
+    }
+
+    // Claimed in the order of the calls.
+    void claimedNow(const std::string &key)
+    {
+        EXPECT_TRUE(till.exec("update kasa_dok set fp_pocetak=clock_timestamp() where dokid='" + key + "';"));
     }
 
     std::string states()
@@ -115,46 +131,79 @@ TEST_F(DbFpState, EachReceiptIsClaimedOnceAndMovesOnlyForward)
     const std::string failed = receipt("000002", "G");
     EXPECT_TRUE(fpBeginReceipt(failed, std::nullopt));
     EXPECT_EQ(till.query("select coalesce(fp_promet::text, 'NULL') from kasa_dok where broj='000002'"), "NULL");
+    EXPECT_TRUE(fpMarkPrinted(failed));
     EXPECT_TRUE(fpBeginReceipt(receipt("000003", nullptr), d("1")));
 
-    // Only this till's unconfirmed receipts, oldest first, with what was recorded.
+    // Only this till's unconfirmed receipts, claimed ones first, with what was recorded.
     receipt("000004", "C", "null", "002");
+    receipt("000005", "C");
     const std::vector<FpUnconfirmed> list = fpUnconfirmed({FpStanje::Sending, FpStanje::Pending});
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].dokId, "001255000002");
-    EXPECT_EQ(list[1].dokId, "001255000003");
-    EXPECT_EQ(list[1].promet, d("1"));
-    EXPECT_EQ(list[1].kre, d("1000"));
-    EXPECT_EQ(list[1].got, d("800"));
+    EXPECT_EQ(list[0].dokId, "001255000003");
+    EXPECT_EQ(list[1].dokId, "001255000005");
+    EXPECT_EQ(list[0].promet, d("1"));
+    EXPECT_EQ(list[0].kre, d("1000"));
+    EXPECT_EQ(list[0].got, d("800"));
     EXPECT_EQ(fpStanje("001255999999"), FpStanje::None);
+}
+
+TEST_F(DbFpState, OneReceiptOfATillIsInFlightAtATime)
+{
+    const std::string first = receipt("000001", "C");
+    const std::string second = receipt("000002", "C");
+    const std::string otherTill = receipt("000003", "C", "null", "002");
+    ASSERT_TRUE(fpBeginReceipt(first, d("10")));
+    EXPECT_FALSE(fpBeginReceipt(second, d("10")));
+    EXPECT_TRUE(fpBeginReceipt(otherTill, d("10")));
+    EXPECT_TRUE(fpMarkOpened(first));
+    EXPECT_FALSE(fpMarkOpened(first));
+    EXPECT_FALSE(fpBeginReceipt(second, d("10")));
+    EXPECT_TRUE(fpMarkIncomplete(first, "zatvoren sa iznosom 300.00", "poruka"));
+    EXPECT_TRUE(fpBeginReceipt(second, d("10")));
+    EXPECT_EQ(till.query("select fp_uredjaj, fp_poruka from kasa_dok where broj='000001'"),
+              "zatvoren sa iznosom 300.00|poruka");
 }
 
 TEST_F(DbFpState, RecoveryDecidesFromTheDevice)
 {
+    // Evidence must name the receipt: the turnover moved by exactly its 1800.00.
     struct Case
     {
         const char *what;
+        const char *state;            // before: 'U' claimed, 'O' opening accepted
         bool open;
         const char *total, *paid;     // the device's open receipt
         const char *promet;           // recorded when the receipt began
         std::optional<Decimal> turnover;
-        const char *state;            // afterwards
+        const char *after;            // state afterwards
         std::vector<std::string> payments;
-        int messages;                 // boxes shown
+        const char *told;             // part of the one box shown, "" for none
     } cases[] = {
-        {"open and whole: paid as recorded", true, "1800", "0", "5000", d("5000"), "S", {"P800.00 C0.00 D1000.00"}, 0},
-        {"open with the card taken", true, "1800", "1000", "5000", d("6000"), "S", {"P800.00 C0.00 D0.00"}, 0},
-        {"open with lines missing", true, "300", "0", "5000", d("5000"), "N", {"P0.00 C0.00 D300.00"}, 1},
-        {"closed and the turnover moved", false, "0", "0", "5000", d("6800"), "S", {}, 0},
-        {"closed and nothing moved", false, "0", "0", "5000", d("5000"), "G", {}, 0},
-        {"turnover unknown", false, "0", "0", "null", d("5000"), "N", {}, 1},
+        {"open and whole: paid as recorded", "O", true, "1800", "0", "5000", d("5000"), "S",
+         {"P800.00 C0.00 D1000.00"}, ""},
+        {"open with the card taken", "O", true, "1800", "1000", "5000", d("6000"), "S", {"P800.00 C0.00 D0.00"}, ""},
+        {"open with lines missing", "O", true, "300", "0", "5000", d("5000"), "N", {"P0.00 C0.00 D300.00"},
+         "porastao je za 300.00"},
+        {"opened and closed empty by the recovery", "O", true, "0", "0", "5000", d("5000"), "G",
+         {"P0.00 C0.00 D0.00"}, ""},
+        {"an opening without answer, empty on the device", "U", true, "0", "0", "5000", d("5000"), "G",
+         {"P0.00 C0.00 D0.00"}, ""},
+        {"no turnover: the device's own total decides", "O", true, "1800", "0", "null", std::nullopt, "S",
+         {"P800.00 C0.00 D1000.00"}, ""},
+        {"no turnover, part of the lines", "O", true, "300", "0", "null", std::nullopt, "N",
+         {"P0.00 C0.00 D300.00"}, "zatvoren sa iznosom 300.00, nepotpun"},
+        {"closed and the turnover moved by the receipt", "O", false, "0", "0", "5000", d("6800"), "S", {}, ""},
+        {"closed by an earlier recovery with part of it", "O", false, "0", "0", "5000", d("5300"), "N", {},
+         "porastao je za 300.00"},
+        {"closed and nothing moved", "U", false, "0", "0", "5000", d("5000"), "G", {}, ""},
+        {"turnover unknown", "O", false, "0", "0", "null", d("5000"), "N", {}, "mozda nije odstampan"},
     };
     int number = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         char broj[8];
         std::snprintf(broj, sizeof broj, "%06d", ++number);
-        const std::string key = receipt(broj, "U", c.promet);
+        const std::string key = receipt(broj, c.state, c.promet);
         device.open = c.open;
         device.total = d(c.total);
         device.paid = d(c.paid);
@@ -163,13 +212,126 @@ TEST_F(DbFpState, RecoveryDecidesFromTheDevice)
         boxes.clear();
 
         EXPECT_EQ(fpResolveSending(nullptr, device), FpRecovery::Done);
-        EXPECT_EQ(static_cast<char>(fpStanje(key)), c.state[0]);
+        EXPECT_EQ(static_cast<char>(fpStanje(key)), c.after[0]);
         EXPECT_EQ(device.payments, c.payments);
-        EXPECT_EQ(static_cast<int>(boxes.calls().size()), c.messages);
-        if (c.messages && !boxes.empty()) {
+        EXPECT_EQ(boxes.calls().size(), *c.told ? 1u : 0u);
+        if (*c.told && !boxes.empty()) {
             EXPECT_NE(boxes.last().text.find(key), std::string::npos) << boxes.last().text;
+            EXPECT_NE(boxes.last().text.find(c.told), std::string::npos) << boxes.last().text;
+            EXPECT_EQ(till.query("select fp_poruka from kasa_dok where dokid='" + key + "'"), boxes.last().text);
         }
     }
+}
+
+TEST_F(DbFpState, TheRestIsPaidInTheDriversOrderWithTheRecordedKinds)
+{
+    // 500 in cash and 415 by card; the driver pays cash first and the cash was taken.
+    ASSERT_TRUE(till.exec("insert into kasa_dok (kid, objekat, vd, broj, iznos, pl_got, pl_kre, stt_fp, fp_stanje,"
+                          " fp_promet) values ('001', '001', '255', '000001', 915, 500, 415, true, 'O', 100);"));
+    device.order = {FpPayKind::Cash, FpPayKind::Card, FpPayKind::Cheque};
+    device.open = true;
+    device.total = d("915");
+    device.paid = d("500");
+    device.turnover = d("600");
+    EXPECT_EQ(fpResolveSending(nullptr, device), FpRecovery::Done);
+    EXPECT_EQ(device.payments, std::vector<std::string>{"P0.00 C0.00 D415.00"});
+    EXPECT_EQ(fpStanje("001255000001"), FpStanje::Printed);
+}
+
+TEST_F(DbFpState, TwoReceiptsInFlightAreEachJudgedAgainstTheNextClaim)
+{
+    struct Case
+    {
+        const char *what;
+        const char *firstStart, *secondStart, *now;
+        const char *want;
+    } cases[] = {
+        {"the first printed, the second never reached the device", "5000", "6800", "6800", "000001|S\n000002|G"},
+        {"both printed", "5000", "6800", "8600", "000001|S\n000002|S"},
+        {"the first printed in part", "5000", "5300", "5300", "000001|N\n000002|G"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(till.exec("delete from kasa_dok where vd='255';"));
+        claimedNow(receipt("000001", "O", c.firstStart));
+        claimedNow(receipt("000002", "U", c.secondStart));
+        device.open = false;
+        device.turnover = d(c.now);
+        boxes.clear();
+        EXPECT_EQ(fpResolveSending(nullptr, device), FpRecovery::Done);
+        EXPECT_EQ(states(), c.want);
+    }
+}
+
+TEST_F(DbFpState, ANewReceiptStartsOnlyOnAFreeDevice)
+{
+    bool lost = false;
+    // The previous receipt of the till is still open on the device: settled first.
+    const std::string earlier = receipt("000001", "O", "5000");
+    device.open = true;
+    device.total = d("1800");
+    device.turnover = d("5000");
+    EXPECT_EQ(fpFreeDevice(nullptr, device, "001255000002", lost), "");
+    EXPECT_EQ(fpStanje(earlier), FpStanje::Printed);
+    EXPECT_FALSE(device.open);
+
+    // An open receipt nobody owns, left open by the user: the new one does not start.
+    device.open = true;
+    device.paid = d("0");
+    device.total = d("250");
+    boxes.answer(std::string("Ne"));
+    const std::string why = fpFreeDevice(nullptr, device, "001255000002", lost);
+    EXPECT_NE(why.find("otvoren isecak"), std::string::npos) << why;
+    EXPECT_NE(why.find("001255000002"), std::string::npos) << why;
+
+    // A device whose answer was no use: nothing starts.
+    device.answers = false;
+    EXPECT_EQ(fpFreeDevice(nullptr, device, "001255000002", lost), "Stanje fiskalnog uredjaja nije poznato.");
+    EXPECT_FALSE(lost);
+}
+
+TEST_F(DbFpState, ADeviceThatCannotBeAskedWaitsForTheUsersWord)
+{
+    device.canTell = false;
+    device.turnover = std::nullopt;
+    const std::string unknown = receipt("000001", "O");
+    bool lost = false;
+    boxes.answer(std::string("Ne"));
+    const std::string why = fpFreeDevice(nullptr, device, "001255000002", lost);
+    EXPECT_EQ(fpStanje(unknown), FpStanje::Incomplete);
+    EXPECT_NE(why.find(unknown), std::string::npos) << why;
+    ASSERT_GE(boxes.calls().size(), 2u);
+    EXPECT_NE(boxes.last().text.find(unknown), std::string::npos); // the question names it
+
+    boxes.clear();
+    boxes.answer(std::string("Da"));
+    EXPECT_EQ(fpFreeDevice(nullptr, device, "001255000002", lost), "");
+    EXPECT_EQ(boxes.calls().size(), 1u);
+    boxes.clear();
+    EXPECT_EQ(fpFreeDevice(nullptr, device, "001255000003", lost), "");
+    EXPECT_TRUE(boxes.calls().empty()); // asked once
+}
+
+TEST_F(DbFpState, TheAdministratorSettlesAReceiptLeftForChecking)
+{
+    const std::string key = receipt("000001", "O", "5000");
+    receipt("000002", "S");
+    ASSERT_TRUE(fpMarkIncomplete(key, "zatvoren sa iznosom 300.00", "Fiskalni racun ..."));
+    std::vector<FpForChecking> list = fpForChecking();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].dokId, key);
+    EXPECT_EQ(list[0].iznos, d("1800"));
+    EXPECT_EQ(list[0].kre, d("1000"));
+    EXPECT_EQ(list[0].device, "zatvoren sa iznosom 300.00");
+    EXPECT_EQ(list[0].message, "Fiskalni racun ...");
+
+    EXPECT_FALSE(fpSettleChecked("001255000002", FpSettlement::WrittenOff, "Admin"));
+    EXPECT_TRUE(fpSettleChecked(key, FpSettlement::PrintedByHand, "Admin"));
+    EXPECT_FALSE(fpSettleChecked(key, FpSettlement::WrittenOff, "Admin")); // once
+    EXPECT_EQ(till.query("select fp_stanje, fp_resenje, fp_resio, fp_reseno is not null from kasa_dok"
+                         " where dokid='" + key + "'"),
+              "N|R|Admin|t");
+    EXPECT_TRUE(fpForChecking().empty());
 }
 
 TEST_F(DbFpState, UnconfirmedReceiptsAreOfferedAndPrintedWithTheirRecordedPayment)

@@ -113,8 +113,9 @@ TEST_F(SaleKill, NoReceiptIsLostOrPrintedTwiceWhereverTheProgramDies)
         {"receipt", "S", "800.00|1000.00|0.00"},
         {"programmed", "S", "800.00|1000.00|0.00"},
         {"claimed", "S", "800.00|1000.00|0.00"},
+        // Opened and nothing more: closed empty, nothing of it stands, printed again.
+        {"opened", "S", "800.00|1000.00|0.00"},
         // The device holds part of the receipt: closed with the card it was paid by, marked.
-        {"opened", "N", "0.00|0.00|0.00"},
         {"line@1", "N", "0.00|300.00|0.00"},
         {"line@2", "N", "50.00|1000.00|0.00"},
         {"line@3", "S", "800.00|1000.00|0.00"},

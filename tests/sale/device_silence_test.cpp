@@ -10,7 +10,6 @@
 #include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
-#include "platform/device_wait.h"
 #include "waiter/settle.h"
 
 #include <gtest/gtest.h>
@@ -24,39 +23,9 @@ using dravlink::Decimal;
 
 namespace {
 
-// The simulator is another process: a reply gets real time (20 ms a read) during
-// the first seconds of a wait; after that the device counts as silent, and the
-// rest of its 100 s limit passes without waiting for real.
-class FastSilence : public platform::DeviceWaitHook
-{
-public:
-    explicit FastSilence(platform::FakeClock &clock) : m_clock(clock) { m_clock.setRealWaitSlice(20); }
-
-    void waiting(const std::string &, long long elapsedMs) override
-    {
-        if (elapsedMs > 3000)
-            m_clock.setRealWaitSlice(0);
-    }
-    void waitEnded() override { m_clock.setRealWaitSlice(20); }
-
-private:
-    platform::FakeClock &m_clock;
-};
-
-class SaleSilence : public test::SaleDeviceSession
+class SaleSilence : public test::SaleSilenceSession
 {
 protected:
-    void SetUp() override
-    {
-        test::SaleDeviceSession::SetUp();
-        platform::setDeviceWaitHook(&fast);
-    }
-    void TearDown() override
-    {
-        platform::setDeviceWaitHook(nullptr);
-        test::SaleDeviceSession::TearDown();
-    }
-
     // A fiscal receipt of 1800.00 on table 1/2, paid 1000 by card and 1000 in cash.
     std::string fiscalReceipt()
     {
@@ -83,8 +52,6 @@ protected:
         const std::vector<std::string> frames = sim.frames();
         return std::count(frames.begin(), frames.end(), "OFF");
     }
-
-    FastSilence fast{clock};
 };
 
 std::vector<std::string> noAnswerTo(const char *cmd)
@@ -105,13 +72,14 @@ TEST_F(SaleSilence, ASettlementShowsOnlyTheCommunicationMessage)
     } cases[] = {
         {"off:107@1", "107", "G"}, // programming an article
         {"off:110", "110", "G"},   // the turnover before the claim
+        {"off:76@1", "76", "C"},   // whether a receipt is open, before the claim
         {"off:48", "48", "U"},     // opening
-        {"off:52@2", "52", "U"},   // the second line
-        {"off:76@1", "76", "U"},   // the amount due
-        {"off:53@1", "53", "U"},   // the card payment
+        {"off:52@2", "52", "O"},   // the second line
+        {"off:76@2", "76", "O"},   // the amount due
+        {"off:53@1", "53", "O"},   // the card payment
         // The device took the command, only its reply was lost.
-        {"silent:53@1", "53", "U", "800.00|1000.00|0.00"},
-        {"silent:56@1", "56", "U", "800.00|1000.00|0.00"},
+        {"silent:53@1", "53", "O", "800.00|1000.00|0.00"},
+        {"silent:56@1", "56", "O", "800.00|1000.00|0.00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
@@ -160,8 +128,9 @@ TEST_F(SaleSilence, ASessionsRecoveryShowsOnlyTheCommunicationMessage)
         test::Fp600SimPeer sim;
         ASSERT_TRUE(sim.start({"--fault", c.fault}));
         const std::string dokId = fiscalReceipt();
-        if (c.sending)
+        if (c.sending) {
             ASSERT_TRUE(run("update kasa_dok set fp_stanje='U', fp_promet=0 where dokid='" + dokId + "';"));
+        }
         drivers::TFp600 fp;
         test::openFp600(fp);
         gui::ScriptedPrompt prompt;

@@ -4,6 +4,7 @@
 // port 7: the driver opened on it and the device's day read back.
 
 #include "drivers/fp600_sim_peer.h"
+#include "platform/device_wait.h"
 #include "waiter/settle_test_session.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,25 @@ inline std::string fp600Day(drivers::TFp600 &fp)
     return text;
 }
 
+// The simulator is another process: a reply gets real time (20 ms a read) during
+// the first seconds of a wait; after that the device counts as silent, and the
+// rest of its 100 s limit passes without waiting for real.
+class FastSilence : public platform::DeviceWaitHook
+{
+public:
+    explicit FastSilence(platform::FakeClock &clock) : m_clock(clock) { m_clock.setRealWaitSlice(20); }
+
+    void waiting(const std::string &, long long elapsedMs) override
+    {
+        if (elapsedMs > 3000)
+            m_clock.setRealWaitSlice(0);
+    }
+    void waitEnded() override { m_clock.setRealWaitSlice(20); }
+
+private:
+    platform::FakeClock &m_clock;
+};
+
 class SaleDeviceSession : public SettleSession
 {
 protected:
@@ -50,6 +70,24 @@ protected:
     // many times quicker than a psql run each.
     bool run(const std::string &sql) const { return pg->exec(sql); }
     static std::string value(const std::string &sql) { return dravlink::PGGET(dravlink::Value(sql)).toText(); }
+};
+
+// The same where the device may fall silent: its waits pass quickly (FastSilence).
+class SaleSilenceSession : public SaleDeviceSession
+{
+protected:
+    void SetUp() override
+    {
+        SaleDeviceSession::SetUp();
+        platform::setDeviceWaitHook(&fast);
+    }
+    void TearDown() override
+    {
+        platform::setDeviceWaitHook(nullptr);
+        SaleDeviceSession::TearDown();
+    }
+
+    FastSilence fast{clock};
 };
 
 } // namespace kelvora::test

@@ -13,7 +13,10 @@
 // any of the model's length: four digits, one on the DP-25).
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per frame received:
-// "<cmd> <data>" (bytes outside 20h..7Eh as \xHH), or "BAD <reason>".
+// "<cmd> <data>" (bytes outside 20h..7Eh as \xHH), or "BAD <reason>", and the
+// device's own record of each receipt it closed: "RECEIPT <total> lines <n>
+// D <card> C <cheque> P <cash>" (hundredths; payments as taken, change not
+// deducted).
 // --syn sends SYN bytes before each reply, where its data begin and among its
 // status bytes, in two writes.
 // Faults, KIND:CMD[:ARG][@N] (N: only the N-th frame of that command):
@@ -104,6 +107,7 @@ std::map<long long, Article> articles;
 std::map<long long, Article>::iterator cursor = articles.end();
 bool receiptOpen = false;
 long long receiptTotal = 0, receiptPaid = 0;
+long long receiptByKind[3] = {}; // card, cheque, cash taken on the open receipt
 int receiptLines = 0;
 long long dayCash = 0, dayCard = 0, dayCheque = 0, dayTotal = 0, dayGroup[9] = {};
 long long cashIn = 0, cashOut = 0;
@@ -233,6 +237,7 @@ std::string execute(int cmd, const std::string &data, std::string &status)
             return refuse(1, 1);
         receiptOpen = true;
         receiptTotal = receiptPaid = 0;
+        receiptByKind[0] = receiptByKind[1] = receiptByKind[2] = 0;
         receiptLines = 0;
         receiptGroups.clear();
         return std::string();
@@ -278,6 +283,7 @@ std::string execute(int cmd, const std::string &data, std::string &status)
         if (!receiptOpen)
             return refuse(1, 1);
         receiptPaid += amount;
+        receiptByKind[data[0] == 'D' ? 0 : data[0] == 'C' ? 1 : 2] += amount;
         (data[0] == 'D' ? dayCard : data[0] == 'C' ? dayCheque : dayCash) += amount;
         return std::string();
     }
@@ -287,6 +293,9 @@ std::string execute(int cmd, const std::string &data, std::string &status)
         if (!receiptOpen || receiptPaid < receiptTotal)
             return refuse(1, 1);
         receiptOpen = false;
+        logLine("RECEIPT " + std::to_string(receiptTotal) + " lines " + std::to_string(receiptLines) + " D "
+                + std::to_string(receiptByKind[0]) + " C " + std::to_string(receiptByKind[1]) + " P "
+                + std::to_string(receiptByKind[2]));
         dayTotal += receiptTotal;
         // Change goes back in cash.
         dayCash -= receiptPaid - receiptTotal;

@@ -1,0 +1,196 @@
+// The fault matrix of the FP-600 family (FP-600, FP-550, DP-25) against its
+// simulator: each receipt step with each fault, then the next sale, a restart,
+// or a crash inside the recovery; the database must agree with the device.
+
+#include "fault_matrix.h"
+#include "sale_device_session.h"
+
+#include "fiscal/fp_recovery.h"
+#include "fiscal/placanje.h"
+#include "gui/scripted_prompt.h"
+#include "platform/kill_point.h"
+#include "waiter/settle.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace kelvora;
+using dravlink::Decimal;
+
+namespace {
+
+// The receipt steps as the FP family's commands: the article programmed, the
+// opening, the second line, the amount due (the first state question is the
+// one before the claim), the card payment and the close.
+const std::vector<test::FaultStep> Fp600Steps = {
+    {"programming", "%s:107@1"}, {"opening", "%s:48@1"},  {"line", "%s:52@2"},
+    {"subtotal", "%s:76@2"},     {"payment", "%s:53@1"},  {"close", "%s:56@1"},
+};
+const std::vector<std::string> Fp600Faults = {"silent", "garble", "nak", "paper"};
+
+class SaleFp600FaultMatrix : public test::SaleSilenceSession
+{
+protected:
+    void TearDown() override
+    {
+        platform::killPointThrowsAt("");
+        test::SaleSilenceSession::TearDown();
+    }
+
+    template<typename Driver>
+    void openDriver(Driver &fp)
+    {
+        fp.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::Fp600SimPeer::Port),
+                 dravlink::Value(9600), dravlink::Value(false)});
+        fp.Create();
+        ASSERT_TRUE(fp.Open());
+    }
+
+    // A fiscal bill on table 1/2 of these items, paid as given.
+    std::string bill(const std::vector<test::OrderItem> &items, const char *got, const char *kre)
+    {
+        const std::string order = addOrder(1, 2, "01", items);
+        return addReceipt(1, 2, "01", {order}, got, "0", kre, "0", true);
+    }
+
+    bool sell(fiscal::TFpDriver &fp, const std::string &dokId, const Decimal &got, const Decimal &kre)
+    {
+        return issueFiscalReceipt(fp, nullptr, dokId,
+                                  fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
+    }
+
+    static std::vector<test::DeviceReceipt> deviceReceipts(const test::Fp600SimPeer &sim)
+    {
+        std::vector<test::DeviceReceipt> out;
+        for (const std::string &line : sim.receipts()) {
+            std::istringstream in(line);
+            long long total = 0, lines = 0, card = 0, cheque = 0, cash = 0;
+            std::string word;
+            in >> total >> word >> lines >> word >> card >> word >> cheque >> word >> cash;
+            auto dinars = [](long long h) { return Decimal(h) / 100; };
+            out.push_back({dinars(total), dinars(card), dinars(cheque), dinars(cash)});
+        }
+        return out;
+    }
+
+    test::BillRecord record(const std::string &dokId, bool told)
+    {
+        test::BillRecord b;
+        b.dokId = dokId;
+        b.state = value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
+        b.iznos = Decimal::parse(value("select iznos::text from kasa_dok where dokid='" + dokId + "';"));
+        b.got = Decimal::parse(value("select pl_got::text from kasa_dok where dokid='" + dokId + "';"));
+        b.cek = Decimal::parse(value("select (pl_cek+pl_ost)::text from kasa_dok where dokid='" + dokId + "';"));
+        b.kre = Decimal::parse(value("select pl_kre::text from kasa_dok where dokid='" + dokId + "';"));
+        b.told = told;
+        return b;
+    }
+
+    // One family's table: model is the simulator's, Driver the class the till uses.
+    template<typename Driver>
+    void runMatrix(const std::string &model)
+    {
+        const std::vector<test::FaultCase> cases = test::faultCases(Fp600Steps, Fp600Faults);
+        size_t printed = 0;
+        for (const test::FaultCase &c : cases) {
+            SCOPED_TRACE(model + ": " + c.name());
+            ASSERT_TRUE(run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
+                            " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+            test::Fp600SimPeer sim;
+            ASSERT_TRUE(sim.start({"--model", model, "--fault", c.fault}));
+            gui::ScriptedPrompt prompt;
+            gui::ScopedPrompt usePrompt(prompt);
+            for (int i = 0; i < 20; ++i)
+                prompt.answer(std::string("Da"));
+
+            // 1800.00: 1000 by card, 800 in cash.
+            const std::string first = bill({{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"},
+                                            {"000020", 1, "12.5", "60.00"}},
+                                           "800", "1000");
+            bool firstTold = false;
+            std::string second;
+            {
+                auto fp = std::make_unique<Driver>();
+                openDriver(*fp);
+                if (!sell(*fp, first, Decimal(800), Decimal(1000)))
+                    firstTold = !prompt.empty();
+                if (c.then == test::AfterFault::NextSale) {
+                    // 900.00 in cash.
+                    second = bill({{"000001", 1, "1", "150.00"}, {"000015", 1, "1", "750.00"}}, "900", "0");
+                    sell(*fp, second, Decimal(900), Decimal(0));
+                }
+                fp->Close();
+            }
+            if (c.then == test::AfterFault::CrashInRecovery) {
+                platform::killPointThrowsAt("recovery-closed");
+                auto fp = std::make_unique<Driver>();
+                openDriver(*fp);
+                try {
+                    fiscal::fpRecover(nullptr, *fp);
+                } catch (const platform::KilledAt &) {
+                }
+                platform::killPointThrowsAt("");
+                fp->Close();
+            }
+            if (c.then != test::AfterFault::NextSale) {
+                auto fp = std::make_unique<Driver>();
+                openDriver(*fp);
+                fiscal::fpRecover(nullptr, *fp);
+                fp->Close();
+            }
+            std::vector<test::BillRecord> bills = {record(first, firstTold || !prompt.empty())};
+            printed += bills[0].state == "S" ? 1 : 0;
+            if (!second.empty())
+                bills.push_back(record(second, !prompt.empty()));
+            for (const std::string &wrong : test::faultMatrixViolations(bills, deviceReceipts(sim)))
+                ADD_FAILURE() << wrong;
+        }
+        // The device really prints: most cases end with the bill printed once.
+        EXPECT_GT(printed, cases.size() / 2);
+    }
+};
+
+} // namespace
+
+TEST_F(SaleFp600FaultMatrix, Fp600)
+{
+    runMatrix<drivers::TFp600>("fp600");
+}
+
+TEST_F(SaleFp600FaultMatrix, Fp550)
+{
+    runMatrix<drivers::TFpGaleb>("fp550");
+}
+
+TEST_F(SaleFp600FaultMatrix, Dp25)
+{
+    runMatrix<drivers::TFpDp25>("dp25");
+}
+
+TEST(FaultMatrixVerdict, NamesEachDisagreement)
+{
+    auto d = [](const char *text) { return Decimal::parse(text); };
+    const test::BillRecord printed{"A", "S", d("1800"), d("800"), d("0"), d("1000"), false};
+    const test::DeviceReceipt whole{d("1800"), d("1000"), d("0"), d("800")};
+    EXPECT_TRUE(test::faultMatrixViolations({printed}, {whole}).empty());
+    // Printed twice; printed in cash; marked printed with nothing printed.
+    EXPECT_EQ(test::faultMatrixViolations({printed}, {whole, whole}).size(), 1u);
+    EXPECT_EQ(test::faultMatrixViolations({printed}, {{d("1800"), d("0"), d("0"), d("1800")}}).size(), 1u);
+    EXPECT_EQ(test::faultMatrixViolations({printed}, {}).size(), 1u);
+    // Offered again after the device printed it; a partial receipt nobody checks;
+    // a failure nobody was told of.
+    EXPECT_EQ(test::faultMatrixViolations({{"A", "G", d("1800"), d("800"), d("0"), d("1000"), true}}, {whole}).size(),
+              1u);
+    EXPECT_EQ(test::faultMatrixViolations({{"A", "G", d("1800"), d("800"), d("0"), d("1000"), true}},
+                                          {{d("300"), d("300"), d("0"), d("0")}})
+                  .size(),
+              1u);
+    EXPECT_TRUE(test::faultMatrixViolations({{"A", "N", d("1800"), d("800"), d("0"), d("1000"), true}},
+                                            {{d("300"), d("300"), d("0"), d("0")}})
+                    .empty());
+    EXPECT_EQ(test::faultMatrixViolations({{"A", "G", d("1800"), d("800"), d("0"), d("1000"), false}}, {}).size(), 1u);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// The fault matrix of a driver family: each step of a receipt with each fault
+// the device can show, followed by the next sale at once, a restart with the
+// recovery, or a second crash inside the recovery; then the database compared
+// with the device's own record of the receipts it closed.
+//
+// A family gives its steps (the fault option of each, "%s" for the fault's
+// kind), the faults it can show, and a run that performs one case; faultCases
+// makes the table, faultMatrixViolations judges one run.
+
+#include "dravlink/decimal.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvora::test {
+
+enum class AfterFault {
+    NextSale,        // the next sale at once, no button pressed
+    Restart,         // the program starts again and its recovery runs
+    CrashInRecovery, // the recovery dies once after closing the device's receipt, then runs again
+};
+
+struct FaultCase
+{
+    std::string step;  // "opening"
+    std::string fault; // the simulator's option, "silent:48@1"
+    AfterFault then = AfterFault::NextSale;
+
+    std::string name() const
+    {
+        static const char *const thens[] = {"next sale", "restart", "crash in recovery"};
+        return step + " / " + fault + " / " + thens[static_cast<int>(then)];
+    }
+};
+
+struct FaultStep
+{
+    const char *name;
+    const char *option; // "%s:48@1"
+};
+
+// Every step with every fault kind, each followed in every way.
+inline std::vector<FaultCase> faultCases(const std::vector<FaultStep> &steps, const std::vector<std::string> &kinds)
+{
+    std::vector<FaultCase> cases;
+    for (const FaultStep &step : steps) {
+        for (const std::string &kind : kinds) {
+            std::string option = step.option;
+            option.replace(option.find("%s"), 2, kind);
+            for (AfterFault then : {AfterFault::NextSale, AfterFault::Restart, AfterFault::CrashInRecovery})
+                cases.push_back({step.name, option, then});
+        }
+    }
+    return cases;
+}
+
+// A bill as the database holds it after the run.
+struct BillRecord
+{
+    std::string dokId;
+    std::string state; // fp_stanje
+    dravlink::Decimal iznos, got, cek, kre;
+    bool told = false; // a message followed its failure
+};
+
+// A receipt the device closed, from its own record.
+struct DeviceReceipt
+{
+    dravlink::Decimal total, card, cheque, cash;
+};
+
+// What is wrong with the run; empty when the database and the device agree.
+inline std::vector<std::string> faultMatrixViolations(const std::vector<BillRecord> &bills,
+                                                      const std::vector<DeviceReceipt> &device)
+{
+    std::vector<std::string> wrong;
+    int partial = 0;
+    for (const DeviceReceipt &r : device) {
+        bool whole = r.total.isZero();
+        for (const BillRecord &b : bills)
+            whole = whole || r.total == b.iznos;
+        partial += whole ? 0 : 1;
+    }
+    int incomplete = 0;
+    for (const BillRecord &b : bills) {
+        std::vector<const DeviceReceipt *> its;
+        for (const DeviceReceipt &r : device)
+            if (r.total == b.iznos)
+                its.push_back(&r);
+        if (its.size() > 1)
+            wrong.push_back(b.dokId + " printed " + std::to_string(its.size()) + " times");
+        if (b.state == "S") {
+            if (its.empty())
+                wrong.push_back(b.dokId + " marked printed, the device printed no whole receipt of it");
+            else if (its[0]->card != b.kre || its[0]->cheque != b.cek || its[0]->cash != b.got)
+                wrong.push_back(b.dokId + " paid on the device in other kinds than recorded");
+        } else if (b.state == "C" || b.state == "G") {
+            if (!its.empty())
+                wrong.push_back(b.dokId + " offered again although the device printed it");
+        } else if (b.state == "N") {
+            ++incomplete;
+        } else {
+            wrong.push_back(b.dokId + " left in state " + b.state);
+        }
+        if (b.state != "S" && !b.told)
+            wrong.push_back(b.dokId + " not printed and nobody was told");
+    }
+    if (partial > incomplete)
+        wrong.push_back("a partial receipt on the device belongs to no bill left for checking");
+    return wrong;
+}
+
+} // namespace kelvora::test
