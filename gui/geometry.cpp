@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -103,6 +104,12 @@ QMargins &lastFrameMargins()
     return margins;
 }
 
+QPointer<QWidget> &fillingWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
 bool hasFrame(const QWidget *window)
 {
     const Qt::WindowFlags flags = window->windowFlags();
@@ -130,7 +137,7 @@ QMargins expectedFrameMargins(const QWidget *window)
 void keepOnScreen(QWidget *window)
 {
     const QRect area = availableScreenArea(window);
-    if (!window->isWindow() || area.isEmpty()
+    if (!window->isWindow() || area.isEmpty() || window == fillingWindow()
         || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const QMargins frameMargins = expectedFrameMargins(window);
@@ -175,10 +182,15 @@ bool WindowsOnScreen::eventFilter(QObject *watched, QEvent *event)
 
 void fillScreen(QWidget *window)
 {
+    // The window fills the free area itself until the window manager maximises
+    // it: not to be fitted within the area less a frame meanwhile.
+    const QPointer<QWidget> previous = fillingWindow();
+    fillingWindow() = window;
     const QRect area = availableScreenArea(window);
     if (!area.isEmpty())
         window->setGeometry(area);
     window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    fillingWindow() = previous;
 }
 
 } // namespace kelvora::gui
