@@ -134,20 +134,22 @@ QMargins expectedFrameMargins(const QWidget *window)
     return lastFrameMargins();
 }
 
+namespace {
+
+bool leftToWindowManager(const QWidget *window)
+{
+    return !window->isWindow() || window == fillingWindow()
+           || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+} // namespace
+
 void keepOnScreen(QWidget *window)
 {
     const QRect area = availableScreenArea(window);
-    if (!window->isWindow() || area.isEmpty() || window == fillingWindow()
-        || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (leftToWindowManager(window) || area.isEmpty())
         return;
     const QMargins frameMargins = expectedFrameMargins(window);
-    const QSize room = area.size().shrunkBy(frameMargins);
-    const QSize client = window->size();
-    if (client.width() > room.width() || client.height() > room.height()) {
-        const QSize fitted = client.boundedTo(room);
-        window->setMinimumSize(window->minimumSize().boundedTo(fitted));
-        window->resize(fitted);
-    }
     // Until the window manager has decorated the window, Qt counts its frame as
     // the window itself; the window manager then puts the frame where Qt put it.
     const bool decorated = window->frameGeometry() != window->geometry();
@@ -157,6 +159,21 @@ void keepOnScreen(QWidget *window)
     const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
     if (x != frame.left() || y != frame.top())
         window->move(x, y);
+}
+
+void fitOnScreen(QWidget *window)
+{
+    const QRect area = availableScreenArea(window);
+    if (leftToWindowManager(window) || area.isEmpty())
+        return;
+    const QSize room = area.size().shrunkBy(expectedFrameMargins(window));
+    const QSize client = window->size();
+    if (client.width() > room.width() || client.height() > room.height()) {
+        const QSize fitted = client.boundedTo(room);
+        window->setMinimumSize(window->minimumSize().boundedTo(fitted));
+        window->resize(fitted);
+    }
+    keepOnScreen(window);
 }
 
 WindowsOnScreen::WindowsOnScreen()
@@ -175,7 +192,7 @@ bool WindowsOnScreen::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->isWindow() && (type == QEvent::Show || widget->isVisible()))
-            keepOnScreen(widget);
+            fitOnScreen(widget);
     }
     return QObject::eventFilter(watched, event);
 }

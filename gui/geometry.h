@@ -50,16 +50,21 @@ QRect availableScreenArea(const QWidget *window);
 // (none without a window manager, and none for a window without a frame).
 QMargins expectedFrameMargins(const QWidget *window);
 
-// Fits a top-level window, its frame included, into the screen's free area: a
-// window larger than the area shrinks to it (the screens are designed for
-// 800 x 600, and a window manager's title bar takes part of that), then one that
-// reaches past an edge moves back. Maximised windows are left to the window
-// manager.
+// Moves a top-level window, by its frame, back onto the screen where it reaches
+// past an edge; one larger than the screen keeps its upper-left corner, with the
+// title bar, on the screen. Maximised windows are left to the window manager.
 void keepOnScreen(QWidget *window);
 
-// Keeps every top-level window of the program on the screen (keepOnScreen) when
-// it is shown and whenever it moves or changes size, Qt's own dialogs included,
-// for the life of the object.
+// Fits a top-level window, its frame included, into the screen's free area: a
+// window larger than the area shrinks to it (the screens are designed for
+// 800 x 600, and a window manager's title bar takes part of that), then it is
+// kept on the screen. Done when a window is shown, after its controls are laid
+// out, so that a form's anchors follow.
+void fitOnScreen(QWidget *window);
+
+// Fits every top-level window of the program to the screen (fitOnScreen) when it
+// is shown and whenever it moves or changes size, Qt's own dialogs included, for
+// the life of the object.
 class WindowsOnScreen : public QObject
 {
 public:

@@ -73,7 +73,8 @@ TEST(GuiGeometry, TopLevelWindowsCountFromTheScreensLowerLeftCorner)
 }
 
 // A window placed partly off the screen comes back whole, its frame included;
-// one larger than the screen shrinks to it.
+// one larger than the screen keeps its size and its upper-left corner on it, and
+// shrinks to the screen when it is fitted.
 TEST(GuiGeometry, TopLevelWindowsStayOnTheScreen)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -101,10 +102,14 @@ TEST(GuiGeometry, TopLevelWindowsStayOnTheScreen)
         // Until the window is decorated its frame is the one last seen elsewhere.
         const QMargins frame = expectedFrameMargins(&window);
         const QSize room = area.size().shrunkBy(frame);
-        EXPECT_EQ(window.size(), c.size.boundedTo(room)) << c.what;
+        const bool fits = QRect(QPoint(0, 0), room).contains(QRect(QPoint(0, 0), c.size));
+        EXPECT_EQ(window.size(), c.size) << c.what;
+        EXPECT_TRUE(area.contains(window.pos())) << c.what;
+        fitOnScreen(&window);
+        EXPECT_EQ(window.size(), c.size.boundedTo(room)) << c.what << ", fitted";
         const QRect placed(window.pos(), window.size().grownBy(frame));
         EXPECT_TRUE(area.contains(placed)) << c.what;
-        if (QRect(QPoint(0, 0), room).contains(QRect(QPoint(0, 0), c.size)) && c.pos.x() >= 0 && c.pos.y() >= 0
+        if (fits && c.pos.x() >= 0 && c.pos.y() >= 0
             && c.pos.x() + c.size.width() + frame.left() + frame.right() <= w
             && c.pos.y() + c.size.height() + frame.top() + frame.bottom() <= h)
             EXPECT_EQ(bottomLeftPos(&window), c.pos) << c.what << ": it fits where it was put";

@@ -78,6 +78,43 @@ protected:
             QString::fromStdString((kelvora::test::testProgramFolder() / picture).string())));
     }
 
+    // The kiosk session on the database, as a till's ~/.xinitrc starts it.
+    void startKiosk(TestDatabase &database)
+    {
+        for (const char *tool : {"openbox", "xprop", "xwininfo"})
+            ASSERT_TRUE(kelvora::test::onPath(tool)) << tool << " is not installed";
+        const char *source = std::getenv("KELVORA_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        startCommand({std::string(source) + "/scripts/kiosk-session"}, database.conninfo("tovik"),
+                     {{"KELVORA", program.string()}, {"XDG_RUNTIME_DIR", folder.path().string()}});
+    }
+
+    // Table 1 of the maximised panel, then its new-order icon: the order screen,
+    // its three icons along the bottom included, stands whole on the screen.
+    void openOrderOnTable1(const std::string &panel)
+    {
+        const QRect area = screenArea(panel);
+        // The floor plan's first table, and the icon that keeps its distance from the
+        // panel's upper-right corner (48 x 48 at 528, 480 of the 800 x 600 design).
+        const QPoint table(area.left() + 88, area.top() + 136);
+        const QPoint add(area.left() + 552, area.top() + 120 - (600 - area.height()));
+        ASSERT_TRUE(waitForColour(QRect(table, QSize(1, 1)), QColor(0, 255, 255))) << windowList();
+        ASSERT_TRUE(click(panel, table - area.topLeft()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(click(panel, add - area.topLeft()));
+        const std::string order = waitForWindow("^Prodaja$");
+        if (order.empty())
+            screenshot("e2e_kiosk_failure.png");
+        ASSERT_FALSE(order.empty()) << "no order screen; " << windowList();
+        ASSERT_TRUE(waitForFocus(order)) << windowList();
+        ASSERT_NO_FATAL_FAILURE(expectWhole(order, "e2e_kiosk_order.png"));
+        const QRect orderArea = screenArea(order);
+        for (const int x : {4, 96, 196}) {
+            const QRect icon(orderArea.left() + x, orderArea.bottom() + 1 - 4 - 48, 48, 48);
+            EXPECT_TRUE(Screen.contains(icon)) << "the icon at " << x << " is cut off";
+        }
+    }
+
     const QRect Screen{0, 0, 800, 600};
 };
 
@@ -86,17 +123,11 @@ protected:
 TEST_F(KioskSession, TheSettingsEditorClosesByItsCloseBox)
 {
     KELVORA_REQUIRE_DB();
-    for (const char *tool : {"openbox", "xprop", "xwininfo"})
-        ASSERT_TRUE(kelvora::test::onPath(tool)) << tool << " is not installed";
-    const char *source = std::getenv("KELVORA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
     TestDatabase db("kelvora_demo");
     ASSERT_TRUE(db.created());
     // Without settings the program opens the settings editor first.
     ASSERT_TRUE(db.exec("delete from postavka;"));
-
-    startCommand({std::string(source) + "/scripts/kiosk-session"}, db.conninfo("tovik"),
-                 {{"KELVORA", program.string()}, {"XDG_RUNTIME_DIR", folder.path().string()}});
+    ASSERT_NO_FATAL_FAILURE(startKiosk(db));
 
     const std::string editor = waitForWindow("^Postavka$");
     ASSERT_FALSE(editor.empty()) << "no settings editor; " << windowList();
@@ -128,14 +159,9 @@ TEST_F(KioskSession, TheSettingsEditorClosesByItsCloseBox)
 TEST_F(KioskSession, TheLogInTakesTheCodeTyped)
 {
     KELVORA_REQUIRE_DB();
-    for (const char *tool : {"openbox", "xprop", "xwininfo"})
-        ASSERT_TRUE(kelvora::test::onPath(tool)) << tool << " is not installed";
-    const char *source = std::getenv("KELVORA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
     TestDatabase db("kelvora_demo");
     ASSERT_TRUE(db.created());
-    startCommand({std::string(source) + "/scripts/kiosk-session"}, db.conninfo("tovik"),
-                 {{"KELVORA", program.string()}, {"XDG_RUNTIME_DIR", folder.path().string()}});
+    ASSERT_NO_FATAL_FAILURE(startKiosk(db));
 
     const std::string main = waitForWindow("^Zentaro");
     ASSERT_FALSE(main.empty()) << "no main window; " << windowList();
@@ -155,4 +181,5 @@ TEST_F(KioskSession, TheLogInTakesTheCodeTyped)
     ASSERT_FALSE(panel.empty()) << "the code typed did not log in; " << windowList();
     ASSERT_TRUE(waitForFocus(panel)) << windowList();
     EXPECT_TRUE(Screen.contains(screenArea(panel))) << windowList();
+    ASSERT_NO_FATAL_FAILURE(openOrderOnTable1(panel));
 }
