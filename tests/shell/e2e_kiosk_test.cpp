@@ -1,8 +1,9 @@
 // The till's kiosk start as the README gives it: scripts/kiosk-session (Openbox, then
 // the program) on a bare X server of 800 x 600. Every window has a frame with a close
 // box there, and the windows stand whole on the screen, their frames included: the
-// settings editor (which only its close box ends) and the log-in (which has the
-// keyboard focus). The README's pictures of these screens are made here.
+// settings editor (which only its close box ends), the log-in (which has the keyboard
+// focus), the order screen and the payment. The README's pictures of these screens
+// are made here.
 
 #include "support/test_database.h"
 #include "support/x_program.h"
@@ -154,9 +155,9 @@ TEST_F(KioskSession, TheSettingsEditorClosesByItsCloseBox)
     EXPECT_TRUE(waitForProgramExit(15000).has_value()) << "the program did not end; " << windowList();
 }
 
-// The waiter station on the kiosk: the log-in stands whole on the screen and takes
-// the code typed without a click.
-TEST_F(KioskSession, TheLogInTakesTheCodeTyped)
+// The waiter station on the kiosk: the log-in takes the code typed without a click;
+// the log-in, the order screen with its icons and the payment stand whole on the screen.
+TEST_F(KioskSession, AWaitersScreensStandWholeAndTheLogInTakesTheCodeTyped)
 {
     KELVORA_REQUIRE_DB();
     TestDatabase db("kelvora_demo");
@@ -182,4 +183,24 @@ TEST_F(KioskSession, TheLogInTakesTheCodeTyped)
     ASSERT_TRUE(waitForFocus(panel)) << windowList();
     EXPECT_TRUE(Screen.contains(screenArea(panel))) << windowList();
     ASSERT_NO_FATAL_FAILURE(openOrderOnTable1(panel));
+
+    // An article by its barcode, End closes the order and shows its ticket, and the
+    // pay icon (48 x 48 at 740, 480 of the design) opens the payment, whole as well.
+    ASSERT_TRUE(type("8600000000007"));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitWhileRunning([&] { return db.query("select count(*) from kasa_stav;") == "1"; }, 10000))
+        << windowList();
+    ASSERT_TRUE(key("End"));
+    const std::string ticket = waitForWindow("^NfDokument$");
+    ASSERT_FALSE(ticket.empty()) << "no order ticket; " << windowList();
+    ASSERT_TRUE(waitForFocus(ticket)) << windowList();
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitForWindowGone("^Prodaja$")) << windowList();
+    ASSERT_TRUE(waitForFocus(panel)) << windowList();
+    const QRect area = screenArea(panel);
+    ASSERT_TRUE(click(panel, QPoint(764, 120 - (600 - area.height()))));
+    const std::string payment = waitForWindow("^Naplata ra");
+    ASSERT_FALSE(payment.empty()) << "no payment dialog; " << windowList();
+    ASSERT_TRUE(waitForFocus(payment)) << windowList();
+    ASSERT_NO_FATAL_FAILURE(expectWhole(payment, "e2e_kiosk_payment.png"));
 }
