@@ -1,9 +1,11 @@
 #pragma once
 
 // The please-wait box: a turning ball and a text, shown over a window while
-// the GUI thread does a long piece of work. A thread of its own turns the
-// ball, so it keeps turning while the GUI thread handles no events; the owner
-// window is disabled while the box is shown.
+// the GUI thread does a long piece of work. A thread of its own steps the
+// ball's frames; the GUI thread paints them whenever it handles its events, as
+// the device waits do between their slices (all drawing into the program's
+// windows is the GUI thread's). The owner window is disabled while the box is
+// shown.
 //
 //     TBusyBox box(this);
 //     box.Create();
@@ -30,7 +32,6 @@ class QLabel;
 namespace kelvora::gui {
 
 class BusyBall;
-class BusyFrameSurface;
 
 class TBusyBox : public QFrame
 {
@@ -60,11 +61,8 @@ public:
     bool Busy() const { return m_busy.load(); }
     QWidget *owner() const { return m_owner; }
 
-    // Frames drawn by the animation thread since the box was made.
+    // Frames the animation thread has stepped to since the box was made.
     int framesDrawn() const { return m_framesDrawn.load(); }
-    // True when the thread draws into the window itself (an X11 display);
-    // elsewhere it asks the GUI thread to repaint the ball.
-    bool drawsDirectly() const;
 
     QLabel *Info = nullptr;
     // The animation frames, composed on the box's background.
@@ -80,7 +78,7 @@ private:
 
     QPointer<QWidget> m_owner;
     BusyBall *m_ball = nullptr;
-    std::unique_ptr<BusyFrameSurface> m_surface;
+    bool m_created = false;
     std::atomic<bool> m_busy{false};
     std::atomic<int> m_framesDrawn{0};
     std::thread m_thread;

@@ -5,6 +5,8 @@
 // Top-level windows count from the lower-left corner of the screen. Qt counts
 // from the upper-left corner with y growing downwards; these helpers convert.
 
+#include <QMargins>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -43,11 +45,35 @@ QPoint bottomLeftPos(const QWidget *widget);
 // The part of the window's screen that windows may take.
 QRect availableScreenArea(const QWidget *window);
 
+// The frame a window manager puts around a top-level window: its own once the
+// window is decorated, before that the one last seen around another window
+// (none without a window manager, and none for a window without a frame).
+QMargins expectedFrameMargins(const QWidget *window);
+
 // Moves a top-level window, by its frame, back onto the screen where it reaches
 // past an edge; one larger than the screen keeps its upper-left corner, with the
-// title bar, on the screen. Screens are designed for 800 x 600 and placed for
-// larger screens.
+// title bar, on the screen. Maximised windows are left to the window manager.
 void keepOnScreen(QWidget *window);
+
+// Fits a top-level window, its frame included, into the screen's free area: a
+// window larger than the area shrinks to it (the screens are designed for
+// 800 x 600, and a window manager's title bar takes part of that), then it is
+// kept on the screen. Done when a window is shown, after its controls are laid
+// out, so that a form's anchors follow.
+void fitOnScreen(QWidget *window);
+
+// Fits every top-level window of the program to the screen (fitOnScreen) when it
+// is shown and whenever it moves or changes size, Qt's own dialogs included, for
+// the life of the object.
+class WindowsOnScreen : public QObject
+{
+public:
+    WindowsOnScreen();
+    ~WindowsOnScreen() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
 
 // Maximises a window. Without a window manager nobody grants that, so the window
 // fills the screen's free area by itself as well.

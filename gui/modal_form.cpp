@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -86,6 +87,31 @@ void ModalForm::keepAboveOwner()
         own->setTransientParent(ownerWindow->windowHandle());
 }
 
+void ModalForm::claimFocus()
+{
+    // A window system grants the focus when it gets round to it, and may give it
+    // back meanwhile to the window that had it before a box closed: for a short
+    // while the screen asks again whenever it is the screen on top yet not the
+    // active window, so that what is typed reaches it.
+    constexpr int ClaimMs = 50;
+    constexpr int Claims = 30;
+    if (!m_focusClaim) {
+        m_focusClaim = new QTimer(this);
+        m_focusClaim->setInterval(ClaimMs);
+        connect(m_focusClaim, &QTimer::timeout, this, [this] {
+            if (!m_isModal || !isVisible() || ++m_focusClaims > Claims) {
+                m_focusClaim->stop();
+                return;
+            }
+            const QWidget *top = QApplication::activeModalWidget();
+            if (!isActiveWindow() && (!top || top == this))
+                activateWindow();
+        });
+    }
+    m_focusClaims = 0;
+    m_focusClaim->start();
+}
+
 int ModalForm::runModal(QWidget *focus, const std::function<void()> &showWindow)
 {
     if (m_loop)
@@ -117,6 +143,7 @@ int ModalForm::runModal(QWidget *focus, const std::function<void()> &showWindow)
     activateWindow();
     if (wanted)
         wanted->setFocus(Qt::OtherFocusReason);
+    claimFocus();
 
     m_modalResult = 0;
     m_isModal = true;

@@ -30,6 +30,7 @@
 #include <vector>
 
 class QEventLoop;
+class QTimer;
 
 namespace kelvora::gui {
 
@@ -91,6 +92,7 @@ private:
     void endRun(int result);
     void checkEnd();
     void keepAboveOwner();
+    void claimFocus();
 
     QPointer<QWidget> m_owner;
     int m_modalResult = 0;
@@ -99,6 +101,8 @@ private:
     bool m_ended = false;
     int m_endResult = 0;
     bool m_reshowing = false;
+    QTimer *m_focusClaim = nullptr;
+    int m_focusClaims = 0;
 };
 
 class TDialog : public ModalForm

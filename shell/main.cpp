@@ -15,6 +15,7 @@
 #include "grid/entselect.h"
 #include "grid/pselect.h"
 #include "gui/device_wait_box.h"
+#include "gui/geometry.h"
 #include "gui/prompt.h"
 #include "gui/widget_language.h"
 #include "app/appsys.h"
@@ -48,6 +49,8 @@ int main(int argc, char **argv)
     // The screens run modal loops of their own; closing a box is never the end of the run.
     QApplication::setQuitOnLastWindowClosed(false);
     kelvora::gui::installWidgetTranslations();
+    // Every window, its title bar included, stays whole on a small screen.
+    kelvora::gui::WindowsOnScreen windowsOnScreen;
     // Windows keep painting while a fiscal device is waited for.
     kelvora::gui::ScopedDeviceWaitBox deviceWaits;
 

@@ -11,13 +11,18 @@
 
 #include "core/codepage.h"
 #include "gui/alert_box.h"
+#include "gui/busybox.h"
+#include "gui/device_wait_box.h"
 #include "gui/colors.h"
 #include "gui/fonts.h"
 #include "gui/img_button.h"
 #include "gui/text.h"
+#include "platform/clock.h"
+#include "platform/device_wait.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -138,6 +143,12 @@ void expectLetters(const QImage &grab, const QRect &box, const QColor &backgroun
     EXPECT_GT(offBare, offRight + 15) << "the marks of the letters are missing";
 }
 
+bool near(const QColor &pixel, const QColor &wanted, int tolerance)
+{
+    return std::abs(pixel.red() - wanted.red()) <= tolerance && std::abs(pixel.green() - wanted.green()) <= tolerance
+           && std::abs(pixel.blue() - wanted.blue()) <= tolerance;
+}
+
 QString outputPath(const QString &name)
 {
     QDir dir(qEnvironmentVariable(kOutVariable));
@@ -145,25 +156,43 @@ QString outputPath(const QString &name)
     return dir.filePath(name);
 }
 
-} // namespace
-
-TEST(E2eScreenshot, SerbianLettersUnderX)
+// Why a test that runs a child cannot run here, or nullptr.
+const char *parentSkipReason()
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
-        GTEST_SKIP() << "this is the child";
+        return "this is the child";
+    if (qEnvironmentVariable("DISPLAY").isEmpty() && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        return "Xvfb is not installed";
+    return nullptr;
+}
 
+// Runs the child tests of the filter as a child process on the xcb platform: on the
+// display in DISPLAY, or on an Xvfb of its own (with Openbox on it, as a till has,
+// when asked and installed). Gives the folder of the child's screenshots.
+QString runChild(const char *filter, bool windowManager)
+{
     VirtualDisplay xvfb;
     QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty()) {
         QString error;
-        if (!xvfb.start(&error))
-            GTEST_SKIP() << "no X display: " << error.toStdString();
+        if (!xvfb.start(&error)) {
+            ADD_FAILURE() << "no X display: " << error.toStdString();
+            return {};
+        }
         display = xvfb.display();
+    }
+    QProcess openbox;
+    if (windowManager && !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
+        && qEnvironmentVariable("DISPLAY").isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        openbox.setProcessEnvironment(env);
+        openbox.start(QStringLiteral("openbox"), {});
+        openbox.waitForStarted(5000);
+        QTest::qWait(500); // until it manages the screen
     }
 
     const QString out = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("e2e-screenshots"));
-    QDir(out).removeRecursively();
-
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -172,23 +201,46 @@ TEST(E2eScreenshot, SerbianLettersUnderX)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=E2eScreenshotChild.*")});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(filter)});
+    EXPECT_TRUE(child.waitForStarted(10000));
     const bool finished = child.waitForFinished(120000);
     const QString output = QString::fromLocal8Bit(child.readAll());
     if (!finished)
         child.kill();
-    ASSERT_TRUE(finished) << output.toStdString();
+    EXPECT_TRUE(finished) << output.toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    if (openbox.state() != QProcess::NotRunning) {
+        openbox.terminate();
+        if (!openbox.waitForFinished(5000))
+            openbox.kill();
+    }
+    return out;
+}
 
+} // namespace
+
+TEST(E2eScreenshot, SerbianLettersUnderX)
+{
+    if (const char *why = parentSkipReason())
+        GTEST_SKIP() << why;
+    const QString out = runChild("E2eScreenshotChild.AlertBoxAndImageButton", false);
     for (const char *name : {"alertbox.png", "imgbutton.png"}) {
         const QString path = QDir(out).filePath(QString::fromLatin1(name));
         EXPECT_FALSE(QImage(path).isNull()) << "no screenshot " << path.toStdString();
     }
     std::printf("screenshots in %s\n", qPrintable(out));
+}
+
+// The please-wait box of a device wait is drawn on the screen, its text included,
+// while the GUI thread waits (under a window manager, as on a till).
+TEST(E2eScreenshot, TheBusyBoxIsDrawnDuringADeviceWait)
+{
+    if (const char *why = parentSkipReason())
+        GTEST_SKIP() << why;
+    const QString out = runChild("E2eScreenshotChild.BusyBoxAt1500Ms", true);
+    EXPECT_FALSE(QImage(QDir(out).filePath(QStringLiteral("device_wait.png"))).isNull());
 }
 
 // Run by the test above, on the xcb platform.
@@ -259,4 +311,63 @@ TEST(E2eScreenshotChild, AlertBoxAndImageButton)
                                  text);
                   });
     EXPECT_FALSE(watchdog.fired());
+}
+
+// Run by E2eScreenshot.TheBusyBoxIsDrawnDuringADeviceWait, on the xcb platform: a
+// device wait of two seconds on the injectable clock; at 1.5 s the screen shows the
+// box with its text.
+TEST(E2eScreenshotChild, BusyBoxAt1500Ms)
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "run by E2eScreenshot.TheBusyBoxIsDrawnDuringADeviceWait on an X display";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+
+    // Tells the program's box of the wait, then looks at the screen once.
+    class LookAt1500 : public platform::DeviceWaitHook
+    {
+    public:
+        void waiting(const std::string &what, long long elapsedMs) override
+        {
+            box.waiting(what, elapsedMs);
+            if (elapsedMs < 1500 || !shot.isNull())
+                return;
+            if (TBusyBox *shown = box.box()) {
+                info = QRect(shown->Info->mapToGlobal(QPoint(0, 0)), shown->Info->size());
+                shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            }
+        }
+        void waitEnded() override { box.waitEnded(); }
+
+        DeviceWaitBox box;
+        QImage shot;
+        QRect info;
+    };
+
+    platform::FakeClock clock;
+    platform::ScopedClock useClock(clock);
+    LookAt1500 look;
+    platform::DeviceWaitHook *previous = platform::deviceWaitHook();
+    platform::setDeviceWaitHook(&look);
+    {
+        platform::DeviceWait wait(platform::FiscalReplyWaitText);
+        platform::pauseForDevice(2000);
+    }
+    platform::setDeviceWaitHook(previous);
+
+    ASSERT_FALSE(look.shot.isNull()) << "no box at 1.5 s";
+    EXPECT_TRUE(look.shot.save(outputPath(QStringLiteral("device_wait.png"))));
+    // The box's grey and the light letters of its text, within the text's place.
+    int background = 0;
+    int letters = 0;
+    for (int y = look.info.top(); y <= look.info.bottom(); ++y) {
+        for (int x = look.info.left(); x <= look.info.right(); ++x) {
+            const QColor pixel = look.shot.pixelColor(x, y);
+            if (near(pixel, toQColor(color::DarkGray), 8))
+                ++background;
+            else if (near(pixel, toQColor(color::Neutral), 40))
+                ++letters;
+        }
+    }
+    EXPECT_GT(background, look.info.width() * look.info.height() / 2) << "the box is not drawn";
+    EXPECT_GT(letters, 100) << "the text is not drawn";
 }

@@ -53,7 +53,7 @@ TEST_F(GuiBusyBox, TurnsWhileTheGuiThreadIsBusyAndDisablesTheOwner)
 
     const int before = box.framesDrawn();
     busyFor(std::chrono::milliseconds(450));
-    EXPECT_GE(box.framesDrawn() - before, 3) << "the ball turns without the event loop";
+    EXPECT_GE(box.framesDrawn() - before, 3) << "the thread steps the frames without the event loop";
 
     QElapsedTimer hiding;
     hiding.start();

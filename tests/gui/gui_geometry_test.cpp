@@ -1,5 +1,6 @@
 #include "gui/geometry.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -71,8 +72,9 @@ TEST(GuiGeometry, TopLevelWindowsCountFromTheScreensLowerLeftCorner)
     EXPECT_EQ(bottomLeftPos(&window), QPoint(100, 50));
 }
 
-// A window placed partly off the screen comes back whole; one larger than the
-// screen keeps its upper-left corner, and so its title bar, on it.
+// A window placed partly off the screen comes back whole, its frame included;
+// one larger than the screen keeps its size and its upper-left corner on it, and
+// shrinks to the screen when it is fitted.
 TEST(GuiGeometry, TopLevelWindowsStayOnTheScreen)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -82,26 +84,37 @@ TEST(GuiGeometry, TopLevelWindowsStayOnTheScreen)
         const char *what;
         QPoint pos;
         QSize size;
-        QPoint topLeft;
     };
     const int w = area.width();
     const int h = area.height();
     const Case cases[] = {
-        {"inside", {10, 20}, {300, 200}, {10, h - 20 - 200}},
-        {"past the right edge", {w - 100, 20}, {300, 200}, {w - 300, h - 20 - 200}},
-        {"above the top", {10, h - 50}, {300, 200}, {10, 0}},
-        {"below the bottom and left", {-40, -30}, {300, 200}, {0, h - 200}},
-        {"the 800 x 600 panel at its place", {314, 66}, {800, 600},
-         {std::clamp(314, 0, std::max(0, w - 800)), std::clamp(h - 66 - 600, 0, std::max(0, h - 600))}},
-        {"wider and higher than the screen", {50, 50}, {w + 100, h + 100}, {0, 0}},
+        {"inside", {10, 20}, {300, 200}},
+        {"past the right edge", {w - 100, 20}, {300, 200}},
+        {"above the top", {10, h - 50}, {300, 200}},
+        {"below the bottom and left", {-40, -30}, {300, 200}},
+        {"the 800 x 600 panel at its place", {314, 66}, {800, 600}},
+        {"wider and higher than the screen", {50, 50}, {w + 100, h + 100}},
+        {"higher than the screen", {50, 50}, {300, h + 1}},
     };
     for (const Case &c : cases) {
         QWidget window;
         setBottomLeftGeometry(&window, c.pos, c.size);
-        EXPECT_EQ(window.frameGeometry().topLeft(), c.topLeft + area.topLeft()) << c.what;
+        // Until the window is decorated its frame is the one last seen elsewhere.
+        const QMargins frame = expectedFrameMargins(&window);
+        const QSize room = area.size().shrunkBy(frame);
+        const bool fits = QRect(QPoint(0, 0), room).contains(QRect(QPoint(0, 0), c.size));
         EXPECT_EQ(window.size(), c.size) << c.what;
+        EXPECT_TRUE(area.contains(window.pos())) << c.what;
+        fitOnScreen(&window);
+        EXPECT_EQ(window.size(), c.size.boundedTo(room)) << c.what << ", fitted";
+        const QRect placed(window.pos(), window.size().grownBy(frame));
+        EXPECT_TRUE(area.contains(placed)) << c.what;
+        if (fits && c.pos.x() >= 0 && c.pos.y() >= 0
+            && c.pos.x() + c.size.width() + frame.left() + frame.right() <= w
+            && c.pos.y() + c.size.height() + frame.top() + frame.bottom() <= h)
+            EXPECT_EQ(bottomLeftPos(&window), c.pos) << c.what << ": it fits where it was put";
         moveBottomLeft(&window, c.pos);
-        EXPECT_EQ(window.frameGeometry().topLeft(), c.topLeft + area.topLeft()) << c.what << ", moved";
+        EXPECT_TRUE(area.contains(QRect(window.pos(), window.size().grownBy(frame)))) << c.what << ", moved";
     }
 }
 
@@ -113,4 +126,32 @@ TEST(GuiGeometry, AMaximisedWindowFillsTheScreenWithoutAWindowManager)
     fillScreen(&window);
     EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(window.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+}
+
+// Any window shown while the rule is in force fits the screen, Qt's own dialogs
+// and fixed-size screens included; one that fits keeps its size.
+TEST(GuiGeometry, WindowsShownAreFittedToTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    WindowsOnScreen rule;
+
+    QDialog preview;
+    preview.resize(area.width() + 100, area.height() + 232);
+    preview.show();
+    EXPECT_TRUE(area.contains(preview.frameGeometry())) << preview.width() << "x" << preview.height();
+
+    QDialog fixed;
+    fixed.setFixedSize(area.width() + 2, 300);
+    fixed.move(10, 10);
+    fixed.show();
+    EXPECT_EQ(fixed.frameGeometry().width(), area.width());
+    EXPECT_EQ(fixed.height(), 300);
+    EXPECT_TRUE(area.contains(fixed.frameGeometry()));
+
+    QDialog small;
+    small.resize(253, 239);
+    small.move(area.right() - 100, area.top() + 10);
+    small.show();
+    EXPECT_EQ(small.size(), QSize(253, 239));
+    EXPECT_TRUE(area.contains(small.frameGeometry()));
 }
