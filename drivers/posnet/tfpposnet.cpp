@@ -485,7 +485,6 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
     // NoAnswer speaks of this receipt's exchanges only.
     nError = 0;
     FpReceiptDevice device;
-    device.driver = this;
     // The printer knows articles by name: the mirror only numbers and reprices them.
     device.articles.add = [](int64_t, const std::string &, const std::string &, int64_t, const Decimal &) {
         return true;
