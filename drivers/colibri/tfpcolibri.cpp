@@ -225,6 +225,7 @@ Value TFpColibri::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     const TTypePtr pay = oPay ? oPay : TType::New();
     const std::string shortNumber = cDokId.size() >= 5 ? cDokId.substr(cDokId.size() - 5) : cDokId;
     FpReceiptFile device;
+    device.driver = this;
     // Nothing goes to the register but the receipt file: the mirror numbers and prices.
     device.articles.add = [](int64_t, const std::string &, const std::string &, int64_t, const Decimal &) {
         return true;

@@ -21,7 +21,7 @@ std::string negativeLineProblem(const std::vector<fiscal::FpSaleLine> &lines, in
 std::string openReceiptInTheWay(const std::string &dokId)
 {
     std::string other;
-    for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmed({fiscal::FpStanje::Sending}))
+    for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmed({fiscal::FpStanje::Sending, fiscal::FpStanje::Opened}))
         if (r.dokId != dokId)
             other = r.dokId;
     const std::string which = other.empty() ? std::string("racun koji program ne poznaje") : "racun " + other;

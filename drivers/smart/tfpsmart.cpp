@@ -361,6 +361,7 @@ Value TFpSmart::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &
 {
     m_receipt = Receipt();
     FpReceiptDevice device;
+    device.driver = this;
     // New articles are numbered in the mirror only: the device asks for each when
     // it is first sold.
     device.articles.add = [](int64_t, const std::string &, const std::string &, int64_t, const Decimal &) {

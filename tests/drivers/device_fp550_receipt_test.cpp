@@ -100,8 +100,8 @@ TEST_F(DeviceFp550Receipt, PaperOutInTheMiddleOfAReceipt)
     const Case cases[] = {
         {"fp550", "FpGaleb", "paper:52:1@2", {"Papir je zamenjen"}, "S", 3},
         {"dp25", "FpDp25", "paper:52:1@2", {"Papir je zamenjen"}, "S", 3},
-        {"fp550", "FpGaleb", "paper:52:100@2", {"Odustani"}, "U", 2},
-        {"dp25", "FpDp25", "paper:52:100@2", {"Odustani"}, "U", 2},
+        {"fp550", "FpGaleb", "paper:52:100@2", {"Odustani"}, "O", 2},
+        {"dp25", "FpDp25", "paper:52:100@2", {"Odustani"}, "O", 2},
     };
     int number = 0;
     for (const Case &c : cases) {
@@ -120,7 +120,7 @@ TEST_F(DeviceFp550Receipt, PaperOutInTheMiddleOfAReceipt)
             fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(910), Decimal(910)));
             EXPECT_EQ(boxes.pendingAnswers(), 0u);
             EXPECT_EQ(stateOf(dokId), c.state);
-            if (c.state == "U")
+            if (c.state == "O")
                 fiscal::fpResolveSending(&panel, fp);
         });
         const Frames frames = peer.frames();

@@ -160,7 +160,7 @@ TEST_F(DeviceHcpReceipt, OnlyTheBillsOwnLinesReachThePrinter)
         {"quantity 0", {{"000001", "0", "100.00"}, {"000015", "1.000", "50.00"}}, false, "S", 1, ""},
         {"negative", {{"000001", "1.000", "100.00"}, {"000015", "-1.000", "50.00"}}, false, "G", 0,
          "ima negativnu kolicinu"},
-        {"left open", {{"000015", "1.000", "50.00"}}, true, "G", 0, "Na fiskalnom uredjaju je otvoren racun "},
+        {"left open", {{"000015", "1.000", "50.00"}}, true, " ", 0, " se jos izdaje; racun "},
     };
     int number = 0;
     for (const Case &c : cases) {
@@ -185,7 +185,7 @@ TEST_F(DeviceHcpReceipt, OnlyTheBillsOwnLinesReachThePrinter)
             if (c.leftOpenBefore) {
                 before = receipt(std::to_string(200000 + ++number), {{"000001", "1.000", "100.00"}});
                 d.Racun(&panel, before, fiscal::newPlacanje(Decimal(100), Decimal(100)));
-                ASSERT_EQ(fiscal::fpStanje(before), fiscal::FpStanje::Sending);
+                ASSERT_EQ(fiscal::fpStanje(before), fiscal::FpStanje::Opened);
             }
             peer.clearLog();
             boxes.clear();
@@ -214,6 +214,9 @@ TEST_F(DeviceHcpReceipt, OnlyTheBillsOwnLinesReachThePrinter)
                 EXPECT_TRUE(open.lOpen);
                 EXPECT_EQ(open.nAmount, Decimal(100));
             }
+            // The administrator takes over the earlier bill, so that the next case starts free.
+            for (const fiscal::FpUnconfirmed &r : fiscal::fpInFlight())
+                fiscal::fpMarkIncomplete(r.dokId);
             d.Close();
         }
     }

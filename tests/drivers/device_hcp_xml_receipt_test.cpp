@@ -212,7 +212,7 @@ TEST_F(DeviceHcpXmlReceipt, TheLinesDocumentHoldsOnlyWhatTheServiceCanTake)
         {"negative", {}, {{"000900", "2.000", "120.50"}, {"000900", "-1.000", "120.50"}}, "G", 0,
          "ima negativnu kolicinu"},
         {"refused whole", {"status:RACUN:31@1"}, {{"000900", "1.000", "120.50"}}, "G", 1, "Kod:["},
-        {"reply cut short", {"cut:RACUN@1"}, {{"000900", "1.000", "120.50"}}, "U", 1, "Kod:["},
+        {"reply cut short", {"cut:RACUN@1"}, {{"000900", "1.000", "120.50"}}, "O", 1, "Kod:["},
     };
     int number = 500000;
     for (const Case &c : cases) {

@@ -2,6 +2,7 @@
 // file, the mirror fp_artikli, the receipt's fiscal state, and the question when
 // the device program does not confirm it (refused, no reply, late, stale reply).
 
+#include "fiscal/fp_state.h"
 #include "link_colibri_receipt_fixture.h"
 #include "link_folder_peer.h"
 
@@ -97,7 +98,7 @@ TEST_F(DeviceLinkReceipt, ARefusalAsksWhetherToSendAgain)
         {"x;F;Nema papira", {2}, "Nema papira" + Again, 1, "G"},
         {"x;F;Nema papira;Zamenite rolnu\r\n", {1}, "Nema papira;Zamenite rolnu" + Again, 2, "S"},
         // No message: not a whole refusal, the device program may have printed it.
-        {"x;F", {0, 2}, "Neispravan odgovor fiskalnog uredjaja." + Again, 1, "U"},
+        {"x;F", {0, 2}, "Neispravan odgovor fiskalnog uredjaja." + Again, 1, "O"},
     };
     int broj = 1;
     for (const Case &c : cases) {
@@ -244,10 +245,10 @@ TEST_F(DeviceLinkReceipt, AFileTakenWithoutAWholeAnswerIsNeverWrittenAgain)
         bool toldTaken; // the box saying it is not sent again
     };
     const Case cases[] = {
-        {"taken, Da then Ne", Reply::Taken, {1, 2}, "U", 1, true},
-        {"dropped, Da then Ne", Reply::Dropped, {1, 2}, "U", 0, true},
-        {"damaged reply, Ne", Reply::Damaged, {2}, "U", 1, false},
-        {"damaged reply, Da then Ne", Reply::Damaged, {1, 2}, "U", 1, true},
+        {"taken, Da then Ne", Reply::Taken, {1, 2}, "O", 1, true},
+        {"dropped, Da then Ne", Reply::Dropped, {1, 2}, "O", 0, true},
+        {"damaged reply, Ne", Reply::Damaged, {2}, "O", 1, false},
+        {"damaged reply, Da then Ne", Reply::Damaged, {1, 2}, "O", 1, true},
         {"whole refusal, Ne", Reply::Refusal, {2}, "G", 0, false},
         {"left waiting, Ne", Reply::None, {2}, "G", 0, false},
     };
@@ -272,6 +273,9 @@ TEST_F(DeviceLinkReceipt, AFileTakenWithoutAWholeAnswerIsNeverWrittenAgain)
             told = told || call.text == Taken;
         EXPECT_EQ(told, c.toldTaken) << testing::PrintToString(shown());
         EXPECT_FALSE(std::filesystem::exists(peer.folder() / ("PF0000" + std::to_string(broj - 1) + ".DAT")));
+        // The administrator takes over what is left unknown, so that the next receipt can start.
+        for (const fiscal::FpUnconfirmed &r : fiscal::fpInFlight())
+            fiscal::fpMarkIncomplete(r.dokId);
     }
     EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
 }

@@ -254,10 +254,9 @@ TEST_F(DevicePosNetReceipt, APrinterFallenSilentIsToldOnceAndTheRecoverySettlesT
         {"silent:#i", {"#i"}, "G", "G", 0},
         {"silent:*w", {"#i", "ST", "*w"}, "G", "G", 0},
         // The opening sent: the printer may hold the receipt, the recovery asks it.
-        // With nothing open and no turnover to tell, the administrator decides;
-        // an opening the printer holds empty is closed empty and issued again.
-        {"silent:*t", opening, "U", "G", 0},
-        {"lost:*t", opening, "U", "G", 0},
+        // With nothing open and no turnover to tell, the administrator decides.
+        {"silent:*t", opening, "U", "N", 0},
+        {"lost:*t", opening, "U", "N", 0},
         {"silent:*l@2", upTo({"*l", "*l"}), "O", "N", 150},
         {"silent:*i@1", upTo({"*l", "*l", "*i"}), "O", "S", 900},
     };
@@ -332,7 +331,7 @@ TEST_F(DevicePosNetReceipt, NothingRestsOnTheTotalsReplyAndPaperOutCanBeGivenUp)
     };
     const Case cases[] = {
         {"printed", {}, {}, false, "S", "S", 150, 1},
-        {"payment answered after the wait", {"lost:*e"}, {"Ne"}, false, "U", "N", 150, 1},
+        {"payment answered after the wait", {"lost:*e"}, {"Ne"}, false, "O", "N", 150, 1},
         {"paper out for good", {"status:st:72"}, {"Papir je zamenjen", "Odustani"}, true, "G", "G", 0, 0},
     };
     int number = 0;
@@ -366,7 +365,7 @@ TEST_F(DevicePosNetReceipt, NothingRestsOnTheTotalsReplyAndPaperOutCanBeGivenUp)
                 EXPECT_NE(shown().front().find("Nema papira !"), std::string::npos);
                 EXPECT_NE(shown().back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
             }
-            if (c.state == "U")
+            if (c.state == "O")
                 EXPECT_EQ(fiscal::fpResolveSending(&panel, d), fiscal::FpRecovery::Done);
             EXPECT_EQ(stanje(dokId), c.recovered);
             const Lines after = peer.codes();

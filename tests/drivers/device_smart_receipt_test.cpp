@@ -2,6 +2,7 @@
 // commands of a receipt, the device learning an article it does not know, the
 // mirror fp_artikli, and the receipt's fiscal state when the device falls silent.
 
+#include "fiscal/fp_state.h"
 #include "smart_sim_peer.h"
 
 #include "fiscal/fiscal_db_session.h"
@@ -149,6 +150,9 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
         SCOPED_TRACE(std::string(subtotal) + " " + c.fault);
         ASSERT_TRUE(till.exec("delete from fp_artikli; insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, "
                               "stt) values ('Espresso', '000001', 'KOM', 3, 7, 150.00, true);"));
+        // Each case has a device of its own, with no receipt left open on it.
+        for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmedFree())
+            fiscal::fpConfirmDeviceFree(r.dokId);
         boxes.clear();
         test::SmartSimPeer peer;
         ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--subtotal", subtotal, "--fault", c.fault}));
