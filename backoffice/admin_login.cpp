@@ -4,7 +4,7 @@
 #include "dravlink/statements.h"
 #include "gui/edit_string.h"
 #include "gui/prompt.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "waiter/konobar_login.h"
 
 #include <QPainter>

@@ -13,7 +13,7 @@
 #include "gui/image.h"
 #include "gui/prompt.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "waiter/konobar.h"
 
 #include <QMouseEvent>
@@ -54,9 +54,9 @@ Value pair(int a, int b)
     return Value::array({Value(a), Value(b)});
 }
 
-shell::PushButton *menuButton(QWidget *parent, QPoint pos, QSize size, const char *caption)
+gui::PushButton *menuButton(QWidget *parent, QPoint pos, QSize size, const char *caption)
 {
-    auto *button = new shell::PushButton(parent, pos, size, caption);
+    auto *button = new gui::PushButton(parent, pos, size, caption);
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
     gui::setBackgroundColor(button, gui::color::ButtonFace);
@@ -141,7 +141,7 @@ TReonEdt::TReonEdt(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
 
     const auto areaButton = [this](int x, const char *caption, void (TReonEdt::*action)()) {
         auto *button = menuButton(this, {x, 420}, {80, 24}, caption);
-        button->Activate = [this, action](shell::PushButton &) { (this->*action)(); };
+        button->Activate = [this, action](gui::PushButton &) { (this->*action)(); };
         return button;
     };
     BtnReonAdd = areaButton(108, "Dodaj", &TReonEdt::ReonAdd);
@@ -151,9 +151,9 @@ TReonEdt::TReonEdt(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     BtnReonBez = areaButton(444, "Bez pozadine", &TReonEdt::ReonUnLoad);
 
     BtnStoAdd = menuButton(this, {528, 224}, {100, 24}, "Dodaj");
-    BtnStoAdd->Activate = [this](shell::PushButton &) { TblAdd(); };
+    BtnStoAdd->Activate = [this](gui::PushButton &) { TblAdd(); };
     BtnStoDel = menuButton(this, {528, 196}, {100, 24}, "Obrisi");
-    BtnStoDel->Activate = [this](shell::PushButton &) { TblDel(); };
+    BtnStoDel->Activate = [this](gui::PushButton &) { TblDel(); };
 }
 
 void TReonEdt::OnFormLoad()

@@ -14,7 +14,7 @@
 #include "gui/geometry.h"
 #include "gui/img_button.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "waiter/quick_panels.h"
 
 #include <QMenu>
@@ -123,7 +123,7 @@ TPanelEdt::TPanelEdt(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owne
     TabPice = makeTab("PICE", gui::color::Neutral, 0, 50);
     TabHrana = makeTab("HRANA", gui::color::Pink, 50, 0);
 
-    SpeedGrp = new shell::Label(this, {4, 300}, {528, 20});
+    SpeedGrp = new gui::Label(this, {4, 300}, {528, 20});
     SpeedGrp->setFont(gui::fontFromName("10.Verdana Bold"));
     gui::setForegroundColor(SpeedGrp, gui::color::Blue);
 

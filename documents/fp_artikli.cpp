@@ -11,7 +11,7 @@
 #include "gui/geometry.h"
 #include "gui/progbar.h"
 #include "gui/prompt.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <vector>
 
@@ -34,9 +34,9 @@ std::string textOf(const Value &value)
     return value.isText() ? value.toText() : std::string();
 }
 
-shell::PushButton *makeButton(QWidget *parent, int column, const std::string &caption)
+gui::PushButton *makeButton(QWidget *parent, int column, const std::string &caption)
 {
-    auto *button = new shell::PushButton(parent, {12 + column * 104, 448}, {100, 24}, caption);
+    auto *button = new gui::PushButton(parent, {12 + column * 104, 448}, {100, 24}, caption);
     button->setFont(gui::fontFromName("8.MS Sans Serif"));
     button->setFocusPolicy(Qt::StrongFocus);
     gui::setBackgroundColor(button, gui::color::ButtonFace);
@@ -71,13 +71,13 @@ TFpArtikli::TFpArtikli(QWidget *owner) : gui::TDialog(owner)
     gui::moveBottomLeft(this, {274, 139});
 
     BtnUcitaj = makeButton(this, 0, cp852("Učitaj"));
-    BtnUcitaj->Activate = [this](shell::PushButton &) { Ucitaj(); };
+    BtnUcitaj->Activate = [this](gui::PushButton &) { Ucitaj(); };
     BtnBrisi = makeButton(this, 1, cp852("Obriši"));
-    BtnBrisi->Activate = [this](shell::PushButton &) { Brisi(); };
+    BtnBrisi->Activate = [this](gui::PushButton &) { Brisi(); };
     BtnBrisiSve = makeButton(this, 2, cp852("Obriši sve"));
-    BtnBrisiSve->Activate = [this](shell::PushButton &) { BrisiSve(); };
+    BtnBrisiSve->Activate = [this](gui::PushButton &) { BrisiSve(); };
     BtnTest = makeButton(this, 3, "Dodaj test artikal");
-    BtnTest->Activate = [this](shell::PushButton &) { DodajTest(); };
+    BtnTest->Activate = [this](gui::PushButton &) { DodajTest(); };
     BtnIzvezi = makeButton(this, 4, "Izvezi");
 
     StatLine = new gui::TBoxRaised(this, {12, 436}, {616, 4});

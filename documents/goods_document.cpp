@@ -24,7 +24,7 @@
 #include "gui/prompt.h"
 #include "gui/resources.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QKeyEvent>
 
@@ -100,9 +100,9 @@ constexpr int NumberAttempts = 5;
 const char *const QuantityPicture = "999,999.999";
 const char *const ValuePicture = "999,999.99";
 
-shell::CheckBox *filterCheckBox(QWidget *parent, QPoint pos, int width, const char *caption, const char *toolTip)
+gui::CheckBox *filterCheckBox(QWidget *parent, QPoint pos, int width, const char *caption, const char *toolTip)
 {
-    auto *box = new shell::CheckBox(parent, pos, {width, 20}, caption);
+    auto *box = new gui::CheckBox(parent, pos, {width, 20}, caption);
     box->setFont(gui::fontFromName("8.MS Sans Serif"));
     if (toolTip)
         box->setToolTip(gui::cp852ToQString(cp852(toolTip)));
@@ -141,7 +141,7 @@ gui::TIcon *icon(QWidget *parent, QPoint pos, int number, const char *toolTip, s
 
 QFrame *sunkenLine(QWidget *parent, QPoint pos)
 {
-    auto *line = new shell::Separator(parent, pos, {784, 4});
+    auto *line = new gui::Separator(parent, pos, {784, 4});
     line->setFrameShadow(QFrame::Sunken);
     return line;
 }

@@ -15,7 +15,7 @@
 #include "gui/resources.h"
 #include "gui/text.h"
 #include "app/appsys.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -221,9 +221,9 @@ std::optional<ReportCall> recapitulationCall(const std::vector<std::string> &key
 
 namespace {
 
-shell::CheckBox *filterCheckBox(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption)
+gui::CheckBox *filterCheckBox(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption)
 {
-    auto *box = new shell::CheckBox(parent, pos, size, cp852(utf8Caption));
+    auto *box = new gui::CheckBox(parent, pos, size, cp852(utf8Caption));
     box->setFont(gui::fontFromName("8.Ms Sans Serif Bold"));
     gui::setBackgroundColor(box, 15);
     box->SetData(true);
@@ -336,8 +336,8 @@ void TRacuni::OnFormLoad()
     oMnu->addAction(QStringLiteral("Rekapitulacija"), this, [this] { Rekap(); });
     oMnu->addAction(gui::cp852ToQString(cp852("Gotovinski račun")), this, [this] { Print(); });
 
-    ChkMoji->Changed = [this](shell::CheckBox &box) { SamoMoji(box.GetData()); };
-    ChkDanasnji->Changed = [this](shell::CheckBox &box) { SamoDanasnji(box.GetData()); };
+    ChkMoji->Changed = [this](gui::CheckBox &box) { SamoMoji(box.GetData()); };
+    ChkDanasnji->Changed = [this](gui::CheckBox &box) { SamoDanasnji(box.GetData()); };
 
     LstKasiri->SetData(trimmed(textOf(SysUsr()->get("Sifra"))));
     ChkTip->setEnabled(false);

@@ -5,7 +5,7 @@
 #include "gui/edit_string.h"
 #include "gui/image.h"
 #include "app/appsys.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "waiter/konobar.h"
 #include "waiter/konobar_login.h"
 

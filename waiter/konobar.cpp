@@ -25,7 +25,7 @@
 #include "gui/resources.h"
 #include "gui/text.h"
 #include "app/appsys.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "waiter/moves.h"
 #include "waiter/prodaja.h"
 #include "waiter/reports.h"
@@ -62,19 +62,19 @@ AnchorEntry anchorEntry(QWidget *control, const char *x, const char *y, const ch
 }
 
 // A static text of the panel: bold, on a coloured background.
-shell::Label *makeText(QWidget *parent, QPoint pos, QSize size, const std::string &caption, int background,
+gui::Label *makeText(QWidget *parent, QPoint pos, QSize size, const std::string &caption, int background,
                        Qt::Alignment alignment)
 {
-    auto *label = new shell::Label(parent, pos, size, caption);
+    auto *label = new gui::Label(parent, pos, size, caption);
     label->setFont(gui::fontFromName("10.MS Sans Serif Bold"));
     label->setAlignment(alignment);
     gui::setBackgroundColor(label, background);
     return label;
 }
 
-shell::PushButton *makeButton(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption, const char *font)
+gui::PushButton *makeButton(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption, const char *font)
 {
-    auto *button = new shell::PushButton(parent, pos, size, cp852(utf8Caption));
+    auto *button = new gui::PushButton(parent, pos, size, cp852(utf8Caption));
     button->setFont(gui::fontFromName(font));
     button->setFocusPolicy(Qt::StrongFocus);
     gui::setBackgroundColor(button, gui::color::ButtonFace);
@@ -236,9 +236,9 @@ TKonobar::TKonobar(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     BrwPor->KeyBoard = [this](int key, grid::TDsBrowse &) { PorKey(key); };
 
     BtnPrenesi = makeButton(this, {528, 152}, {100, 24}, "Prenesi na sto", "8.MS Sans Serif");
-    BtnPrenesi->Activate = [this](shell::PushButton &button) { PorPrenesi(&button); };
+    BtnPrenesi->Activate = [this](gui::PushButton &button) { PorPrenesi(&button); };
     BtnRk = makeButton(this, {688, 152}, {100, 24}, "Na račun kuće", "8.MS Sans Serif");
-    BtnRk->Activate = [this](shell::PushButton &) { PorRk(); };
+    BtnRk->Activate = [this](gui::PushButton &) { PorRk(); };
 
     QryStv = TQuery::New();
     QryStv->Query = "select s.dokstav as rbroj, a.naziv, s.kol, s.cena, s.iznos\r\n"
@@ -258,16 +258,16 @@ TKonobar::TKonobar(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
 
     const char *bold = "8.MS Sans Serif Bold";
     Btn1 = makeButton(this, {132, 116}, {104, 32}, "Izdati računi", bold);
-    Btn1->Activate = [this](shell::PushButton &) { Racuni(); };
+    Btn1->Activate = [this](gui::PushButton &) { Racuni(); };
     Btn2 = makeButton(this, {132, 80}, {104, 32}, "Presek stanja", bold);
-    Btn2->Activate = [this](shell::PushButton &) { Presek(); };
+    Btn2->Activate = [this](gui::PushButton &) { Presek(); };
     Btn3 = makeButton(this, {132, 44}, {104, 32}, "Dnevni izveštaj", bold);
-    Btn3->Activate = [this](shell::PushButton &) { Dnevni(); };
+    Btn3->Activate = [this](gui::PushButton &) { Dnevni(); };
     Btn4 = makeButton(this, {132, 8}, {104, 32}, "Završi", bold);
-    Btn4->Activate = [this](shell::PushButton &) { hide(); };
+    Btn4->Activate = [this](gui::PushButton &) { hide(); };
     // Above the waiter's name, where the panel has room; the same look as the buttons above.
     BtnFp = makeButton(this, {628, 568}, {160, 28}, "Bez fiskalnog isečka", bold);
-    BtnFp->Activate = [this](shell::PushButton &) { Nepotvrdjeni(); };
+    BtnFp->Activate = [this](gui::PushButton &) { Nepotvrdjeni(); };
 
     Anchor.entries = {
         anchorEntry(LblKonobar, "XR", "YR", "XF", "YF"), anchorEntry(BtnAdd, "XR", "YR", "XF", "YF"),
@@ -402,7 +402,7 @@ void TKonobar::ShowPanel()
     StoInfo->Cargo = Value::array();
     QryPor->set("REON", 0);
     QryPor->set("STO", 0);
-    for (shell::Label *field : {InfReon, InfSto, InfIznos}) {
+    for (gui::Label *field : {InfReon, InfSto, InfIznos}) {
         gui::setBackgroundColor(field, gui::color::PaleGray);
         field->SetCaption("");
     }
@@ -431,7 +431,7 @@ void TKonobar::StoSelect(const Value &record)
     TableRecord table(record);
     const std::string state = table.state();
     const TableColors colours = TableStates::colorsOf(state);
-    for (shell::Label *field : {InfReon, InfSto, InfIznos}) {
+    for (gui::Label *field : {InfReon, InfSto, InfIznos}) {
         gui::setBackgroundColor(field, colours.fill);
         gui::setForegroundColor(field, colours.caption);
     }

@@ -47,10 +47,10 @@ class TIcon;
 class TImage;
 class TImgButton;
 } // namespace kelvora::gui
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 class PushButton;
-} // namespace kelvora::shell
+} // namespace kelvora::gui
 
 namespace kelvora {
 
@@ -111,35 +111,35 @@ public:
     // The area pages in ascending area code; empty without areas.
     std::vector<TAreaPage *> aTab;
 
-    shell::Label *LblKonobar = nullptr;
+    gui::Label *LblKonobar = nullptr;
     gui::TIcon *BtnAdd = nullptr;
     TStoInfo *StoInfo = nullptr;
-    shell::Label *LblReon = nullptr;
-    shell::Label *InfReon = nullptr;
-    shell::Label *LblSto = nullptr;
-    shell::Label *InfSto = nullptr;
-    shell::Label *LblIznos = nullptr;
-    shell::Label *InfIznos = nullptr;
+    gui::Label *LblReon = nullptr;
+    gui::Label *InfReon = nullptr;
+    gui::Label *LblSto = nullptr;
+    gui::Label *InfSto = nullptr;
+    gui::Label *LblIznos = nullptr;
+    gui::Label *InfIznos = nullptr;
     gui::TIcon *BtnPay = nullptr;
     // The logged-in waiter's open orders of the chosen table (parameters
     // KLIJENT, KONOBAR, REON, STO), highest number first.
     TQueryPtr QryPor;
     dravlink::TPgTablePtr DsPor;
     grid::TDsBrowse *BrwPor = nullptr;
-    shell::PushButton *BtnPrenesi = nullptr;
-    shell::PushButton *BtnRk = nullptr;
+    gui::PushButton *BtnPrenesi = nullptr;
+    gui::PushButton *BtnRk = nullptr;
     // The items of the order under the cursor (parameters KLIJENT, DOKID).
     TQueryPtr QryStv;
     dravlink::TPgTablePtr DsStv;
     grid::TDsBrowse *BrwStv = nullptr;
     gui::TBoxRaised *PanFoto = nullptr;
     gui::TImage *Foto = nullptr;
-    shell::PushButton *Btn1 = nullptr;
-    shell::PushButton *Btn2 = nullptr;
-    shell::PushButton *Btn3 = nullptr;
-    shell::PushButton *Btn4 = nullptr;
+    gui::PushButton *Btn1 = nullptr;
+    gui::PushButton *Btn2 = nullptr;
+    gui::PushButton *Btn3 = nullptr;
+    gui::PushButton *Btn4 = nullptr;
     // "Bez fiskalnog isečka": the receipts whose fiscal receipt is not confirmed.
-    shell::PushButton *BtnFp = nullptr;
+    gui::PushButton *BtnFp = nullptr;
 
     // Creates the controls, builds the areas and their tables from the
     // database, and records the anchor table.

@@ -11,7 +11,7 @@
 #include "gui/geometry.h"
 #include "gui/keys.h"
 #include "app/appsys.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -108,11 +108,11 @@ QPixmap padlockIcon()
 }
 
 // ">>": Enter on it logs in as a click does.
-class LogInButton : public shell::PushButton
+class LogInButton : public gui::PushButton
 {
 public:
     LogInButton(QWidget *parent, std::function<void()> logIn)
-        : shell::PushButton(parent, {168, 4}, {20, 20}, ">>"), m_logIn(std::move(logIn))
+        : gui::PushButton(parent, {168, 4}, {20, 20}, ">>"), m_logIn(std::move(logIn))
     {
     }
 
@@ -124,7 +124,7 @@ protected:
             m_logIn();
             return;
         }
-        shell::PushButton::keyPressEvent(event);
+        gui::PushButton::keyPressEvent(event);
     }
 
 private:
@@ -168,9 +168,9 @@ CodeLogInControls buildCodeLogIn(gui::TDialog *dialog, const char *title, QPoint
     dialog->setFixedSize(dialog->size());
 
     CodeLogInControls controls;
-    controls.icon = new shell::PictureStatic(dialog, {64, 52}, {92, 92}, picture);
+    controls.icon = new gui::PictureStatic(dialog, {64, 52}, {92, 92}, picture);
 
-    controls.info = new shell::Label(dialog, {4, 28}, {212, 20});
+    controls.info = new gui::Label(dialog, {4, 28}, {212, 20});
     controls.info->setFont(gui::fontFromName("10.MS Sans Serif Bold"));
     controls.info->setAlignment(Qt::AlignCenter);
     gui::setForegroundColor(controls.info, gui::color::Red);
@@ -192,7 +192,7 @@ CodeLogInControls buildCodeLogIn(gui::TDialog *dialog, const char *title, QPoint
     button->setFocusPolicy(Qt::StrongFocus);
     gui::setBackgroundColor(button, gui::color::ButtonFace);
     gui::setForegroundColor(button, gui::color::ButtonText);
-    button->Activate = [logIn](shell::PushButton &) { logIn(); };
+    button->Activate = [logIn](gui::PushButton &) { logIn(); };
     controls.button = button;
 
     dialog->setTabOrder(entry, button);

@@ -31,7 +31,7 @@ class QPushButton;
 namespace kelvora::gui {
 class TEditString;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 class PictureStatic;
 class PushButton;
@@ -50,10 +50,10 @@ std::optional<TTypePtr> waiterByCode(std::string_view typed);
 // The children of a code log-in window, the waiter's and the administrator's.
 struct CodeLogInControls
 {
-    shell::PictureStatic *icon = nullptr;
-    shell::Label *info = nullptr;
+    gui::PictureStatic *icon = nullptr;
+    gui::Label *info = nullptr;
     gui::TEditString *entry = nullptr;
-    shell::PushButton *button = nullptr;
+    gui::PushButton *button = nullptr;
 };
 
 // Lays out a code log-in window: the title, the picture, an empty message line,
@@ -72,7 +72,7 @@ public:
     explicit TKonobarLogIn(QWidget *owner = nullptr, QPoint pos = DefaultPos, QSize size = DefaultSize);
 
     QLabel *IcoLogIn = nullptr;
-    shell::Label *InfLogIn = nullptr;
+    gui::Label *InfLogIn = nullptr;
     gui::TEditString *EdtLogIn = nullptr;
     QPushButton *BtnLogIn = nullptr;
 
