@@ -5,7 +5,7 @@
 #include "gui/edit_string.h"
 #include "gui/prompt.h"
 #include "gui/form_controls.h"
-#include "waiter/konobar_login.h"
+#include "station/code_login.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -14,7 +14,7 @@
 #include "gui/prompt.h"
 #include "gui/text.h"
 #include "gui/form_controls.h"
-#include "waiter/konobar.h"
+#include "station/area_page.h"
 
 #include <QMouseEvent>
 

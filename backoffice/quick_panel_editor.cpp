@@ -15,7 +15,7 @@
 #include "gui/img_button.h"
 #include "gui/text.h"
 #include "gui/form_controls.h"
-#include "waiter/quick_panels.h"
+#include "station/quick_panels.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -15,6 +15,7 @@
 //     login.Destroy();
 
 #include "gui/modal_form.h"
+#include "station/code_login.h"
 
 #include <QPoint>
 #include <QSize>
@@ -46,21 +47,6 @@ namespace kelvora {
 // LkBr as read, Foto the photo's bytes or "". No value when no waiter has that
 // code or the statement failed.
 std::optional<TTypePtr> waiterByCode(std::string_view typed);
-
-// The children of a code log-in window, the waiter's and the administrator's.
-struct CodeLogInControls
-{
-    gui::PictureStatic *icon = nullptr;
-    gui::Label *info = nullptr;
-    gui::TEditString *entry = nullptr;
-    gui::PushButton *button = nullptr;
-};
-
-// Lays out a code log-in window: the title, the picture, an empty message line,
-// the masked ten-digit entry and ">>". Enter in the entry, Enter on ">>" and a
-// click on it call logIn.
-CodeLogInControls buildCodeLogIn(gui::TDialog *dialog, const char *title, QPoint pos, QSize size,
-                                 const QPixmap &picture, std::function<void()> logIn);
 
 class TKonobarLogIn : public gui::TDialog
 {

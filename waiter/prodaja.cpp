@@ -21,7 +21,7 @@
 #include "waiter/kasa_browse.h"
 #include "waiter/order_lines.h"
 #include "waiter/order_ticket.h"
-#include "waiter/quick_panels.h"
+#include "station/quick_panels.h"
 #include "waiter/till_documents.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "waiter/quick_panels.h"
+#include "station/quick_panels.h"
 
 #include "core/text_utils.h"
 #include "dravlink/literals.h"
