@@ -1,6 +1,6 @@
 #include "backoffice/admin_code.h"
 
-#include "backoffice/bound_statement.h"
+#include "dravlink/bound_statement.h"
 #include "dravlink/statements.h"
 #include "gui/colors.h"
 #include "gui/edit_string.h"
@@ -8,6 +8,7 @@
 #include "gui/geometry.h"
 #include "gui/prompt.h"
 #include "gui/form_controls.h"
+#include "station/code_login.h"
 
 namespace kelvora {
 
@@ -63,7 +64,7 @@ AdminCodeChange changeAdminCode(std::string_view stari, std::string_view novi, s
 {
     if (trimmed(novi) != trimmed(potvrda))
         return AdminCodeChange::BadConfirmation;
-    const dravlink::TResultPtr result = runBound(ChangeStatement, {codeNumber(novi), codeNumber(stari)});
+    const dravlink::TResultPtr result = dravlink::execBound(ChangeStatement, {codeNumber(novi), codeNumber(stari)});
     const bool changed = result && result->exist();
     dravlink::PGCLOSE(result);
     return changed ? AdminCodeChange::Changed : AdminCodeChange::Refused;

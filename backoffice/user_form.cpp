@@ -1,10 +1,10 @@
 #include "backoffice/user_form.h"
 
-#include "backoffice/bound_statement.h"
 #include "backoffice/catalogue.h"
 #include "core/codepage.h"
 #include "core/tquery.h"
 #include "dravlink/literals.h"
+#include "dravlink/bound_statement.h"
 #include "dravlink/statements.h"
 #include "gui/colors.h"
 #include "gui/date_edit.h"
@@ -37,7 +37,7 @@ std::optional<std::string> picture(const std::optional<std::string> &bytes)
 {
     if (!bytes)
         return std::nullopt;
-    return byteaParameter(*bytes);
+    return dravlink::byteaParameter(*bytes);
 }
 
 gui::Label *rowLabel(QWidget *box, int y, const char *caption)
@@ -103,7 +103,7 @@ BoundStatement userSaveStatement(bool isNew, const UserRecord &user)
 bool saveUser(bool isNew, const UserRecord &user)
 {
     const BoundStatement st = userSaveStatement(isNew, user);
-    const dravlink::TResultPtr result = runBound(st.sql, st.params);
+    const dravlink::TResultPtr result = dravlink::execBound(st.sql, {st.params.begin(), st.params.end()});
     const bool ok = result != nullptr;
     dravlink::PGCLOSE(result);
     return ok;

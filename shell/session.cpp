@@ -1,12 +1,12 @@
 #include "shell/session.h"
 
 #include "core/ttype.h"
+#include "dravlink/bound_statement.h"
 #include "dravlink/host.h"
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
-#include "shell/bound_statement.h"
 #include "shell/connection_settings.h"
 #include "shell/master_sync.h"
 
@@ -96,7 +96,9 @@ void MasterLinkOpen()
     const std::string connection = masterConnectionText(trimmedSetting("Master_Host"), "",
                                                         trimmedSetting("Master_Db"), trimmedSetting("Master_User"),
                                                         trimmedSetting("Master_Pass"));
-    state().masterLinkOpen = execBound("select dblink_connect('mpersist',$1);", {{connection}});
+    const dravlink::TResultPtr linked = dravlink::execBound("select dblink_connect('mpersist',$1);", {connection});
+    state().masterLinkOpen = linked != nullptr;
+    dravlink::PGCLOSE(linked);
     dravlink::PGEXEC(Value("select dblink_exec('mpersist','set search_path to public, root, funkcije, posl"
                            + year() + ";');"));
     dravlink::PGEXEC(Value("select dblink_exec('mpersist','set datestyle to sql, dmy;');"));

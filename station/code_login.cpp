@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace kelvora {
@@ -80,6 +81,22 @@ CodeLogInControls buildCodeLogIn(gui::TDialog *dialog, const char *title, QPoint
 
     dialog->setTabOrder(entry, button);
     return controls;
+}
+
+std::string codeNumber(std::string_view typed)
+{
+    const size_t first = typed.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return "0";
+    size_t end = first;
+    while (end < typed.size() && typed[end] >= '0' && typed[end] <= '9')
+        ++end;
+    std::string digits(typed.substr(first, end - first));
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    // More digits than an int8 holds cannot be anybody's code.
+    if (digits.empty() || digits.size() > 18)
+        return "0";
+    return digits;
 }
 
 } // namespace kelvora

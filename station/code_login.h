@@ -10,6 +10,8 @@
 #include <QSize>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 class QPixmap;
 
@@ -18,6 +20,10 @@ class TEditString;
 class Label;
 class PictureStatic;
 class PushButton;
+// The number a code entry holds, as decimal digits without leading zeros: the
+// digits the text begins with (blanks before them skipped); "0" for none.
+std::string codeNumber(std::string_view typed);
+
 } // namespace kelvora::gui
 
 namespace kelvora {
@@ -36,5 +42,9 @@ struct CodeLogInControls
 // click on it call logIn.
 CodeLogInControls buildCodeLogIn(gui::TDialog *dialog, const char *title, QPoint pos, QSize size,
                                  const QPixmap &picture, std::function<void()> logIn);
+
+// The number a code entry holds, as decimal digits without leading zeros: the
+// digits the text begins with (blanks before them skipped); "0" for none.
+std::string codeNumber(std::string_view typed);
 
 } // namespace kelvora

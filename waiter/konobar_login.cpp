@@ -1,6 +1,7 @@
 #include "waiter/konobar_login.h"
 
 #include "core/codepage.h"
+#include "dravlink/bound_statement.h"
 #include "dravlink/host.h"
 #include "dravlink/literals.h"
 #include "dravlink/statements.h"
@@ -34,42 +35,6 @@ namespace {
 const char *const LogInStatement = "select sifra, ime, prezime, jmbg, lkbr, encode(foto,'hex') as slika\r\n"
                                    "from korisnik\r\n"
                                    "where uid=$1::int8 and status=true and sifra<>'000000';\r\n";
-
-// The largest code the entry holds has ten digits; it fits int8.
-std::string leadingDigits(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return "0";
-    size_t end = first;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-        ++end;
-    std::string digits(text.substr(first, end - first));
-    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-    if (digits.empty() || digits.size() > 18)
-        return "0";
-    return digits;
-}
-
-// Runs the log-in statement; the result stays in db->Result. A failure is shown
-// as the library shows those of its own statements.
-bool runLogInStatement(const dravlink::TDravlinkPtr &db, const std::string &code)
-{
-    dravlink::host::setPgReady(false);
-    bool ok = db->execParams(LogInStatement, 1, {}, {std::optional<std::string>(code)}, {}, {}, 0);
-    if (!ok) {
-        dravlink::host::messageBox("Exec", db->errorMessage() + "\r\nQUERY: " + LogInStatement);
-    } else {
-        const std::string message = db->Result->resultErrorMessage();
-        if (message.find_first_not_of(" \t\r\n") != std::string::npos) {
-            ok = false;
-            dravlink::host::messageBox("Result:" + std::to_string(db->Result->resultStatus()),
-                                       message + "\r\nQUERY:" + LogInStatement);
-        }
-    }
-    dravlink::host::setPgReady(true);
-    return ok;
-}
 
 // A padlock in front of a red folder.
 QPixmap padlockIcon()
@@ -111,14 +76,9 @@ QPixmap padlockIcon()
 
 std::optional<TTypePtr> waiterByCode(std::string_view typed)
 {
-    const dravlink::TDravlinkPtr db = oPg();
-    if (!db || !db->Connected())
-        return std::nullopt;
-    const bool ran = runLogInStatement(db, leadingDigits(typed));
-    const dravlink::TResultPtr res = db->Result;
-    db->Result.reset();
+    const dravlink::TResultPtr res = dravlink::execBound(LogInStatement, {codeNumber(typed)});
     std::optional<TTypePtr> waiter;
-    if (ran && res && res->exist()) {
+    if (res && res->exist()) {
         res->GoTop();
         TTypePtr user = TType::New();
         user->set("Sifra", res->Get(Value("sifra")));
