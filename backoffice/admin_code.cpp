@@ -9,6 +9,7 @@
 #include "gui/prompt.h"
 #include "gui/form_controls.h"
 #include "station/code_login.h"
+#include "core/text_utils.h"
 
 namespace kelvora {
 
@@ -17,15 +18,6 @@ namespace {
 const char *const ChangeStatement = "update korisnik set uid=$1::int8\r\n"
                                     "where sifra='000000' and uid=$2::int8\r\n"
                                     "returning sifra;\r\n";
-
-std::string_view trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 gui::Label *makeLabel(QWidget *parent, QPoint pos, const char *caption)
 {
@@ -62,7 +54,7 @@ gui::PushButton *makeButton(QWidget *parent, QPoint pos, const char *caption, co
 
 AdminCodeChange changeAdminCode(std::string_view stari, std::string_view novi, std::string_view potvrda)
 {
-    if (trimmed(novi) != trimmed(potvrda))
+    if (trimBlanks(novi) != trimBlanks(potvrda))
         return AdminCodeChange::BadConfirmation;
     const dravlink::TResultPtr result = dravlink::execBound(ChangeStatement, {codeNumber(novi), codeNumber(stari)});
     const bool changed = result && result->exist();

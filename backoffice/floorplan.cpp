@@ -15,6 +15,7 @@
 #include "gui/text.h"
 #include "gui/form_controls.h"
 #include "station/area_page.h"
+#include "core/text_utils.h"
 
 #include <QMouseEvent>
 
@@ -34,14 +35,6 @@ constexpr QSize NewTableSize{80, 24};
 std::string textOf(const Value &value)
 {
     return value.isText() ? value.toText() : std::string();
-}
-
-std::string trimmed(const std::string &text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 std::string ntrim(const Value &number)
@@ -188,7 +181,7 @@ void TReonEdt::ReonDisp()
     for (std::size_t i = 0; !areas->Eof() && i < spans.size(); ++i, areas->Skip()) {
         const Value sifra = areas->FieldGet(Value("sifra"));
         auto *page = new TAreaPage(this, PagePos, PageSize);
-        page->Caption = trimmed(textOf(areas->FieldGet(Value("naziv"))));
+        page->Caption = std::string(trimBlanks(textOf(areas->FieldGet(Value("naziv")))));
         page->Cargo = sifra;
         page->PreOffset = spans[i].first;
         page->PostOffset = spans[i].second;
@@ -216,7 +209,7 @@ void TReonEdt::ReonDisp()
                 return static_cast<int>(rows->FieldGet(Value(column)).toInt());
             };
             makeTable(picture, rows->FieldGet(Value("reon")), rows->FieldGet(Value("sifra")),
-                      trimmed(textOf(rows->FieldGet(Value("naziv")))), QPoint(num("pozx"), num("pozy")),
+                      std::string(trimBlanks(textOf(rows->FieldGet(Value("naziv"))))), QPoint(num("pozx"), num("pozy")),
                       QSize(num("velx"), num("vely")));
         }
         dravlink::PGCLOSE(rows);
@@ -263,7 +256,7 @@ void TReonEdt::ReonAdd()
         return; // the library has shown why
     TQueryPtr q = quickPanelQuery({"insert into reoni (sifra,naziv)", "values ($REON,$NAZIV);"});
     q->set("Reon", Value(highest.toInt() + 1));
-    q->set("Naziv", trimmed(EdtReon->GetData()));
+    q->set("Naziv", std::string(trimBlanks(EdtReon->GetData())));
     if (!dravlink::PGEXEC(Value(q))) {
         gui::prompt().message(this, "Paznja", "Neuspesan unos novog reona !");
         return;
@@ -275,7 +268,7 @@ void TReonEdt::ReonUpd()
 {
     if (EdtReonCargo.isNil())
         return;
-    const std::string naziv = trimmed(EdtReon->GetData());
+    const std::string naziv = std::string(trimBlanks(EdtReon->GetData()));
     TQueryPtr q = quickPanelQuery({"update reoni set naziv=$NAZIV", "where sifra=$REON;"});
     q->set("Reon", EdtReonCargo);
     q->set("Naziv", naziv);

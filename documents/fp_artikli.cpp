@@ -12,6 +12,7 @@
 #include "gui/progbar.h"
 #include "gui/prompt.h"
 #include "gui/form_controls.h"
+#include "core/text_utils.h"
 
 #include <vector>
 
@@ -20,14 +21,6 @@ namespace kelvora {
 using dravlink::Value;
 
 namespace {
-
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::string textOf(const Value &value)
 {
@@ -140,7 +133,7 @@ void TFpArtikli::Brisi()
 {
     if (Hs->Empty())
         return;
-    const std::string naziv = trimmed(textOf(Hs->Get(Value("NAZIV"))));
+    const std::string naziv = std::string(trimBlanks(textOf(Hs->Get(Value("NAZIV")))));
     if (gui::ALERTBOX(this, "Paznja", "Obrisati artikal " + naziv + " ?", {"Ne", "Da"}) != 2)
         return;
     const Value sifra = Hs->Get(Value("SIFRA"));
@@ -167,7 +160,7 @@ void TFpArtikli::BrisiSve()
         Hs->GoTo(row);
         ProgBar->SetData(row);
         const Value sifra = Hs->Get(Value("SIFRA"));
-        if (deleteFromDevice(sifra.toInt(), trimmed(textOf(Hs->Get(Value("NAZIV")))))) {
+        if (deleteFromDevice(sifra.toInt(), std::string(trimBlanks(textOf(Hs->Get(Value("NAZIV"))))))) {
             qry.SetNoIVar("Plu", sifra);
             dravlink::PGEXEC(Value(qry.Result()));
         }

@@ -24,7 +24,6 @@ namespace kelvora {
 
 using doctext::joinLines;
 using doctext::textOf;
-using doctext::trimmed;
 using doctext::numberOf;
 using dravlink::DataSet;
 using dravlink::Decimal;
@@ -263,7 +262,7 @@ TRacuni::TRacuni(QWidget *owner) : gui::TDialog(owner)
     QryDok->SetNoIVar("Klijent", pos->get("Kli_Sifra"));
     QryDok->SetNoIVar("Objekat", pos->get("Pos_Sifra"));
     QryDok->SetNoIVar("Tip", "S");
-    QryDok->SetNoIVar("Kasir", trimmed(textOf(SysUsr()->get("Sifra"))));
+    QryDok->SetNoIVar("Kasir", std::string(trimBlanks(textOf(SysUsr()->get("Sifra")))));
     const dravlink::Date today = gui::todayDate();
     QryDok->SetNoIVar("StampOd", periodText(today, "00:00:00"));
     QryDok->SetNoIVar("StampDo", periodText(today, "23:59:59"));
@@ -339,7 +338,7 @@ void TRacuni::OnFormLoad()
     ChkMoji->Changed = [this](gui::CheckBox &box) { SamoMoji(box.GetData()); };
     ChkDanasnji->Changed = [this](gui::CheckBox &box) { SamoDanasnji(box.GetData()); };
 
-    LstKasiri->SetData(trimmed(textOf(SysUsr()->get("Sifra"))));
+    LstKasiri->SetData(std::string(trimBlanks(textOf(SysUsr()->get("Sifra")))));
     ChkTip->setEnabled(false);
     LstTip->SetData("S");
     EdtDatumOd->SetData(gui::todayDate());
@@ -365,7 +364,7 @@ void TRacuni::SamoDanasnji(bool check)
 void TRacuni::Search()
 {
     if (ChkMoji->GetData())
-        QryDok->SetNoIVar("Kasir", trimmed(textOf(SysUsr()->get("Sifra"))));
+        QryDok->SetNoIVar("Kasir", std::string(trimBlanks(textOf(SysUsr()->get("Sifra")))));
     else
         QryDok->SetNoIVar("Kasir", gui::qStringToCp852(LstKasiri->currentText()).substr(0, 2));
 

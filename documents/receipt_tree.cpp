@@ -21,12 +21,12 @@
 #include "gui/time_edit.h"
 #include "app/appsys.h"
 #include "gui/form_controls.h"
+#include "core/text_utils.h"
 
 #include <QTreeWidget>
 
 namespace kelvora {
 
-using doctext::trimmed;
 using doctext::numberOf;
 using dravlink::Decimal;
 using dravlink::Value;
@@ -124,9 +124,9 @@ std::string dayNodeText(const dravlink::Date &date, const Decimal &value)
 std::string cashierNodeText(const std::string &username, const std::string &ime, const std::string &prezime,
                             const Decimal &value)
 {
-    std::string name = trimmed(ime) + " " + trimmed(prezime);
+    std::string name = std::string(trimBlanks(ime)) + " " + std::string(trimBlanks(prezime));
     name.resize(20, ' ');
-    return "(" + trimmed(username) + ") " + name + " " + amount(value);
+    return "(" + std::string(trimBlanks(username)) + ") " + name + " " + amount(value);
 }
 
 std::string documentNodeText(const std::string &prefix, const std::string &broj, const std::string &vreme,

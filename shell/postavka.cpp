@@ -13,6 +13,7 @@
 #include "shell/firm_pictures.h"
 #include "shell/master_sync.h"
 #include "shell/settings_record.h"
+#include "core/text_utils.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -34,14 +35,6 @@ constexpr int LabelColor = gui::color::DarkRed; // palette colour 10
 
 // Entry rules of the text fields.
 enum class Chars { Any, Digits };
-
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 gui::TBoxGroup *makeGroup(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption)
 {
@@ -408,7 +401,7 @@ void TPostavka::Kraj()
     set("FpDriver", listValue(LstFpDriver));
     set("FpType", listValue(LstFpType));
     // The file is the one text written as typed, without padding; backslashes stay single.
-    set("FpFile", trimmed(gui::qStringToCp852(EdtFpFile->text())));
+    set("FpFile", std::string(trimBlanks(gui::qStringToCp852(EdtFpFile->text()))));
     set("FpIp", EdtFpIp->GetData());
     set("FpPort", EdtFpPort->GetData());
     set("FpSpeed", listValue(LstFpSpeed));

@@ -9,6 +9,7 @@
 #include "app/appsys.h"
 #include "shell/connection_settings.h"
 #include "shell/master_sync.h"
+#include "core/text_utils.h"
 
 #include <optional>
 #include <vector>
@@ -37,17 +38,9 @@ std::string year()
     return SysApp()->get("Godina").toText();
 }
 
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string trimmedSetting(const char *name)
 {
-    return trimmed(SysPos()->get(name).toText());
+    return std::string(trimBlanks(SysPos()->get(name).toText()));
 }
 
 bool masterLinkWanted()
@@ -80,7 +73,7 @@ bool SessionSetUp(const std::string &connInfo)
     dravlink::PGEXEC(Value("set datestyle to sql, dmy;"));
     dravlink::PGTYPES();
     const Value row = dravlink::PGGET(Value("select sifra from godina where sifra='" + y + "';"));
-    if (trimmed(row.toText()).empty())
+    if (std::string(trimBlanks(row.toText())).empty())
         dravlink::PGEXEC(Value("insert into godina (sifra) values ('" + y + "');"));
     dravlink::PGEXEC(Value("set search_path to public, root, funkcije, posl" + y + ";"));
     dravlink::PGSCHEMAADD(nullptr, "public");

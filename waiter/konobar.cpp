@@ -31,6 +31,7 @@
 #include "waiter/reports.h"
 #include "waiter/settle.h"
 #include "waiter/table_states.h"
+#include "core/text_utils.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -47,14 +48,6 @@ using dravlink::Value;
 namespace {
 
 const char *const AmountPicture = "999,999.99";
-
-std::string trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
 
 AnchorEntry anchorEntry(QWidget *control, const char *x, const char *y, const char *width, const char *height)
 {
@@ -233,7 +226,7 @@ void TKonobar::OnFormLoad()
         ++i;
         auto *page = new TAreaPage(this, {4, 152}, {520, 412});
         page->setFont(gui::fontFromName("8.MS Sans Serif Bold"));
-        page->Caption = trimmed(resAreas->Get(Value("naziv")).toText());
+        page->Caption = std::string(trimBlanks(resAreas->Get(Value("naziv")).toText()));
         page->Cargo = resAreas->Get(Value("sifra"));
         page->PreOffset = (i - 1) * step;
         page->PostOffset = 100.0 - i * step;
@@ -268,7 +261,7 @@ void TKonobar::OnFormLoad()
             button->CaptionVAlign = 4;
             button->BorderFillColor = gui::color::Cyan;
             button->CaptionColor = gui::color::Blue;
-            button->Caption = "Sto:" + trimmed(resTables->Get(Value("naziv")).toText());
+            button->Caption = "Sto:" + std::string(trimBlanks(resTables->Get(Value("naziv")).toText()));
             button->Cargo = TableRecord::make(resTables->Get(Value("reon")).toInt(),
                                               resTables->Get(Value("sifra")).toInt(),
                                               resTables->Get(Value("porudzbina")).toInt(),
