@@ -4,8 +4,9 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
 BUILD="${KELVORA_BUILD_DIR:-$KELVORA_ROOT/build}"
-install_packages
-# The program alone: tests and benchmarks are test.sh's.
+install_packages build run
+# The program alone, configured without the tests: they and their packages are test.sh's.
+cmake -S "$KELVORA_ROOT" -B "$BUILD" -G Ninja -DKELVORA_TESTS=OFF >/dev/null
 KELVORA_BUILD_TARGETS="${KELVORA_BUILD_TARGETS:-kelvora dravlink}" build_tree "$BUILD"
 
 STATE="${XDG_DATA_HOME:-$HOME/.local/share}/kelvora"

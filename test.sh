@@ -4,7 +4,9 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
 BUILD="${KELVORA_BUILD_DIR:-$KELVORA_ROOT/build}"
-install_packages
+install_packages build run test sanitize
+# The tree may have been configured without the tests by run.sh.
+cmake -S "$KELVORA_ROOT" -B "$BUILD" -G Ninja -DKELVORA_TESTS=ON >/dev/null
 build_tree "$BUILD"
 
 PGTEST="$BUILD/pgtest"

@@ -3,6 +3,7 @@
 #include "core/tquery.h"
 #include "dravlink/host.h"
 #include "platform/clock.h"
+#include "core/text_utils.h"
 
 #include <QLocale>
 
@@ -36,8 +37,6 @@ Globals &globals()
     static Globals g;
     return g;
 }
-
-const char *const CrLf = "\r\n";
 
 std::string environment(const char *name)
 {
@@ -110,7 +109,7 @@ std::string kernelRelease()
 // The operating system of the workstation, in the three lines the record keeps.
 std::string workstationOs()
 {
-    return "Product=" + osRelease("NAME") + CrLf + "Version=" + osRelease("VERSION_ID") + CrLf
+    return "Product=" + osRelease("NAME") + text::CrLf + "Version=" + osRelease("VERSION_ID") + text::CrLf
            + "Build=" + kernelRelease();
 }
 
@@ -129,7 +128,7 @@ std::string lines(std::initializer_list<const char *> parts)
     std::string text;
     for (const char *part : parts) {
         text += part;
-        text += CrLf;
+        text += text::CrLf;
     }
     return text;
 }

@@ -24,7 +24,7 @@
 #include "gui/fonts.h"
 #include "gui/geometry.h"
 #include "gui/prompt.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "app/appsys.h"
 #include "shell/postavka.h"
 
@@ -34,17 +34,17 @@ namespace kelvora {
 
 namespace {
 
-shell::PushButton *makeMenuButton(QWidget *parent, QPoint pos, QSize size, const char *caption,
+gui::PushButton *makeMenuButton(QWidget *parent, QPoint pos, QSize size, const char *caption,
                                   std::function<void()> action)
 {
-    auto *button = new shell::PushButton(parent, pos, size, caption ? caption : "");
+    auto *button = new gui::PushButton(parent, pos, size, caption ? caption : "");
     button->setFont(gui::fontFromName("10.Verdana Bold"));
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
     gui::setBackgroundColor(button, gui::color::ButtonFace);
     gui::setForegroundColor(button, gui::color::ButtonText);
     if (action)
-        button->Activate = [action](shell::PushButton &) { action(); };
+        button->Activate = [action](gui::PushButton &) { action(); };
     return button;
 }
 
@@ -117,7 +117,7 @@ TAdmin::TAdmin(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     Btn34 = makeMenuButton(this, {488, 132}, big, "FP-Artikli", [this] { FpArtikli(); });
     Btn35 = makeMenuButton(this, {488, 48}, big, "FP-Provera", [this] { FpProvera(); });
 
-    auto *line = new shell::Separator(this, {4, 40}, {624, 4});
+    auto *line = new gui::Separator(this, {4, 40}, {624, 4});
     line->setFrameShadow(QFrame::Raised);
     StatLine = line;
 

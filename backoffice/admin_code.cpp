@@ -1,13 +1,15 @@
 #include "backoffice/admin_code.h"
 
-#include "backoffice/bound_statement.h"
+#include "dravlink/bound_statement.h"
 #include "dravlink/statements.h"
 #include "gui/colors.h"
 #include "gui/edit_string.h"
 #include "gui/fonts.h"
 #include "gui/geometry.h"
 #include "gui/prompt.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
+#include "station/code_login.h"
+#include "core/text_utils.h"
 
 namespace kelvora {
 
@@ -17,18 +19,9 @@ const char *const ChangeStatement = "update korisnik set uid=$1::int8\r\n"
                                     "where sifra='000000' and uid=$2::int8\r\n"
                                     "returning sifra;\r\n";
 
-std::string_view trimmed(std::string_view text)
+gui::Label *makeLabel(QWidget *parent, QPoint pos, const char *caption)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
-shell::Label *makeLabel(QWidget *parent, QPoint pos, const char *caption)
-{
-    auto *label = new shell::Label(parent, pos, {80, 20}, caption);
+    auto *label = new gui::Label(parent, pos, {80, 20}, caption);
     label->setFont(gui::fontFromName("8.MS Sans Serif Bold"));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     gui::setForegroundColor(label, gui::color::DarkRed);
@@ -46,9 +39,9 @@ gui::TEditString *makeCodeField(QWidget *parent, QPoint pos)
     return field;
 }
 
-shell::PushButton *makeButton(QWidget *parent, QPoint pos, const char *caption, const char *font)
+gui::PushButton *makeButton(QWidget *parent, QPoint pos, const char *caption, const char *font)
 {
-    auto *button = new shell::PushButton(parent, pos, {76, 24}, caption);
+    auto *button = new gui::PushButton(parent, pos, {76, 24}, caption);
     button->setFont(gui::fontFromName(font));
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -61,9 +54,9 @@ shell::PushButton *makeButton(QWidget *parent, QPoint pos, const char *caption, 
 
 AdminCodeChange changeAdminCode(std::string_view stari, std::string_view novi, std::string_view potvrda)
 {
-    if (trimmed(novi) != trimmed(potvrda))
+    if (trimBlanks(novi) != trimBlanks(potvrda))
         return AdminCodeChange::BadConfirmation;
-    const dravlink::TResultPtr result = runBound(ChangeStatement, {codeNumber(novi), codeNumber(stari)});
+    const dravlink::TResultPtr result = dravlink::execBound(ChangeStatement, {codeNumber(novi), codeNumber(stari)});
     const bool changed = result && result->exist();
     dravlink::PGCLOSE(result);
     return changed ? AdminCodeChange::Changed : AdminCodeChange::Refused;
@@ -83,15 +76,15 @@ TAdminLozinka::TAdminLozinka(QWidget *owner, QPoint pos, QSize size) : gui::TDia
     LblPotvrda = makeLabel(this, {4, 52}, "Potvrdi UID");
     EdtPotvrdi = makeCodeField(this, {88, 52});
 
-    auto *line = new shell::Separator(this, {4, 40}, {164, 4});
+    auto *line = new gui::Separator(this, {4, 40}, {164, 4});
     line->setFrameShadow(QFrame::Raised);
     StatLine = line;
 
     auto *ok = makeButton(this, {4, 8}, "Ok", "8.MS Sans Serif Bold");
-    ok->Activate = [this](shell::PushButton &) { Upisi(); };
+    ok->Activate = [this](gui::PushButton &) { Upisi(); };
     BtnOk = ok;
     auto *cancel = makeButton(this, {92, 8}, "Odustani", "8.MS Sans Serif");
-    cancel->Activate = [this](shell::PushButton &) { setModalResult(2); };
+    cancel->Activate = [this](gui::PushButton &) { setModalResult(2); };
     BtnCancel = cancel;
 
     setTabOrder(EdtStari, EdtNovi);

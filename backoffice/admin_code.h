@@ -19,7 +19,7 @@ class QPushButton;
 namespace kelvora::gui {
 class TEditString;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 }
 
@@ -43,11 +43,11 @@ public:
 
     explicit TAdminLozinka(QWidget *owner = nullptr, QPoint pos = DefaultPos, QSize size = DefaultSize);
 
-    shell::Label *LblStari = nullptr;
+    gui::Label *LblStari = nullptr;
     gui::TEditString *EdtStari = nullptr;
-    shell::Label *LblNovi = nullptr;
+    gui::Label *LblNovi = nullptr;
     gui::TEditString *EdtNovi = nullptr;
-    shell::Label *LblPotvrda = nullptr;
+    gui::Label *LblPotvrda = nullptr;
     gui::TEditString *EdtPotvrdi = nullptr;
     QFrame *StatLine = nullptr;
     QPushButton *BtnOk = nullptr;

@@ -1,11 +1,11 @@
 #include "backoffice/admin_login.h"
 
-#include "backoffice/bound_statement.h"
+#include "dravlink/bound_statement.h"
 #include "dravlink/statements.h"
 #include "gui/edit_string.h"
 #include "gui/prompt.h"
-#include "shell/form_controls.h"
-#include "waiter/konobar_login.h"
+#include "gui/form_controls.h"
+#include "station/code_login.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +22,7 @@ const char *const LogInStatement = "select sifra\r\n"
 
 bool adminCodeMatches(std::string_view typed)
 {
-    const dravlink::TResultPtr result = runBound(LogInStatement, {codeNumber(typed)});
+    const dravlink::TResultPtr result = dravlink::execBound(LogInStatement, {codeNumber(typed)});
     const bool found = result && result->exist();
     dravlink::PGCLOSE(result);
     return found;

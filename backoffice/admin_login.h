@@ -25,7 +25,7 @@ class QPushButton;
 namespace kelvora::gui {
 class TEditString;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 class PictureStatic;
 }
@@ -45,8 +45,8 @@ public:
 
     explicit TAdminLogIn(QWidget *owner = nullptr, QPoint pos = DefaultPos, QSize size = DefaultSize);
 
-    shell::PictureStatic *IcoLogIn = nullptr;
-    shell::Label *InfLogIn = nullptr;
+    gui::PictureStatic *IcoLogIn = nullptr;
+    gui::Label *InfLogIn = nullptr;
     gui::TEditString *EdtLogIn = nullptr;
     QPushButton *BtnLogIn = nullptr;
 

@@ -14,7 +14,7 @@
 #include "grid/dialog_edit.h"
 #include "grid/dsbrowse.h"
 #include "app/appsys.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QKeyEvent>
 
@@ -104,7 +104,7 @@ TArtikli::TArtikli(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     gui::setBottomLeftGeometry(this, pos, size);
     setFixedSize(this->size());
 
-    LblPretraga = new shell::Label(this, {8, 418}, {52, 20}, "Pretraga");
+    LblPretraga = new gui::Label(this, {8, 418}, {52, 20}, "Pretraga");
     LblPretraga->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LblPretraga->setAutoFillBackground(true);
     gui::setBackgroundColor(LblPretraga, gui::color::White);
@@ -129,7 +129,7 @@ TArtikli::TArtikli(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     IcoDel = makeIcon(460, gui::icon::Delete, [this] { ArtDel(); });
     IcoImport = makeIcon(600, gui::icon::Search, {});
 
-    auto *line = new shell::Separator(this, {8, 404}, {616, 4});
+    auto *line = new gui::Separator(this, {8, 404}, {616, 4});
     line->setFrameShadow(QFrame::Raised);
     StatLine = line;
 

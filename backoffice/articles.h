@@ -26,7 +26,7 @@ namespace kelvora::grid {
 class TDialogEdit;
 class TDsBrowse;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 }
 
@@ -60,7 +60,7 @@ public:
 
     explicit TArtikli(QWidget *owner = nullptr, QPoint pos = DefaultPos, QSize size = DefaultSize);
 
-    shell::Label *LblPretraga = nullptr;
+    gui::Label *LblPretraga = nullptr;
     gui::TEditString *EdtPretraga = nullptr;
     gui::TIcon *IcoSearch = nullptr;
     gui::TIcon *IcoAdd = nullptr;

@@ -10,7 +10,7 @@
 #include "gui/keys.h"
 #include "gui/resources.h"
 #include "grid/dsbrowse.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 namespace kelvora {
 
@@ -47,7 +47,7 @@ TArtBcd::TArtBcd(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     gui::setBottomLeftGeometry(this, pos, size);
     setFixedSize(this->size());
 
-    Lbl = new shell::Label(this, {4, 200}, {296, 20}, "Naziv");
+    Lbl = new gui::Label(this, {4, 200}, {296, 20}, "Naziv");
     Lbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Lbl->setAutoFillBackground(true);
     gui::setBackgroundColor(Lbl, gui::color::PaleGray);

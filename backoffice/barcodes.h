@@ -20,7 +20,7 @@ class TIcon;
 namespace kelvora::grid {
 class TDsBrowse;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 }
 
@@ -40,7 +40,7 @@ public:
 
     explicit TArtBcd(QWidget *owner = nullptr, QPoint pos = DefaultPos, QSize size = DefaultSize);
 
-    shell::Label *Lbl = nullptr;
+    gui::Label *Lbl = nullptr;
     gui::TEditString *Edt = nullptr;
     gui::TIcon *IcoAdd = nullptr;
     gui::TIcon *IcoDel = nullptr;

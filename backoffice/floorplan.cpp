@@ -13,8 +13,9 @@
 #include "gui/image.h"
 #include "gui/prompt.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
-#include "waiter/konobar.h"
+#include "gui/form_controls.h"
+#include "station/area_page.h"
+#include "core/text_utils.h"
 
 #include <QMouseEvent>
 
@@ -36,14 +37,6 @@ std::string textOf(const Value &value)
     return value.isText() ? value.toText() : std::string();
 }
 
-std::string trimmed(const std::string &text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string ntrim(const Value &number)
 {
     return std::to_string(number.isNumber() ? number.toInt() : 0);
@@ -54,9 +47,9 @@ Value pair(int a, int b)
     return Value::array({Value(a), Value(b)});
 }
 
-shell::PushButton *menuButton(QWidget *parent, QPoint pos, QSize size, const char *caption)
+gui::PushButton *menuButton(QWidget *parent, QPoint pos, QSize size, const char *caption)
 {
-    auto *button = new shell::PushButton(parent, pos, size, caption);
+    auto *button = new gui::PushButton(parent, pos, size, caption);
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
     gui::setBackgroundColor(button, gui::color::ButtonFace);
@@ -141,7 +134,7 @@ TReonEdt::TReonEdt(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
 
     const auto areaButton = [this](int x, const char *caption, void (TReonEdt::*action)()) {
         auto *button = menuButton(this, {x, 420}, {80, 24}, caption);
-        button->Activate = [this, action](shell::PushButton &) { (this->*action)(); };
+        button->Activate = [this, action](gui::PushButton &) { (this->*action)(); };
         return button;
     };
     BtnReonAdd = areaButton(108, "Dodaj", &TReonEdt::ReonAdd);
@@ -151,9 +144,9 @@ TReonEdt::TReonEdt(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     BtnReonBez = areaButton(444, "Bez pozadine", &TReonEdt::ReonUnLoad);
 
     BtnStoAdd = menuButton(this, {528, 224}, {100, 24}, "Dodaj");
-    BtnStoAdd->Activate = [this](shell::PushButton &) { TblAdd(); };
+    BtnStoAdd->Activate = [this](gui::PushButton &) { TblAdd(); };
     BtnStoDel = menuButton(this, {528, 196}, {100, 24}, "Obrisi");
-    BtnStoDel->Activate = [this](shell::PushButton &) { TblDel(); };
+    BtnStoDel->Activate = [this](gui::PushButton &) { TblDel(); };
 }
 
 void TReonEdt::OnFormLoad()
@@ -188,7 +181,7 @@ void TReonEdt::ReonDisp()
     for (std::size_t i = 0; !areas->Eof() && i < spans.size(); ++i, areas->Skip()) {
         const Value sifra = areas->FieldGet(Value("sifra"));
         auto *page = new TAreaPage(this, PagePos, PageSize);
-        page->Caption = trimmed(textOf(areas->FieldGet(Value("naziv"))));
+        page->Caption = std::string(trimBlanks(textOf(areas->FieldGet(Value("naziv")))));
         page->Cargo = sifra;
         page->PreOffset = spans[i].first;
         page->PostOffset = spans[i].second;
@@ -216,7 +209,7 @@ void TReonEdt::ReonDisp()
                 return static_cast<int>(rows->FieldGet(Value(column)).toInt());
             };
             makeTable(picture, rows->FieldGet(Value("reon")), rows->FieldGet(Value("sifra")),
-                      trimmed(textOf(rows->FieldGet(Value("naziv")))), QPoint(num("pozx"), num("pozy")),
+                      std::string(trimBlanks(textOf(rows->FieldGet(Value("naziv"))))), QPoint(num("pozx"), num("pozy")),
                       QSize(num("velx"), num("vely")));
         }
         dravlink::PGCLOSE(rows);
@@ -263,7 +256,7 @@ void TReonEdt::ReonAdd()
         return; // the library has shown why
     TQueryPtr q = quickPanelQuery({"insert into reoni (sifra,naziv)", "values ($REON,$NAZIV);"});
     q->set("Reon", Value(highest.toInt() + 1));
-    q->set("Naziv", trimmed(EdtReon->GetData()));
+    q->set("Naziv", std::string(trimBlanks(EdtReon->GetData())));
     if (!dravlink::PGEXEC(Value(q))) {
         gui::prompt().message(this, "Paznja", "Neuspesan unos novog reona !");
         return;
@@ -275,7 +268,7 @@ void TReonEdt::ReonUpd()
 {
     if (EdtReonCargo.isNil())
         return;
-    const std::string naziv = trimmed(EdtReon->GetData());
+    const std::string naziv = std::string(trimBlanks(EdtReon->GetData()));
     TQueryPtr q = quickPanelQuery({"update reoni set naziv=$NAZIV", "where sifra=$REON;"});
     q->set("Reon", EdtReonCargo);
     q->set("Naziv", naziv);

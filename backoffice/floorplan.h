@@ -25,7 +25,7 @@ namespace kelvora::gui {
 class TEditString;
 class TImage;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class PushButton;
 }
 
@@ -75,13 +75,13 @@ public:
     gui::TEditString *EdtReon = nullptr;
     // The number of the area whose tab was opened last; Nil until then.
     dravlink::Value EdtReonCargo;
-    shell::PushButton *BtnReonAdd = nullptr;
-    shell::PushButton *BtnReonUpd = nullptr;
-    shell::PushButton *BtnReonDel = nullptr;
-    shell::PushButton *BtnReonPozadina = nullptr;
-    shell::PushButton *BtnReonBez = nullptr;
-    shell::PushButton *BtnStoAdd = nullptr;
-    shell::PushButton *BtnStoDel = nullptr;
+    gui::PushButton *BtnReonAdd = nullptr;
+    gui::PushButton *BtnReonUpd = nullptr;
+    gui::PushButton *BtnReonDel = nullptr;
+    gui::PushButton *BtnReonPozadina = nullptr;
+    gui::PushButton *BtnReonBez = nullptr;
+    gui::PushButton *BtnStoAdd = nullptr;
+    gui::PushButton *BtnStoDel = nullptr;
 
     void TabSelect(TAreaPage *tab);
     void OnLbDown(TTableButton *button, QPoint pos);

@@ -5,6 +5,7 @@
 #include "app/appsys.h"
 #include "fiscal/fp_report_period.h"
 #include "waiter/reports.h"
+#include "core/text_utils.h"
 
 namespace kelvora {
 
@@ -12,7 +13,6 @@ using dravlink::Value;
 
 namespace {
 
-const char *const Eol = "\r\n";
 const char *const NoPreviousReport = "01.01.1970 00:00:00";
 
 const FpReportKind Kinds[] = {
@@ -61,10 +61,10 @@ std::string centredText(const std::string &text, int width)
 std::string fpArticleTicket(const FpReportKind &kind, const std::string &stamp, const std::string &dateTime)
 {
     std::string text;
-    text += centredText(kind.heading, 30) + Eol;
-    text += std::string(30, '-') + Eol;
-    text += centredText(dateTime, 30) + Eol;
-    text += std::string(30, '=') + Eol;
+    text += centredText(kind.heading, 30) + text::CrLf;
+    text += std::string(30, '-') + text::CrLf;
+    text += centredText(dateTime, 30) + text::CrLf;
+    text += std::string(30, '=') + text::CrLf;
 
     TQueryPtr q = TQuery::New();
     q->Query = "select a.orgsifra as sifra, a.naziv, sum(s.kol) as kol\r\n"
@@ -90,7 +90,7 @@ std::string fpArticleTicket(const FpReportKind &kind, const std::string &stamp, 
         }
     }
     dravlink::PGCLOSE(res);
-    text += std::string(30, '=') + Eol;
+    text += std::string(30, '=') + text::CrLf;
     return text;
 }
 

@@ -4,7 +4,7 @@
 #include "gui/colors.h"
 #include "gui/edit_string.h"
 #include "gui/image.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 namespace kelvora {
 
@@ -12,7 +12,7 @@ using dravlink::Value;
 
 TPanelBtn::TPanelBtn(QWidget *owner, QPoint pos, QSize size) : TQuickPanelDialog(owner, pos, size)
 {
-    LblNaziv = new shell::Label(this, {4, 96}, {160, 20}, "Naziv");
+    LblNaziv = new gui::Label(this, {4, 96}, {160, 20}, "Naziv");
     LblNaziv->setAutoFillBackground(true);
     gui::setBackgroundColor(LblNaziv, gui::color::PaleGray);
     gui::setForegroundColor(LblNaziv, gui::color::DarkRed);

@@ -15,7 +15,7 @@
 namespace kelvora::gui {
 class TEditString;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 }
 
@@ -29,7 +29,7 @@ public:
 
     explicit TPanelBtn(QWidget *owner = nullptr, QPoint pos = DefaultPos, QSize size = DefaultSize);
 
-    shell::Label *LblNaziv = nullptr;
+    gui::Label *LblNaziv = nullptr;
     gui::TEditString *EdtNaziv = nullptr;
 
     void OnOk() override;

@@ -10,7 +10,7 @@
 #include "gui/resources.h"
 #include "grid/dialog_edit.h"
 #include "grid/dsbrowse.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <functional>
 
@@ -61,7 +61,7 @@ TPartneri::TPartneri(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owne
     gui::setBottomLeftGeometry(this, pos, size);
     setFixedSize(this->size());
 
-    LblPretraga = new shell::Label(this, {8, 418}, {52, 20}, "Pretraga");
+    LblPretraga = new gui::Label(this, {8, 418}, {52, 20}, "Pretraga");
     LblPretraga->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     EdtPretraga = new gui::TEditString(this, {64, 418}, {204, 20});
@@ -79,7 +79,7 @@ TPartneri::TPartneri(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owne
     IcoUpd = makeIcon(380, gui::icon::Change, [this] { ParUpd(); });
     IcoDel = makeIcon(420, gui::icon::Delete, [this] { ParDel(); });
 
-    auto *line = new shell::Separator(this, {8, 404}, {616, 4});
+    auto *line = new gui::Separator(this, {8, 404}, {616, 4});
     line->setFrameShadow(QFrame::Raised);
     StatLine = line;
 

@@ -25,7 +25,7 @@ namespace kelvora::grid {
 class TDialogEdit;
 class TDsBrowse;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 }
 
@@ -55,7 +55,7 @@ public:
 
     explicit TPartneri(QWidget *owner = nullptr, QPoint pos = DefaultPos, QSize size = DefaultSize);
 
-    shell::Label *LblPretraga = nullptr;
+    gui::Label *LblPretraga = nullptr;
     gui::TEditString *EdtPretraga = nullptr;
     gui::TIcon *IcoSearch = nullptr;
     gui::TIcon *IcoAdd = nullptr;

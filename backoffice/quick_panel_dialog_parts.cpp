@@ -7,7 +7,7 @@
 #include "gui/frames.h"
 #include "gui/geometry.h"
 #include "gui/image.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 namespace kelvora {
 
@@ -15,9 +15,9 @@ using dravlink::Value;
 
 namespace {
 
-shell::PushButton *dialogButton(QWidget *parent, QPoint pos, QSize size, const char *caption, bool system)
+gui::PushButton *dialogButton(QWidget *parent, QPoint pos, QSize size, const char *caption, bool system)
 {
-    auto *button = new shell::PushButton(parent, pos, size, caption);
+    auto *button = new gui::PushButton(parent, pos, size, caption);
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
     if (system) {
@@ -62,16 +62,16 @@ void TQuickPanelDialog::addPictureAndButtons(const QuickPanelLayout &layout, QWi
     ImgSlika = new gui::TImage(this, layout.image, {24, 24});
     ImgSlika->TransparentClr = gui::BgrColor{0, 0, 0};
     BtnSlika = dialogButton(this, layout.load, {36, 24}, "Ucitaj", false);
-    BtnSlika->Activate = [this](shell::PushButton &) { ImgSlika->Load(); };
-    ChkSlika = new shell::CheckBox(this, layout.check, layout.checkSize, "Snimi sliku");
+    BtnSlika->Activate = [this](gui::PushButton &) { ImgSlika->Load(); };
+    ChkSlika = new gui::CheckBox(this, layout.check, layout.checkSize, "Snimi sliku");
     ChkSlika->setFocusPolicy(Qt::StrongFocus);
 
     StatLine = new gui::TBoxRaised(this, layout.statLine, layout.statLineSize);
 
     BtnOk = dialogButton(this, layout.ok, {68, 24}, "Ok", true);
-    BtnOk->Activate = [this](shell::PushButton &) { OnOk(); };
+    BtnOk->Activate = [this](gui::PushButton &) { OnOk(); };
     BtnCancel = dialogButton(this, layout.cancel, {68, 24}, "Odustani", true);
-    BtnCancel->Activate = [this](shell::PushButton &) { setModalResult(2); };
+    BtnCancel->Activate = [this](gui::PushButton &) { setModalResult(2); };
 
     setTabOrder(first, BtnSlika);
     setTabOrder(BtnSlika, ChkSlika);

@@ -20,7 +20,7 @@ namespace kelvora::gui {
 class TBoxRaised;
 class TImage;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class CheckBox;
 class PushButton;
 }
@@ -51,11 +51,11 @@ class TQuickPanelDialog : public gui::TDialog
 {
 public:
     gui::TImage *ImgSlika = nullptr;
-    shell::PushButton *BtnSlika = nullptr;
-    shell::CheckBox *ChkSlika = nullptr;
+    gui::PushButton *BtnSlika = nullptr;
+    gui::CheckBox *ChkSlika = nullptr;
     gui::TBoxRaised *StatLine = nullptr;
-    shell::PushButton *BtnOk = nullptr;
-    shell::PushButton *BtnCancel = nullptr;
+    gui::PushButton *BtnOk = nullptr;
+    gui::PushButton *BtnCancel = nullptr;
 
     virtual void OnOk() = 0;
 

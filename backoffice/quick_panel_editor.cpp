@@ -14,12 +14,11 @@
 #include "gui/geometry.h"
 #include "gui/img_button.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
-#include "waiter/quick_panels.h"
+#include "gui/form_controls.h"
+#include "station/quick_panels.h"
 
 #include <QMenu>
 #include <QPainter>
-
 
 namespace kelvora {
 
@@ -34,14 +33,6 @@ constexpr std::size_t BmpFileHeader = 14;
 std::string textOf(const Value &value)
 {
     return value.isText() ? value.toText() : std::string();
-}
-
-std::string trimmed(const std::string &text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 gui::TImgButton *panelButton(QWidget *parent, QPoint pos)
@@ -123,7 +114,7 @@ TPanelEdt::TPanelEdt(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owne
     TabPice = makeTab("PICE", gui::color::Neutral, 0, 50);
     TabHrana = makeTab("HRANA", gui::color::Pink, 50, 0);
 
-    SpeedGrp = new shell::Label(this, {4, 300}, {528, 20});
+    SpeedGrp = new gui::Label(this, {4, 300}, {528, 20});
     SpeedGrp->setFont(gui::fontFromName("10.Verdana Bold"));
     gui::setForegroundColor(SpeedGrp, gui::color::Blue);
 
@@ -146,7 +137,7 @@ void TPanelEdt::OnFormLoad()
                 const std::string key = groupSlotKey(letter, c, r);
                 gui::TImgButton *button = panelButton(tab, groupButtonPos(c, r));
                 if (groups->Seek(Value(key))) {
-                    button->Caption = trimmed(textOf(groups->get("naziv")));
+                    button->Caption = std::string(trimBlanks(textOf(groups->get("naziv"))));
                     const std::string picture = dravlink::PGDECODE(textOf(groups->get("slika")));
                     if (picture.size() > BmpFileHeader)
                         button->Image = picture.substr(BmpFileHeader);
@@ -205,7 +196,7 @@ void TPanelEdt::SetSp(const dravlink::Value &cGrupa, const dravlink::Value &cNaz
         const Value key = button->Cargo.at(1);
         if (speed->Seek(key)) {
             button->SetImage(dravlink::PGDECODE(textOf(speed->get("slika"))));
-            button->SetCaption(trimmed(textOf(speed->get("naziv"))));
+            button->SetCaption(std::string(trimBlanks(textOf(speed->get("naziv")))));
         } else {
             button->SetImage("");
             button->SetCaption("");
@@ -249,7 +240,7 @@ void TPanelEdt::modifyGroup(gui::TImgButton *button)
     dialog.Create();
     dialog.centerOver();
     if (dialog.ShowModal(dialog.EdtNaziv) == 1) {
-        button->SetCaption(trimmed(textOf(dialog.OutParam->get("Naziv"))));
+        button->SetCaption(std::string(trimBlanks(textOf(dialog.OutParam->get("Naziv")))));
         button->SetImage(textOf(dialog.OutParam->get("Image")));
     }
     dialog.Destroy();
@@ -263,7 +254,7 @@ void TPanelEdt::modifySpeed(gui::TImgButton *button)
     dialog.Create();
     dialog.centerOver();
     if (dialog.ShowModal(dialog.Brw) == 1) {
-        button->SetCaption(trimmed(textOf(dialog.OutParam->get("Naziv"))));
+        button->SetCaption(std::string(trimBlanks(textOf(dialog.OutParam->get("Naziv")))));
         button->SetImage(textOf(dialog.OutParam->get("Image")));
     }
     dialog.Destroy();

@@ -25,7 +25,7 @@ class QMenu;
 namespace kelvora::gui {
 class TImgButton;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 }
 
@@ -55,7 +55,7 @@ public:
 
     TQuickTab *TabPice = nullptr;
     TQuickTab *TabHrana = nullptr;
-    shell::Label *SpeedGrp = nullptr;
+    gui::Label *SpeedGrp = nullptr;
     QWidget *SpeedPan = nullptr;
     QMenu *Opcije = nullptr;
     gui::TImgButton *oOper = nullptr;

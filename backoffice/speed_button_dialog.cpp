@@ -3,7 +3,7 @@
 #include "dravlink/statements.h"
 #include "grid/dsbrowse.h"
 #include "gui/image.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 namespace kelvora {
 

@@ -1,10 +1,10 @@
 #include "backoffice/user_form.h"
 
-#include "backoffice/bound_statement.h"
 #include "backoffice/catalogue.h"
 #include "core/codepage.h"
 #include "core/tquery.h"
 #include "dravlink/literals.h"
+#include "dravlink/bound_statement.h"
 #include "dravlink/statements.h"
 #include "gui/colors.h"
 #include "gui/date_edit.h"
@@ -18,7 +18,7 @@
 #include "gui/prompt.h"
 #include "gui/resources.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 namespace kelvora {
 
@@ -37,12 +37,12 @@ std::optional<std::string> picture(const std::optional<std::string> &bytes)
 {
     if (!bytes)
         return std::nullopt;
-    return byteaParameter(*bytes);
+    return dravlink::byteaParameter(*bytes);
 }
 
-shell::Label *rowLabel(QWidget *box, int y, const char *caption)
+gui::Label *rowLabel(QWidget *box, int y, const char *caption)
 {
-    auto *label = new shell::Label(box, {8, y}, {64, 20}, caption);
+    auto *label = new gui::Label(box, {8, y}, {64, 20}, caption);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setAutoFillBackground(true);
     gui::setBackgroundColor(label, gui::color::PaleGray);
@@ -59,9 +59,9 @@ gui::TEditString *rowText(QWidget *box, int y, int width, int length)
     return field;
 }
 
-shell::PushButton *formButton(QWidget *parent, QPoint pos, const char *caption, const char *font)
+gui::PushButton *formButton(QWidget *parent, QPoint pos, const char *caption, const char *font)
 {
-    auto *button = new shell::PushButton(parent, pos, {100, 24}, caption);
+    auto *button = new gui::PushButton(parent, pos, {100, 24}, caption);
     button->setFont(gui::fontFromName(font));
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -103,7 +103,7 @@ BoundStatement userSaveStatement(bool isNew, const UserRecord &user)
 bool saveUser(bool isNew, const UserRecord &user)
 {
     const BoundStatement st = userSaveStatement(isNew, user);
-    const dravlink::TResultPtr result = runBound(st.sql, st.params);
+    const dravlink::TResultPtr result = dravlink::execBound(st.sql, {st.params.begin(), st.params.end()});
     const bool ok = result != nullptr;
     dravlink::PGCLOSE(result);
     return ok;
@@ -163,7 +163,7 @@ TKorEdit::TKorEdit(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     EdtUuid->setFocusPolicy(Qt::StrongFocus);
     EdtUuid->Valid = [](const dravlink::Decimal &value, gui::TEditNumber &) { return value.sign() >= 0; };
     LblStatus = rowLabel(GrpOpste, 12, "Status *");
-    ChkStatus = new shell::CheckBox(GrpOpste, {76, 12}, {100, 20});
+    ChkStatus = new gui::CheckBox(GrpOpste, {76, 12}, {100, 20});
 
     GrpLicno = new gui::TBoxGroup(this, {192, 56}, {436, 168});
     GrpLicno->setTitle(QStringLiteral("Licni podaci"));
@@ -179,28 +179,28 @@ TKorEdit::TKorEdit(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     EdtLkBr = rowText(GrpLicno, 12, 100, 10);
 
     ImgFoto = new gui::TImage(GrpLicno, {184, 36}, {120, 120});
-    ChkFoto = new shell::CheckBox(GrpLicno, {184, 12}, {48, 20}, "Foto");
+    ChkFoto = new gui::CheckBox(GrpLicno, {184, 12}, {48, 20}, "Foto");
     IcoFoto = new gui::TIcon(GrpLicno, {280, 8}, {24, 24});
     IcoFoto->setIconNumber(gui::icon::Photo);
     IcoFoto->Activate = [this](QPoint, gui::TIcon &) { ImgFoto->Load(); };
     ImgPotpis = new gui::TImage(GrpLicno, {312, 96}, {120, 60});
-    ChkPotpis = new shell::CheckBox(GrpLicno, {316, 72}, {48, 20}, "Potpis");
+    ChkPotpis = new gui::CheckBox(GrpLicno, {316, 72}, {48, 20}, "Potpis");
     IcoPotpis = new gui::TIcon(GrpLicno, {408, 68}, {24, 24});
     IcoPotpis->setIconNumber(gui::icon::Photo);
     IcoPotpis->Activate = [this](QPoint, gui::TIcon &) { ImgPotpis->Load(); };
 
-    auto *line = new shell::Separator(this, {4, 44}, {624, 4});
+    auto *line = new gui::Separator(this, {4, 44}, {624, 4});
     line->setFrameShadow(QFrame::Raised);
     StatLine = line;
-    LblInfo = new shell::Label(this, {8, 8}, {364, 24}, cp852("Napomena: Sva polja obeležena sa * su obavezna."));
+    LblInfo = new gui::Label(this, {8, 8}, {364, 24}, cp852("Napomena: Sva polja obeležena sa * su obavezna."));
     LblInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     gui::setForegroundColor(LblInfo, gui::color::DarkGray);
 
     auto *ok = formButton(this, {404, 8}, "Kreiraj", "8.MS Sans Serif Bold");
-    ok->Activate = [this](shell::PushButton &) { Kraj(); };
+    ok->Activate = [this](gui::PushButton &) { Kraj(); };
     BtnOk = ok;
     auto *cancel = formButton(this, {528, 8}, "Odustani", "8.MS Sans Serif");
-    cancel->Activate = [this](shell::PushButton &) { setModalResult(2); };
+    cancel->Activate = [this](gui::PushButton &) { setModalResult(2); };
     BtnCancel = cancel;
 
     QWidget *order[] = {EdtId, EdtKorIme, EdtLoz, EdtUuid, ChkStatus, EdtIme, EdtPrez, EdtDatum,

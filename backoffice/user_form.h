@@ -31,7 +31,7 @@ class TEditString;
 class TIcon;
 class TImage;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class CheckBox;
 class Label;
 }
@@ -84,35 +84,35 @@ public:
     explicit TKorEdit(QWidget *owner = nullptr, QPoint pos = DefaultPos, QSize size = DefaultSize);
 
     gui::TBoxGroup *GrpOpste = nullptr;
-    shell::Label *LblId = nullptr;
+    gui::Label *LblId = nullptr;
     gui::TEditString *EdtId = nullptr;
-    shell::Label *LblKorIme = nullptr;
+    gui::Label *LblKorIme = nullptr;
     gui::TEditString *EdtKorIme = nullptr;
-    shell::Label *LblLoz = nullptr;
+    gui::Label *LblLoz = nullptr;
     gui::TEditString *EdtLoz = nullptr;
-    shell::Label *LblUuid = nullptr;
+    gui::Label *LblUuid = nullptr;
     gui::TEditNumber *EdtUuid = nullptr;
-    shell::Label *LblStatus = nullptr;
-    shell::CheckBox *ChkStatus = nullptr;
+    gui::Label *LblStatus = nullptr;
+    gui::CheckBox *ChkStatus = nullptr;
     gui::TBoxGroup *GrpLicno = nullptr;
-    shell::Label *LblIme = nullptr;
+    gui::Label *LblIme = nullptr;
     gui::TEditString *EdtIme = nullptr;
-    shell::Label *LblPrez = nullptr;
+    gui::Label *LblPrez = nullptr;
     gui::TEditString *EdtPrez = nullptr;
-    shell::Label *LblDatum = nullptr;
+    gui::Label *LblDatum = nullptr;
     gui::TDate *EdtDatum = nullptr;
-    shell::Label *LblJmbg = nullptr;
+    gui::Label *LblJmbg = nullptr;
     gui::TEditString *EdtJmbg = nullptr;
-    shell::Label *LblLkBr = nullptr;
+    gui::Label *LblLkBr = nullptr;
     gui::TEditString *EdtLkBr = nullptr;
     gui::TImage *ImgFoto = nullptr;
-    shell::CheckBox *ChkFoto = nullptr;
+    gui::CheckBox *ChkFoto = nullptr;
     gui::TIcon *IcoFoto = nullptr;
     gui::TImage *ImgPotpis = nullptr;
-    shell::CheckBox *ChkPotpis = nullptr;
+    gui::CheckBox *ChkPotpis = nullptr;
     gui::TIcon *IcoPotpis = nullptr;
     QFrame *StatLine = nullptr;
-    shell::Label *LblInfo = nullptr;
+    gui::Label *LblInfo = nullptr;
     QPushButton *BtnOk = nullptr;
     QPushButton *BtnCancel = nullptr;
 

@@ -47,4 +47,9 @@ std::string_view trimBlanks(std::string_view text);
 // Empty or only spaces, tabs, CRs and LFs.
 bool isBlankText(std::string_view text);
 
+namespace text {
+// The line end of the program's texts: statements, tickets, messages, files.
+inline constexpr const char *CrLf = "\r\n";
+} // namespace text
+
 } // namespace kelvora

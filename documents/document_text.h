@@ -28,15 +28,6 @@ inline std::string textOf(const dravlink::Value &value)
     return value.isText() ? value.toText() : std::string();
 }
 
-// Leading and trailing blanks removed.
-inline std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // A number value as it is; 0 for any other value.
 inline dravlink::Decimal numberOf(const dravlink::Value &value)
 {

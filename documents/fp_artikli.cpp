@@ -11,7 +11,8 @@
 #include "gui/geometry.h"
 #include "gui/progbar.h"
 #include "gui/prompt.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
+#include "core/text_utils.h"
 
 #include <vector>
 
@@ -21,22 +22,14 @@ using dravlink::Value;
 
 namespace {
 
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string textOf(const Value &value)
 {
     return value.isText() ? value.toText() : std::string();
 }
 
-shell::PushButton *makeButton(QWidget *parent, int column, const std::string &caption)
+gui::PushButton *makeButton(QWidget *parent, int column, const std::string &caption)
 {
-    auto *button = new shell::PushButton(parent, {12 + column * 104, 448}, {100, 24}, caption);
+    auto *button = new gui::PushButton(parent, {12 + column * 104, 448}, {100, 24}, caption);
     button->setFont(gui::fontFromName("8.MS Sans Serif"));
     button->setFocusPolicy(Qt::StrongFocus);
     gui::setBackgroundColor(button, gui::color::ButtonFace);
@@ -71,13 +64,13 @@ TFpArtikli::TFpArtikli(QWidget *owner) : gui::TDialog(owner)
     gui::moveBottomLeft(this, {274, 139});
 
     BtnUcitaj = makeButton(this, 0, cp852("Učitaj"));
-    BtnUcitaj->Activate = [this](shell::PushButton &) { Ucitaj(); };
+    BtnUcitaj->Activate = [this](gui::PushButton &) { Ucitaj(); };
     BtnBrisi = makeButton(this, 1, cp852("Obriši"));
-    BtnBrisi->Activate = [this](shell::PushButton &) { Brisi(); };
+    BtnBrisi->Activate = [this](gui::PushButton &) { Brisi(); };
     BtnBrisiSve = makeButton(this, 2, cp852("Obriši sve"));
-    BtnBrisiSve->Activate = [this](shell::PushButton &) { BrisiSve(); };
+    BtnBrisiSve->Activate = [this](gui::PushButton &) { BrisiSve(); };
     BtnTest = makeButton(this, 3, "Dodaj test artikal");
-    BtnTest->Activate = [this](shell::PushButton &) { DodajTest(); };
+    BtnTest->Activate = [this](gui::PushButton &) { DodajTest(); };
     BtnIzvezi = makeButton(this, 4, "Izvezi");
 
     StatLine = new gui::TBoxRaised(this, {12, 436}, {616, 4});
@@ -140,7 +133,7 @@ void TFpArtikli::Brisi()
 {
     if (Hs->Empty())
         return;
-    const std::string naziv = trimmed(textOf(Hs->Get(Value("NAZIV"))));
+    const std::string naziv = std::string(trimBlanks(textOf(Hs->Get(Value("NAZIV")))));
     if (gui::ALERTBOX(this, "Paznja", "Obrisati artikal " + naziv + " ?", {"Ne", "Da"}) != 2)
         return;
     const Value sifra = Hs->Get(Value("SIFRA"));
@@ -167,7 +160,7 @@ void TFpArtikli::BrisiSve()
         Hs->GoTo(row);
         ProgBar->SetData(row);
         const Value sifra = Hs->Get(Value("SIFRA"));
-        if (deleteFromDevice(sifra.toInt(), trimmed(textOf(Hs->Get(Value("NAZIV")))))) {
+        if (deleteFromDevice(sifra.toInt(), std::string(trimBlanks(textOf(Hs->Get(Value("NAZIV"))))))) {
             qry.SetNoIVar("Plu", sifra);
             dravlink::PGEXEC(Value(qry.Result()));
         }

@@ -23,7 +23,7 @@ namespace kelvora::gui {
 class TBoxRaised;
 class TProgBar;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class PushButton;
 }
 
@@ -61,11 +61,11 @@ public:
     // The session's driver; set by the opener, never released here.
     fiscal::TFpDriver *Fp = nullptr;
 
-    shell::PushButton *BtnUcitaj = nullptr;
-    shell::PushButton *BtnBrisi = nullptr;
-    shell::PushButton *BtnBrisiSve = nullptr;
-    shell::PushButton *BtnTest = nullptr;
-    shell::PushButton *BtnIzvezi = nullptr;
+    gui::PushButton *BtnUcitaj = nullptr;
+    gui::PushButton *BtnBrisi = nullptr;
+    gui::PushButton *BtnBrisiSve = nullptr;
+    gui::PushButton *BtnTest = nullptr;
+    gui::PushButton *BtnIzvezi = nullptr;
     gui::TBoxRaised *StatLine = nullptr;
     THashPtr Hs;
     grid::TDsBrowse *Brw = nullptr;

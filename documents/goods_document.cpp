@@ -24,7 +24,8 @@
 #include "gui/prompt.h"
 #include "gui/resources.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
+#include "core/text_utils.h"
 
 #include <QKeyEvent>
 
@@ -37,7 +38,6 @@ namespace kelvora {
 
 using doctext::joinLines;
 using doctext::textOf;
-using doctext::trimmed;
 using doctext::numberOf;
 using dravlink::DataSet;
 using dravlink::Decimal;
@@ -65,7 +65,7 @@ std::string recordCode(const Value &record)
     const Value code = member(record, "Sifra");
     if (code.isNumber())
         return NTRIM(code.toNumber());
-    return trimmed(textOf(code));
+    return std::string(trimBlanks(textOf(code)));
 }
 
 // The library's message boxes held back while a write is tried, so that a
@@ -100,9 +100,9 @@ constexpr int NumberAttempts = 5;
 const char *const QuantityPicture = "999,999.999";
 const char *const ValuePicture = "999,999.99";
 
-shell::CheckBox *filterCheckBox(QWidget *parent, QPoint pos, int width, const char *caption, const char *toolTip)
+gui::CheckBox *filterCheckBox(QWidget *parent, QPoint pos, int width, const char *caption, const char *toolTip)
 {
-    auto *box = new shell::CheckBox(parent, pos, {width, 20}, caption);
+    auto *box = new gui::CheckBox(parent, pos, {width, 20}, caption);
     box->setFont(gui::fontFromName("8.MS Sans Serif"));
     if (toolTip)
         box->setToolTip(gui::cp852ToQString(cp852(toolTip)));
@@ -141,7 +141,7 @@ gui::TIcon *icon(QWidget *parent, QPoint pos, int number, const char *toolTip, s
 
 QFrame *sunkenLine(QWidget *parent, QPoint pos)
 {
-    auto *line = new shell::Separator(parent, pos, {784, 4});
+    auto *line = new gui::Separator(parent, pos, {784, 4});
     line->setFrameShadow(QFrame::Sunken);
     return line;
 }
@@ -246,7 +246,7 @@ TQueryPtr taxRateQuery()
 
 std::string nextDocumentNumber(const Value &highest)
 {
-    const Decimal number = (highest.isNumber() ? highest.toNumber() : Decimal::parse(trimmed(textOf(highest))))
+    const Decimal number = (highest.isNumber() ? highest.toNumber() : Decimal::parse(std::string(trimBlanks(textOf(highest)))))
                                .trunc()
                            + 1;
     std::string digits = NTRIM(number);
@@ -257,7 +257,7 @@ std::string nextDocumentNumber(const Value &highest)
 
 std::string numberBound(const std::string &typed)
 {
-    std::string bound = trimmed(typed);
+    std::string bound = std::string(trimBlanks(typed));
     if (bound.size() < 6)
         bound.insert(0, 6 - bound.size(), '0');
     return bound;
@@ -475,7 +475,7 @@ void TGoodsDocuments::Report()
 {
     if (DsDok->Empty())
         return;
-    VIEWREPORT(this, goodsDocumentReport(Vd, trimmed(textOf(DsDok->get("dokid")))));
+    VIEWREPORT(this, goodsDocumentReport(Vd, std::string(trimBlanks(textOf(DsDok->get("dokid"))))));
 }
 
 void TGoodsDocuments::Key(int key)
@@ -647,12 +647,12 @@ void TGoodsDocuments::DokUpd()
     // A supplier no longer in the catalogue shows empty; unless another one is
     // chosen, the header keeps it.
     Value keptPartner;
-    if (isCalculation() && trimmed(textOf(DsDok->get("sifra"))).empty()) {
+    if (isCalculation() && std::string(trimBlanks(textOf(DsDok->get("sifra")))).empty()) {
         TQueryPtr q = TQuery::New();
         q->Query = "select partner from dokument where kid=$KID and dokid=$DOKID;";
         q->SetNoIVar("Kid", kid);
         q->SetNoIVar("DokId", dokid);
-        const std::string stored = trimmed(textOf(dravlink::PGGET(Value(q))));
+        const std::string stored = std::string(trimBlanks(textOf(dravlink::PGGET(Value(q)))));
         if (!stored.empty())
             keptPartner = stored;
     }
@@ -688,7 +688,7 @@ void TGoodsDocuments::DokUpd()
             }
             // The changed header no longer matches the list's filter: the list
             // is read again, so that no empty row stands for it.
-            if (trimmed(textOf(DsDok->get("dokid"))).empty()) {
+            if (std::string(trimBlanks(textOf(DsDok->get("dokid")))).empty()) {
                 DsDok->ReFresh();
                 DokDet();
             }
@@ -713,13 +713,13 @@ void TGoodsDocuments::addItemFields(grid::TDialogEdit &form, bool changing)
     const Value article = changing ? DsStv->get("id") : Value("");
     // The article sets the rate (and, on a new item, the price) when the user
     // chooses another one, not each time the field is passed.
-    auto lastArticle = std::make_shared<std::string>(trimmed(textOf(article)));
+    auto lastArticle = std::make_shared<std::string>(std::string(trimBlanks(textOf(article))));
     const int priceField = isCalculation() ? 5 : 4;
     auto articleLeft = [&form, lastArticle, changing, priceField](QWidget *editor, QWidget *) {
         auto *lookup = dynamic_cast<grid::TSelSelect *>(editor);
         if (!lookup)
             return;
-        const std::string code = trimmed(textOf(lookup->GetNoIVar("Sifra")));
+        const std::string code = std::string(trimBlanks(textOf(lookup->GetNoIVar("Sifra"))));
         if (code == *lastArticle)
             return;
         *lastArticle = code;
@@ -739,7 +739,7 @@ void TGoodsDocuments::addItemFields(grid::TDialogEdit &form, bool changing)
         auto *lookup = dynamic_cast<grid::TSelSelect *>(f.Item(1));
         auto *rate = dynamic_cast<grid::TQrySelect *>(f.Item(2));
         std::string why;
-        if (!lookup || trimmed(textOf(lookup->GetNoIVar("Sifra"))).empty())
+        if (!lookup || std::string(trimBlanks(textOf(lookup->GetNoIVar("Sifra")))).empty())
             why = "Izaberite artikal.";
         else if (!rate || rate->Item == 0)
             why = "Izaberite tarifu.";

@@ -41,7 +41,7 @@ class TDsListBox;
 class TEditString;
 class TIcon;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class CheckBox;
 }
 
@@ -120,14 +120,14 @@ public:
     dravlink::Decimal PVred;
 
     gui::TBoxRaised *GrpFilter = nullptr;
-    shell::CheckBox *ChkBroj = nullptr;
+    gui::CheckBox *ChkBroj = nullptr;
     gui::TEditString *EdtBrojOd = nullptr;
     gui::TEditString *EdtBrojDo = nullptr;
-    shell::CheckBox *ChkDatum = nullptr;
+    gui::CheckBox *ChkDatum = nullptr;
     gui::TDatePicker *EdtDatumOd = nullptr;
     gui::TDatePicker *EdtDatumDo = nullptr;
     // Calculations only.
-    shell::CheckBox *ChkPartner = nullptr;
+    gui::CheckBox *ChkPartner = nullptr;
     gui::TDsListBox *EdtPartner = nullptr;
     gui::TIcon *IcoSearch = nullptr;
     QFrame *StatLine1 = nullptr;

@@ -22,7 +22,6 @@
 namespace kelvora {
 
 using doctext::textOf;
-using doctext::trimmed;
 using dravlink::DataSet;
 using dravlink::Decimal;
 using dravlink::Value;
@@ -238,7 +237,7 @@ void TGotovinski::SetTrazi(bool check)
 
 void TGotovinski::Trazi()
 {
-    const std::string text = trimmed(textOf(EdtTrazi));
+    const std::string text = std::string(trimBlanks(textOf(EdtTrazi)));
     if (text.empty())
         return;
     Qry->SetNoIVar("Sifra", text);

@@ -15,7 +15,7 @@
 #include "gui/resources.h"
 #include "gui/text.h"
 #include "app/appsys.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -24,7 +24,6 @@ namespace kelvora {
 
 using doctext::joinLines;
 using doctext::textOf;
-using doctext::trimmed;
 using doctext::numberOf;
 using dravlink::DataSet;
 using dravlink::Decimal;
@@ -221,9 +220,9 @@ std::optional<ReportCall> recapitulationCall(const std::vector<std::string> &key
 
 namespace {
 
-shell::CheckBox *filterCheckBox(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption)
+gui::CheckBox *filterCheckBox(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption)
 {
-    auto *box = new shell::CheckBox(parent, pos, size, cp852(utf8Caption));
+    auto *box = new gui::CheckBox(parent, pos, size, cp852(utf8Caption));
     box->setFont(gui::fontFromName("8.Ms Sans Serif Bold"));
     gui::setBackgroundColor(box, 15);
     box->SetData(true);
@@ -263,7 +262,7 @@ TRacuni::TRacuni(QWidget *owner) : gui::TDialog(owner)
     QryDok->SetNoIVar("Klijent", pos->get("Kli_Sifra"));
     QryDok->SetNoIVar("Objekat", pos->get("Pos_Sifra"));
     QryDok->SetNoIVar("Tip", "S");
-    QryDok->SetNoIVar("Kasir", trimmed(textOf(SysUsr()->get("Sifra"))));
+    QryDok->SetNoIVar("Kasir", std::string(trimBlanks(textOf(SysUsr()->get("Sifra")))));
     const dravlink::Date today = gui::todayDate();
     QryDok->SetNoIVar("StampOd", periodText(today, "00:00:00"));
     QryDok->SetNoIVar("StampDo", periodText(today, "23:59:59"));
@@ -336,10 +335,10 @@ void TRacuni::OnFormLoad()
     oMnu->addAction(QStringLiteral("Rekapitulacija"), this, [this] { Rekap(); });
     oMnu->addAction(gui::cp852ToQString(cp852("Gotovinski račun")), this, [this] { Print(); });
 
-    ChkMoji->Changed = [this](shell::CheckBox &box) { SamoMoji(box.GetData()); };
-    ChkDanasnji->Changed = [this](shell::CheckBox &box) { SamoDanasnji(box.GetData()); };
+    ChkMoji->Changed = [this](gui::CheckBox &box) { SamoMoji(box.GetData()); };
+    ChkDanasnji->Changed = [this](gui::CheckBox &box) { SamoDanasnji(box.GetData()); };
 
-    LstKasiri->SetData(trimmed(textOf(SysUsr()->get("Sifra"))));
+    LstKasiri->SetData(std::string(trimBlanks(textOf(SysUsr()->get("Sifra")))));
     ChkTip->setEnabled(false);
     LstTip->SetData("S");
     EdtDatumOd->SetData(gui::todayDate());
@@ -365,7 +364,7 @@ void TRacuni::SamoDanasnji(bool check)
 void TRacuni::Search()
 {
     if (ChkMoji->GetData())
-        QryDok->SetNoIVar("Kasir", trimmed(textOf(SysUsr()->get("Sifra"))));
+        QryDok->SetNoIVar("Kasir", std::string(trimBlanks(textOf(SysUsr()->get("Sifra")))));
     else
         QryDok->SetNoIVar("Kasir", gui::qStringToCp852(LstKasiri->currentText()).substr(0, 2));
 

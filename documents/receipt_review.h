@@ -37,7 +37,7 @@ class TDsListBox;
 class TDatePicker;
 class TIcon;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class CheckBox;
 }
 
@@ -121,11 +121,11 @@ public:
     void KeyBrw(int key);
 
     QMenu *oMnu = nullptr;
-    shell::CheckBox *ChkMoji = nullptr;
+    gui::CheckBox *ChkMoji = nullptr;
     gui::TDsListBox *LstKasiri = nullptr;
-    shell::CheckBox *ChkTip = nullptr;
+    gui::CheckBox *ChkTip = nullptr;
     gui::TDsListBox *LstTip = nullptr;
-    shell::CheckBox *ChkDanasnji = nullptr;
+    gui::CheckBox *ChkDanasnji = nullptr;
     gui::TDatePicker *EdtDatumOd = nullptr;
     gui::TDatePicker *EdtVremeOd = nullptr;
     gui::TDatePicker *EdtDatumDo = nullptr;

@@ -20,13 +20,13 @@
 #include "gui/text.h"
 #include "gui/time_edit.h"
 #include "app/appsys.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
+#include "core/text_utils.h"
 
 #include <QTreeWidget>
 
 namespace kelvora {
 
-using doctext::trimmed;
 using doctext::numberOf;
 using dravlink::Decimal;
 using dravlink::Value;
@@ -124,9 +124,9 @@ std::string dayNodeText(const dravlink::Date &date, const Decimal &value)
 std::string cashierNodeText(const std::string &username, const std::string &ime, const std::string &prezime,
                             const Decimal &value)
 {
-    std::string name = trimmed(ime) + " " + trimmed(prezime);
+    std::string name = std::string(trimBlanks(ime)) + " " + std::string(trimBlanks(prezime));
     name.resize(20, ' ');
-    return "(" + trimmed(username) + ") " + name + " " + amount(value);
+    return "(" + std::string(trimBlanks(username)) + ") " + name + " " + amount(value);
 }
 
 std::string documentNodeText(const std::string &prefix, const std::string &broj, const std::string &vreme,
@@ -210,9 +210,9 @@ namespace {
 
 enum NodeRole { KindRole = Qt::UserRole, KeyRole = Qt::UserRole + 1 };
 
-shell::Label *periodLabel(QWidget *parent, QPoint pos, QSize size, const char *caption)
+gui::Label *periodLabel(QWidget *parent, QPoint pos, QSize size, const char *caption)
 {
-    auto *label = new shell::Label(parent, pos, size, caption);
+    auto *label = new gui::Label(parent, pos, size, caption);
     label->setFont(gui::fontFromName("8.MS Sans Serif Bold"));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     gui::setForegroundColor(label, 10);
@@ -253,7 +253,7 @@ TAdmRacuni::TAdmRacuni(QWidget *owner) : gui::TDialog(owner)
     gui::setBackgroundColor(Tree, -47);
 
     Panel = new gui::TBoxRecessed(this, {384, 20}, {412, 440});
-    LblNaslov = new shell::Label(Panel, {4, 412}, {404, 24});
+    LblNaslov = new gui::Label(Panel, {4, 412}, {404, 24});
     LblNaslov->setFont(gui::fontFromName("8.MS Sans Serif Bold"));
     LblNaslov->setAlignment(Qt::AlignCenter);
     gui::setForegroundColor(LblNaslov, 7);

@@ -36,7 +36,7 @@ class TTime;
 class TIcon;
 class TBoxRecessed;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 }
 
@@ -91,16 +91,16 @@ public:
     void Primeni();
     void Odaberi();
 
-    shell::Label *LblOd = nullptr;
+    gui::Label *LblOd = nullptr;
     gui::TDate *EdtDateOd = nullptr;
     gui::TTime *EdtTimeOd = nullptr;
-    shell::Label *LblDo = nullptr;
+    gui::Label *LblDo = nullptr;
     gui::TDate *EdtDateDo = nullptr;
     gui::TTime *EdtTimeDo = nullptr;
     gui::TIcon *IcoSearch = nullptr;
     QTreeWidget *Tree = nullptr;
     gui::TBoxRecessed *Panel = nullptr;
-    shell::Label *LblNaslov = nullptr;
+    gui::Label *LblNaslov = nullptr;
     gui::TIcon *Ico1 = nullptr;
     gui::TIcon *Ico2 = nullptr;
     std::shared_ptr<TQuery> Qry;

@@ -14,7 +14,7 @@
 #include "gui/keys.h"
 #include "gui/resources.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QKeyEvent>
 
@@ -31,9 +31,9 @@ const char *const Title = "LDPU - Knjiga";
 const char *const QuantityPicture = "99,999.999";
 const char *const SumPicture = "999,999.999";
 
-shell::Label *rowLabel(QWidget *parent, QPoint pos, const char *caption)
+gui::Label *rowLabel(QWidget *parent, QPoint pos, const char *caption)
 {
-    auto *label = new shell::Label(parent, pos, {44, 20}, caption);
+    auto *label = new gui::Label(parent, pos, {44, 20}, caption);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setFont(gui::fontFromName("8.MS Sans Serif"));
     label->setAutoFillBackground(true);
@@ -132,7 +132,7 @@ TLdpu::TLdpu(QWidget *owner) : gui::TDialog(owner)
     IcoPrint = new gui::TIcon(this, {436, 414}, {32, 32});
     IcoPrint->setIconNumber(gui::icon::Print);
     IcoPrint->Activate = [this](QPoint, gui::TIcon &) { Report(); };
-    auto *line = new shell::Separator(this, {8, 406}, {784, 4});
+    auto *line = new gui::Separator(this, {8, 406}, {784, 4});
     line->setFrameShadow(QFrame::Sunken);
     StatLine = line;
 

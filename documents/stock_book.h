@@ -30,7 +30,7 @@ class TArListBox;
 class TDatePicker;
 class TIcon;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 }
 
@@ -52,9 +52,9 @@ public:
     explicit TLdpu(QWidget *owner = nullptr);
     ~TLdpu() override;
 
-    shell::Label *LblTip = nullptr;
+    gui::Label *LblTip = nullptr;
     gui::TArListBox *LstTip = nullptr;
-    shell::Label *LblDatum = nullptr;
+    gui::Label *LblDatum = nullptr;
     gui::TDatePicker *EdtDatumOd = nullptr;
     gui::TDatePicker *EdtDatumDo = nullptr;
     gui::TIcon *IcoSearch = nullptr;

@@ -4,20 +4,34 @@
 KELVORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PG_BIN="/usr/lib/postgresql/15/bin"
 
-KELVORA_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpq5 libpq-dev
-postgresql-15 postgresql-contrib libpcre2-dev libcurl4-openssl-dev libssl-dev libcups2-dev
-libgtest-dev libgmock-dev googletest libbenchmark-dev
-cups-daemon qt6-translations-l10n openbox x11-utils
-xvfb xauth xdotool imagemagick fonts-liberation2 fonts-dejavu-core poppler-utils
-clang libclang-rt-14-dev llvm"
+# Debian packages by purpose: building the program, running it (with the demo cluster), the tests
+# (GoogleTest, benchmarks, X tools, a CUPS daemon, PDF text) and the sanitizer build.
+KELVORA_PACKAGES_BUILD="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpq-dev
+libpcre2-dev libcurl4-openssl-dev libssl-dev libcups2-dev"
+KELVORA_PACKAGES_RUN="libpq5 postgresql-15 postgresql-contrib qt6-translations-l10n
+fonts-liberation2 fonts-dejavu-core"
+KELVORA_PACKAGES_TEST="libgtest-dev libgmock-dev googletest libbenchmark-dev cups-daemon
+openbox x11-utils xvfb xauth xdotool imagemagick poppler-utils"
+KELVORA_PACKAGES_SANITIZE="clang libclang-rt-14-dev llvm"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# install_packages [build] [run] [test] [sanitize] — the missing packages of those purposes
+# (all four without arguments).
 install_packages() {
-    local missing=""
-    for p in $KELVORA_PACKAGES; do
+    local purposes="${*:-build run test sanitize}" wanted="" purpose missing="" p
+    for purpose in $purposes; do
+        case "$purpose" in
+            build) wanted="$wanted $KELVORA_PACKAGES_BUILD" ;;
+            run) wanted="$wanted $KELVORA_PACKAGES_RUN" ;;
+            test) wanted="$wanted $KELVORA_PACKAGES_TEST" ;;
+            sanitize) wanted="$wanted $KELVORA_PACKAGES_SANITIZE" ;;
+            *) echo "install_packages: unknown purpose $purpose" >&2; return 1 ;;
+        esac
+    done
+    for p in $wanted; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing="$missing $p"
         fi

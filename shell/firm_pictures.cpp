@@ -1,8 +1,8 @@
 #include "shell/firm_pictures.h"
 
 #include "core/file_utils.h"
+#include "dravlink/bound_statement.h"
 #include "dravlink/statements.h"
-#include "shell/bound_statement.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -101,7 +101,10 @@ bool storePicture(const std::string &column, const std::string &bytes)
 {
     if (!knownColumn(column))
         return false;
-    return execBound("update postavka_img set " + column + "=$1;", {{bytes, true}});
+    const dravlink::TResultPtr stored = dravlink::execBound("update postavka_img set " + column + "=$1;", {{bytes, true}});
+    const bool ok = stored != nullptr;
+    dravlink::PGCLOSE(stored);
+    return ok;
 }
 
 bool removePicture(const std::string &column)

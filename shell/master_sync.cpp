@@ -4,6 +4,7 @@
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"
 #include "shell/connection_settings.h"
+#include "core/text_utils.h"
 
 namespace kelvora {
 
@@ -12,14 +13,6 @@ using dravlink::Value;
 namespace {
 
 constexpr int TuplesOk = 2; // the client library's PGRES_TUPLES_OK
-
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::string lines(std::initializer_list<const char *> texts)
 {
@@ -46,7 +39,7 @@ std::string masterConnectionText(const std::string &host, const std::string &por
 
 std::string masterLookupTemplate(const std::string &version)
 {
-    const std::string v = trimmed(version);
+    const std::string v = std::string(trimBlanks(version));
     if (v == "0.000")
         return lines({"select kli_sifra, kli_pib, kli_naziv, kli_adresa, kli_mesto, kli_mb, kli_sd, kli_obveznik,",
                       "obj_sifra, obj_naziv, obj_adresa, obj_mesto, obj_maska",
@@ -85,13 +78,13 @@ std::string masterSyncUpdateTemplate()
 MasterSyncResult synchronizeFromMaster(const MasterSyncInput &input)
 {
     MasterSyncResult result;
-    const std::string klijent = trimmed(input.klijent);
-    const std::string pos = trimmed(input.pos);
-    const std::string host = trimmed(input.host);
-    const std::string db = trimmed(input.db);
-    const std::string user = trimmed(input.user);
-    const std::string password = trimmed(input.password);
-    const std::string version = trimmed(input.version);
+    const std::string klijent = std::string(trimBlanks(input.klijent));
+    const std::string pos = std::string(trimBlanks(input.pos));
+    const std::string host = std::string(trimBlanks(input.host));
+    const std::string db = std::string(trimBlanks(input.db));
+    const std::string user = std::string(trimBlanks(input.user));
+    const std::string password = std::string(trimBlanks(input.password));
+    const std::string version = std::string(trimBlanks(input.version));
     for (const std::string *field : {&klijent, &pos, &host, &db, &user, &password, &version}) {
         if (field->empty())
             return result;

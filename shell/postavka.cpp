@@ -13,6 +13,7 @@
 #include "shell/firm_pictures.h"
 #include "shell/master_sync.h"
 #include "shell/settings_record.h"
+#include "core/text_utils.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -35,14 +36,6 @@ constexpr int LabelColor = gui::color::DarkRed; // palette colour 10
 // Entry rules of the text fields.
 enum class Chars { Any, Digits };
 
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 gui::TBoxGroup *makeGroup(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption)
 {
     auto *group = new gui::TBoxGroup(parent, pos, size);
@@ -51,9 +44,9 @@ gui::TBoxGroup *makeGroup(QWidget *parent, QPoint pos, QSize size, const char *u
     return group;
 }
 
-shell::Label *makeLabel(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption)
+gui::Label *makeLabel(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption)
 {
-    auto *label = new shell::Label(parent, pos, size, cp852(utf8Caption));
+    auto *label = new gui::Label(parent, pos, size, cp852(utf8Caption));
     label->setFont(gui::fontFromName(ControlFont));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     gui::setForegroundColor(label, LabelColor);
@@ -95,34 +88,34 @@ gui::TArListBox *makeFixedList(QWidget *parent, QPoint pos, QSize size, std::vec
     return list;
 }
 
-shell::CheckBox *makeCheckBox(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption, bool checked)
+gui::CheckBox *makeCheckBox(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption, bool checked)
 {
-    auto *box = new shell::CheckBox(parent, pos, size, cp852(utf8Caption));
+    auto *box = new gui::CheckBox(parent, pos, size, cp852(utf8Caption));
     box->setFont(gui::fontFromName(ControlFont));
     box->setChecked(checked);
     return box;
 }
 
 // The box shows its state in its caption, whoever changes the state.
-void captionByState(shell::CheckBox *box, const char *utf8Ticked, const char *utf8NotTicked)
+void captionByState(gui::CheckBox *box, const char *utf8Ticked, const char *utf8NotTicked)
 {
     const std::string ticked = cp852(utf8Ticked);
     const std::string notTicked = cp852(utf8NotTicked);
-    box->Changed = [ticked, notTicked](shell::CheckBox &b) { b.SetCaption(b.GetData() ? ticked : notTicked); };
+    box->Changed = [ticked, notTicked](gui::CheckBox &b) { b.SetCaption(b.GetData() ? ticked : notTicked); };
 }
 
-shell::PushButton *makeButton(QWidget *parent, QPoint pos, QSize size, const char *caption)
+gui::PushButton *makeButton(QWidget *parent, QPoint pos, QSize size, const char *caption)
 {
-    auto *button = new shell::PushButton(parent, pos, size, caption);
+    auto *button = new gui::PushButton(parent, pos, size, caption);
     button->setFont(gui::fontFromName(ControlFont));
     gui::setBackgroundColor(button, gui::color::ButtonFace);
     gui::setForegroundColor(button, gui::color::ButtonText);
     return button;
 }
 
-shell::SpinButton *makeSpin(QWidget *parent, QPoint pos, QSize size)
+gui::SpinButton *makeSpin(QWidget *parent, QPoint pos, QSize size)
 {
-    auto *spin = new shell::SpinButton(parent, pos, size);
+    auto *spin = new gui::SpinButton(parent, pos, size);
     spin->setFont(gui::fontFromName(ControlFont));
     gui::setBackgroundColor(spin, gui::color::EntryBackground);
     return spin;
@@ -152,7 +145,7 @@ void TPostavka::makeOpste()
     EdtPosId = makeEntry(GrpOpste, {156, 56}, {40, 20}, 3, Chars::Digits);
     LblPosMb = makeLabel(GrpOpste, {8, 32}, {68, 20}, "Matična baza");
     ChkPosMb = makeCheckBox(GrpOpste, {80, 32}, {116, 20}, "Sa matičnom bazom", true);
-    ChkPosMb->Changed = [this](shell::CheckBox &) { SetPosMb(); };
+    ChkPosMb->Changed = [this](gui::CheckBox &) { SetPosMb(); };
     LblPosPers = makeLabel(GrpOpste, {8, 8}, {68, 20}, "Stalna veza");
     ChkPosPers = makeCheckBox(GrpOpste, {80, 8}, {116, 20}, "Prisutna", true);
     captionByState(ChkPosPers, "Prisutna", "");
@@ -194,9 +187,9 @@ void TPostavka::makeObjekat()
     LblObjTekuci = makeLabel(GrpObjekat, {8, 32}, {44, 20}, "Tekući");
     EdtObjTekuci = makeEntry(GrpObjekat, {56, 32}, {120, 20}, 20);
     BtnObjLogo = makeButton(GrpObjekat, {56, 4}, {56, 24}, "Logo");
-    BtnObjLogo->Activate = [this](shell::PushButton &) { LoadLogo(); };
+    BtnObjLogo->Activate = [this](gui::PushButton &) { LoadLogo(); };
     BtnObjPotpis = makeButton(GrpObjekat, {120, 4}, {56, 24}, "Pecat");
-    BtnObjPotpis->Activate = [this](shell::PushButton &) { LoadPecat(); };
+    BtnObjPotpis->Activate = [this](gui::PushButton &) { LoadPecat(); };
 }
 
 void TPostavka::makeMaticnaBaza()
@@ -206,18 +199,18 @@ void TPostavka::makeMaticnaBaza()
     EdtMbHost = makeEntry(GrpMb, {56, 152}, {120, 20}, 40);
     LblMbDb = makeLabel(GrpMb, {8, 128}, {44, 20}, "Db");
     EdtMbDb = makeEntry(GrpMb, {56, 128}, {120, 20}, 40);
-    StatMb1 = new shell::Separator(GrpMb, {4, 120}, {172, 4});
+    StatMb1 = new gui::Separator(GrpMb, {4, 120}, {172, 4});
     LblMbUser = makeLabel(GrpMb, {8, 96}, {44, 20}, "User");
     EdtMbUser = makeEntry(GrpMb, {56, 96}, {120, 20}, 10);
     LblMbPass = makeLabel(GrpMb, {8, 72}, {44, 20}, "Pass");
     EdtMbPass = makeEntry(GrpMb, {56, 72}, {120, 20}, 10);
     EdtMbPass->setEchoMode(QLineEdit::Password);
-    StatMb2 = new shell::Separator(GrpMb, {4, 64}, {172, 4});
+    StatMb2 = new gui::Separator(GrpMb, {4, 64}, {172, 4});
     LblMbVerzija = makeLabel(GrpMb, {8, 40}, {44, 20}, "Verzija");
     LstMbVerzija = makeFixedList(GrpMb, {56, -140}, {120, 200}, masterVersionEntries());
-    StatMb3 = new shell::Separator(GrpMb, {4, 32}, {172, 4});
+    StatMb3 = new gui::Separator(GrpMb, {4, 32}, {172, 4});
     BtnMbSinhro = makeButton(GrpMb, {56, 4}, {120, 24}, "Sinhronizuj");
-    BtnMbSinhro->Activate = [this](shell::PushButton &) { Sinhro(); };
+    BtnMbSinhro->Activate = [this](gui::PushButton &) { Sinhro(); };
 }
 
 void TPostavka::makeFiskalniUredjaj()
@@ -408,7 +401,7 @@ void TPostavka::Kraj()
     set("FpDriver", listValue(LstFpDriver));
     set("FpType", listValue(LstFpType));
     // The file is the one text written as typed, without padding; backslashes stay single.
-    set("FpFile", trimmed(gui::qStringToCp852(EdtFpFile->text())));
+    set("FpFile", std::string(trimBlanks(gui::qStringToCp852(EdtFpFile->text()))));
     set("FpIp", EdtFpIp->GetData());
     set("FpPort", EdtFpPort->GetData());
     set("FpSpeed", listValue(LstFpSpeed));

@@ -17,7 +17,7 @@
 #include "gui/edit_string.h"
 #include "gui/frames.h"
 #include "gui/modal_form.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QPoint>
 #include <QSize>
@@ -41,91 +41,91 @@ public:
 
     // "Opšte"
     gui::TBoxGroup *GrpOpste;
-    shell::Label *LblPosKli;
+    gui::Label *LblPosKli;
     gui::TEditString *EdtPosKli;
-    shell::Label *LblPosId;
+    gui::Label *LblPosId;
     gui::TEditString *EdtPosId;
-    shell::Label *LblPosMb;
-    shell::CheckBox *ChkPosMb;
-    shell::Label *LblPosPers;
-    shell::CheckBox *ChkPosPers;
+    gui::Label *LblPosMb;
+    gui::CheckBox *ChkPosMb;
+    gui::Label *LblPosPers;
+    gui::CheckBox *ChkPosPers;
     // "Firma"
     gui::TBoxGroup *GrpFirma;
-    shell::Label *LblFrmPib;
-    shell::Label *LblFrmNaziv;
-    shell::Label *LblFrmAdresa;
-    shell::Label *LblFrmMesto;
-    shell::Label *LblFrmMb;
-    shell::Label *LblFrmSd;
-    shell::Label *LblFrmPdv;
+    gui::Label *LblFrmPib;
+    gui::Label *LblFrmNaziv;
+    gui::Label *LblFrmAdresa;
+    gui::Label *LblFrmMesto;
+    gui::Label *LblFrmMb;
+    gui::Label *LblFrmSd;
+    gui::Label *LblFrmPdv;
     gui::TEditString *EdtFrmPib;
     gui::TEditString *EdtFrmNaziv;
     gui::TEditString *EdtFrmAdresa;
     gui::TEditString *EdtFrmMesto;
     gui::TEditString *EdtFrmMb;
     gui::TEditString *EdtFrmSd;
-    shell::CheckBox *ChkFrmPdv;
+    gui::CheckBox *ChkFrmPdv;
     // "Objekat"
     gui::TBoxGroup *GrpObjekat;
-    shell::Label *LblObjId;
-    shell::Label *LblObjNaziv;
-    shell::Label *LblObjAdresa;
-    shell::Label *LblObjMesto;
-    shell::Label *LblObjSifarnik;
+    gui::Label *LblObjId;
+    gui::Label *LblObjNaziv;
+    gui::Label *LblObjAdresa;
+    gui::Label *LblObjMesto;
+    gui::Label *LblObjSifarnik;
     gui::TEditString *EdtObjId;
     gui::TEditString *EdtObjNaziv;
     gui::TEditString *EdtObjAdresa;
     gui::TEditString *EdtObjMesto;
     gui::TEditString *EdtObjSifarnik;
-    shell::Label *LblObjTekuci;
+    gui::Label *LblObjTekuci;
     gui::TEditString *EdtObjTekuci;
-    shell::PushButton *BtnObjLogo;
-    shell::PushButton *BtnObjPotpis;
+    gui::PushButton *BtnObjLogo;
+    gui::PushButton *BtnObjPotpis;
     // "Matična baza"
     gui::TBoxGroup *GrpMb;
-    shell::Label *LblMbHost;
+    gui::Label *LblMbHost;
     gui::TEditString *EdtMbHost;
-    shell::Label *LblMbDb;
+    gui::Label *LblMbDb;
     gui::TEditString *EdtMbDb;
-    shell::Separator *StatMb1;
-    shell::Label *LblMbUser;
+    gui::Separator *StatMb1;
+    gui::Label *LblMbUser;
     gui::TEditString *EdtMbUser;
-    shell::Label *LblMbPass;
+    gui::Label *LblMbPass;
     gui::TEditString *EdtMbPass;
-    shell::Separator *StatMb2;
-    shell::Label *LblMbVerzija;
+    gui::Separator *StatMb2;
+    gui::Label *LblMbVerzija;
     gui::TArListBox *LstMbVerzija;
-    shell::Separator *StatMb3;
-    shell::PushButton *BtnMbSinhro;
+    gui::Separator *StatMb3;
+    gui::PushButton *BtnMbSinhro;
     // "Fiskalni uređaj"
     gui::TBoxGroup *GrpFp;
-    shell::Label *LblFpIbfm;
+    gui::Label *LblFpIbfm;
     gui::TEditString *EdtFpIbfm;
-    shell::Label *LblFpDriver;
+    gui::Label *LblFpDriver;
     gui::TDsListBox *LstFpDriver;
-    shell::Label *LblFpCp;
-    shell::CheckBox *ChkFpCp;
+    gui::Label *LblFpCp;
+    gui::CheckBox *ChkFpCp;
     // "Fiskalni uređaj - Komunikacija"
     gui::TBoxGroup *GrpFpComm;
-    shell::Label *LblFpType;
+    gui::Label *LblFpType;
     gui::TDsListBox *LstFpType;
-    shell::Label *LblFpFile;
+    gui::Label *LblFpFile;
     gui::TEditString *EdtFpFile;
-    shell::Label *LblFpIp;
+    gui::Label *LblFpIp;
     gui::TEditString *EdtFpIp;
-    shell::Label *LblFpPort;
-    shell::SpinButton *EdtFpPort;
-    shell::Label *LblFpSpeed;
+    gui::Label *LblFpPort;
+    gui::SpinButton *EdtFpPort;
+    gui::Label *LblFpSpeed;
     gui::TDsListBox *LstFpSpeed;
     // "Nefiskalni uređaj"
     gui::TBoxGroup *GrpNf;
-    shell::Label *LblNfDriver;
+    gui::Label *LblNfDriver;
     gui::TDsListBox *LstNfDriver;
-    shell::Label *LblNfType;
+    gui::Label *LblNfType;
     gui::TDsListBox *LstNfType;
-    shell::Label *LblNfPort;
-    shell::SpinButton *EdtNfPort;
-    shell::Label *LblNfSpeed;
+    gui::Label *LblNfPort;
+    gui::SpinButton *EdtNfPort;
+    gui::Label *LblNfSpeed;
     gui::TDsListBox *LstNfSpeed;
 
     // Creates the window and the controls and fills them from the row (OnFormLoad).

@@ -1,14 +1,15 @@
 #include "shell/session.h"
 
 #include "core/ttype.h"
+#include "dravlink/bound_statement.h"
 #include "dravlink/host.h"
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
-#include "shell/bound_statement.h"
 #include "shell/connection_settings.h"
 #include "shell/master_sync.h"
+#include "core/text_utils.h"
 
 #include <optional>
 #include <vector>
@@ -37,17 +38,9 @@ std::string year()
     return SysApp()->get("Godina").toText();
 }
 
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string trimmedSetting(const char *name)
 {
-    return trimmed(SysPos()->get(name).toText());
+    return std::string(trimBlanks(SysPos()->get(name).toText()));
 }
 
 bool masterLinkWanted()
@@ -80,7 +73,7 @@ bool SessionSetUp(const std::string &connInfo)
     dravlink::PGEXEC(Value("set datestyle to sql, dmy;"));
     dravlink::PGTYPES();
     const Value row = dravlink::PGGET(Value("select sifra from godina where sifra='" + y + "';"));
-    if (trimmed(row.toText()).empty())
+    if (std::string(trimBlanks(row.toText())).empty())
         dravlink::PGEXEC(Value("insert into godina (sifra) values ('" + y + "');"));
     dravlink::PGEXEC(Value("set search_path to public, root, funkcije, posl" + y + ";"));
     dravlink::PGSCHEMAADD(nullptr, "public");
@@ -96,7 +89,9 @@ void MasterLinkOpen()
     const std::string connection = masterConnectionText(trimmedSetting("Master_Host"), "",
                                                         trimmedSetting("Master_Db"), trimmedSetting("Master_User"),
                                                         trimmedSetting("Master_Pass"));
-    state().masterLinkOpen = execBound("select dblink_connect('mpersist',$1);", {{connection}});
+    const dravlink::TResultPtr linked = dravlink::execBound("select dblink_connect('mpersist',$1);", {connection});
+    state().masterLinkOpen = linked != nullptr;
+    dravlink::PGCLOSE(linked);
     dravlink::PGEXEC(Value("select dblink_exec('mpersist','set search_path to public, root, funkcije, posl"
                            + year() + ";');"));
     dravlink::PGEXEC(Value("select dblink_exec('mpersist','set datestyle to sql, dmy;');"));

@@ -20,9 +20,9 @@ MainWindowActions &mainWindowActions()
     return a;
 }
 
-shell::PushButton *makeButton(QWidget *parent, QPoint pos, const char *caption)
+gui::PushButton *makeButton(QWidget *parent, QPoint pos, const char *caption)
 {
-    auto *button = new shell::PushButton(parent, pos, QSize(100, 100), caption);
+    auto *button = new gui::PushButton(parent, pos, QSize(100, 100), caption);
     button->setFont(gui::fontFromName("12.Verdana Bold"));
     button->setFocusPolicy(Qt::StrongFocus);
     gui::setBackgroundColor(button, gui::color::ButtonFace);
@@ -45,13 +45,13 @@ TMain::TMain(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner), m_po
     gui::setBackgroundColor(this, gui::color::White);
     setMinimumSize(640, 480);
 
-    ImgPanel = new shell::PictureStatic(this, {4, 4}, {492, 440}, QPixmap::fromImage(mainWindowPicture()));
+    ImgPanel = new gui::PictureStatic(this, {4, 4}, {492, 440}, QPixmap::fromImage(mainWindowPicture()));
     BtnAdmin = makeButton(this, {516, 344}, "Admin");
-    BtnAdmin->Activate = [this](shell::PushButton &) { Admin(); };
+    BtnAdmin->Activate = [this](gui::PushButton &) { Admin(); };
     BtnProd = makeButton(this, {516, 168}, "Prodaja");
-    BtnProd->Activate = [this](shell::PushButton &) { Konobar(); };
+    BtnProd->Activate = [this](gui::PushButton &) { Konobar(); };
     BtnIzlaz = makeButton(this, {516, 4}, "Izlaz");
-    BtnIzlaz->Activate = [this](shell::PushButton &) { setModalResult(2); };
+    BtnIzlaz->Activate = [this](gui::PushButton &) { setModalResult(2); };
 }
 
 void TMain::Create()

@@ -6,7 +6,7 @@
 // acts as "Izlaz".
 
 #include "gui/modal_form.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QPoint>
 #include <QSize>
@@ -34,10 +34,10 @@ class TMain : public gui::TDialog
 public:
     explicit TMain(QWidget *owner = nullptr, QPoint pos = QPoint(283, 137), QSize size = QSize(640, 480));
 
-    shell::PictureStatic *ImgPanel;
-    shell::PushButton *BtnAdmin;
-    shell::PushButton *BtnProd;
-    shell::PushButton *BtnIzlaz;
+    gui::PictureStatic *ImgPanel;
+    gui::PushButton *BtnAdmin;
+    gui::PushButton *BtnProd;
+    gui::PushButton *BtnIzlaz;
 
     void Create() override;
     // The back office, after the administrator's log-in.

@@ -299,13 +299,13 @@ TUpdate::TUpdate(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner), 
     setFont(gui::fontFromName("8.Arial"));
 
     PBar = new gui::TProgBar(this, {4, 68}, {400, 28});
-    Inf = new shell::Label(this, {4, 48}, {400, 20}, "");
+    Inf = new gui::Label(this, {4, 48}, {400, 20}, "");
     Inf->setAutoFillBackground(true);
     gui::setBackgroundColor(Inf, gui::color::White);
     Inf->setFont(gui::fontFromName("8.MS Sans Serif"));
     Inf->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto button = [this](QPoint p, const char *caption) {
-        auto *b = new shell::PushButton(this, p, {100, 24}, caption);
+        auto *b = new gui::PushButton(this, p, {100, 24}, caption);
         b->setFont(gui::fontFromName("8.MS Sans Serif Bold"));
         b->setFocusPolicy(Qt::StrongFocus);
         gui::setBackgroundColor(b, gui::color::ButtonFace);
@@ -313,9 +313,9 @@ TUpdate::TUpdate(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner), 
         return b;
     };
     BtnPreuzmi = button({148, 12}, "Preuzmi");
-    BtnPreuzmi->Activate = [this](shell::PushButton &) { Preuzmi(); };
+    BtnPreuzmi->Activate = [this](gui::PushButton &) { Preuzmi(); };
     BtnInstal = button({304, 12}, "Instaliraj");
-    BtnInstal->Activate = [this](shell::PushButton &) { Instaliraj(); };
+    BtnInstal->Activate = [this](gui::PushButton &) { Instaliraj(); };
 }
 
 void TUpdate::Create()

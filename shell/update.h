@@ -12,7 +12,7 @@
 
 #include "gui/modal_form.h"
 #include "gui/progbar.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "shell/update_list.h"
 
 #include <optional>
@@ -71,9 +71,9 @@ public:
     std::string version;
 
     gui::TProgBar *PBar;
-    shell::Label *Inf;
-    shell::PushButton *BtnPreuzmi;
-    shell::PushButton *BtnInstal;
+    gui::Label *Inf;
+    gui::PushButton *BtnPreuzmi;
+    gui::PushButton *BtnInstal;
 
     void Create() override;
     // Downloads every file into the staging folder; "Instaliraj" is enabled only when all

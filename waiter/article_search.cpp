@@ -4,6 +4,7 @@
 #include "core/number_utils.h"
 #include "dravlink/statements.h"
 #include "core/text_picture.h"
+#include "core/text_utils.h"
 
 #include <QChar>
 
@@ -17,17 +18,6 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
-
-std::string trimmed(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // The parts between "@" separators, each trimmed; a separator at the end adds no part.
 std::vector<std::string> splitAtSeparators(const std::string &text)
 {
@@ -37,10 +27,10 @@ std::vector<std::string> splitAtSeparators(const std::string &text)
         const std::size_t at = text.find('@', start);
         if (at == std::string::npos) {
             if (start < text.size())
-                parts.push_back(trimmed(std::string_view(text).substr(start)));
+                parts.push_back(std::string(trimBlanks(std::string_view(text).substr(start))));
             return parts;
         }
-        parts.push_back(trimmed(std::string_view(text).substr(start, at - start)));
+        parts.push_back(std::string(trimBlanks(std::string_view(text).substr(start, at - start))));
         start = at + 1;
     }
 }
@@ -92,7 +82,7 @@ std::optional<Decimal> readQuantity(std::string_view text)
 
 SearchText parseSearchText(std::string_view typed)
 {
-    std::string text = cp852Upper(trimmed(typed));
+    std::string text = cp852Upper(std::string(trimBlanks(typed)));
     const std::size_t star = text.find('*');
     if (star != std::string::npos)
         text[star] = '@';
@@ -136,9 +126,9 @@ SearchText parseSearchText(std::string_view typed)
 std::string articleButtonText(std::string_view fieldText, std::string_view tillCode)
 {
     // The separator typed after a quantity is the one the button writes.
-    std::string field = trimmed(fieldText);
+    std::string field = std::string(trimBlanks(fieldText));
     if (!field.empty() && (field.back() == '*' || field.back() == '@'))
-        field = trimmed(std::string_view(field).substr(0, field.size() - 1));
+        field = std::string(trimBlanks(std::string_view(field).substr(0, field.size() - 1)));
     return field + "@" + std::string(tillCode);
 }
 
@@ -147,9 +137,9 @@ TQueryPtr articleSearchQuery(const SearchText &search)
     TQueryPtr query = TQuery::New();
     query->Query = std::string("select a.orgsifra as sifra, a.naziv, a.jm, a.cena, a.sifra as id, a.tarifa,"
                                " coalesce(t.stopa,0) as stopa")
-                   + CrLf + "from artikli a" + CrLf + "left outer join tarife t on t.sifra=a.tarifa" + CrLf
-                   + "where a.cena>0 and a.status and " + condition(search.kind) + CrLf
-                   + "order by oem2ansi(a.naziv) collate funkcije.srpski;" + CrLf;
+                   + text::CrLf + "from artikli a" + text::CrLf + "left outer join tarife t on t.sifra=a.tarifa" + text::CrLf
+                   + "where a.cena>0 and a.status and " + condition(search.kind) + text::CrLf
+                   + "order by oem2ansi(a.naziv) collate funkcije.srpski;" + text::CrLf;
     const auto used = [&search](SearchKind kind) { return search.kind == kind ? search.value : std::string(); };
     query->set("OrgSifra", used(SearchKind::Code));
     query->set("Naziv", used(SearchKind::Name));

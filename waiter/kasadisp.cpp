@@ -5,9 +5,10 @@
 #include "gui/edit_string.h"
 #include "gui/image.h"
 #include "app/appsys.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "waiter/konobar.h"
 #include "waiter/konobar_login.h"
+#include "core/text_utils.h"
 
 #include <memory>
 #include <string>
@@ -15,14 +16,6 @@
 namespace kelvora {
 
 namespace {
-
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // Empties SysUsr however the station ends, so that no waiter stays logged in.
 class LoggedOut
@@ -65,8 +58,8 @@ void KASADISP(QWidget *oParent, fiscal::TFpDriver &oFp)
         for (const char *name : {"Sifra", "Ime", "Prezime", "Jmbg", "LkBr"})
             user->set(name, login.OutParam->get(name));
         panel->Foto->SetData(login.OutParam->get("Foto").toText());
-        panel->LblKonobar->SetCaption(trimmed(user->get("Ime").toText()) + " "
-                                      + trimmed(user->get("Prezime").toText()));
+        panel->LblKonobar->SetCaption(std::string(trimBlanks(user->get("Ime").toText())) + " "
+                                      + std::string(trimBlanks(user->get("Prezime").toText())));
         panel->QryPor->set("KONOBAR", user->get("Sifra"));
         panel->QryStv->set("DOKID", "");
         login.Destroy();

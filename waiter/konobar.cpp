@@ -25,12 +25,13 @@
 #include "gui/resources.h"
 #include "gui/text.h"
 #include "app/appsys.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "waiter/moves.h"
 #include "waiter/prodaja.h"
 #include "waiter/reports.h"
 #include "waiter/settle.h"
 #include "waiter/table_states.h"
+#include "core/text_utils.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -48,33 +49,25 @@ namespace {
 
 const char *const AmountPicture = "999,999.99";
 
-std::string trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 AnchorEntry anchorEntry(QWidget *control, const char *x, const char *y, const char *width, const char *height)
 {
     return AnchorEntry{gui::placedWindow(control), {x, y}, {width, height}};
 }
 
 // A static text of the panel: bold, on a coloured background.
-shell::Label *makeText(QWidget *parent, QPoint pos, QSize size, const std::string &caption, int background,
+gui::Label *makeText(QWidget *parent, QPoint pos, QSize size, const std::string &caption, int background,
                        Qt::Alignment alignment)
 {
-    auto *label = new shell::Label(parent, pos, size, caption);
+    auto *label = new gui::Label(parent, pos, size, caption);
     label->setFont(gui::fontFromName("10.MS Sans Serif Bold"));
     label->setAlignment(alignment);
     gui::setBackgroundColor(label, background);
     return label;
 }
 
-shell::PushButton *makeButton(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption, const char *font)
+gui::PushButton *makeButton(QWidget *parent, QPoint pos, QSize size, const char *utf8Caption, const char *font)
 {
-    auto *button = new shell::PushButton(parent, pos, size, cp852(utf8Caption));
+    auto *button = new gui::PushButton(parent, pos, size, cp852(utf8Caption));
     button->setFont(gui::fontFromName(font));
     button->setFocusPolicy(Qt::StrongFocus);
     gui::setBackgroundColor(button, gui::color::ButtonFace);
@@ -117,76 +110,6 @@ void paintState(gui::TImgButton *button, std::string_view state)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- TAreaPage
-
-TAreaPage::TAreaPage(QWidget *parent, QPoint pos, QSize size) : TTabPage(parent, pos, size, true)
-{
-}
-
-void TAreaPage::Create()
-{
-    Control::Create();
-    hide();
-    applyShape();
-}
-
-void TAreaPage::Minimize()
-{
-    if (Picture)
-        Picture->hide();
-    TTabPage::Minimize();
-}
-
-void TAreaPage::Maximize()
-{
-    if (Picture)
-        Picture->show();
-    TTabPage::Maximize();
-}
-
-void TAreaPage::activate()
-{
-    if (TabActivate)
-        TabActivate(*this);
-}
-
-void TAreaPage::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    const QRect tab = tabRect();
-    const QColor line(128, 128, 128);
-    if (!IsMinimized()) {
-        const QRect body(0, TabHeight, width(), height() - TabHeight);
-        p.fillRect(body, gui::toQColor(gui::color::White));
-        p.setPen(line);
-        p.drawRect(body.adjusted(0, 0, -1, -1));
-    }
-    p.fillRect(tab, gui::toQColor(IsMinimized() ? gui::color::PaleGray : gui::color::White));
-    p.setPen(line);
-    p.drawLine(tab.topLeft(), tab.topRight());
-    p.drawLine(tab.topLeft(), tab.bottomLeft());
-    p.drawLine(tab.topRight(), tab.bottomRight());
-    if (IsMinimized())
-        p.drawLine(tab.bottomLeft(), tab.bottomRight());
-    p.setPen(gui::toQColor(gui::color::Black));
-    p.setFont(font());
-    p.drawText(tab, Qt::AlignCenter, gui::cp852ToQString(Caption));
-    if (hasFocus())
-        gui::drawFocusRect(p, tab.adjusted(3, 3, -4, -4));
-}
-
-void TAreaPage::focusInEvent(QFocusEvent *event)
-{
-    QWidget::focusInEvent(event);
-    update(tabRect());
-}
-
-void TAreaPage::focusOutEvent(QFocusEvent *event)
-{
-    QWidget::focusOutEvent(event);
-    update(tabRect());
-}
 
 // ----------------------------------------------------------------- TKonobar
 
@@ -236,9 +159,9 @@ TKonobar::TKonobar(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
     BrwPor->KeyBoard = [this](int key, grid::TDsBrowse &) { PorKey(key); };
 
     BtnPrenesi = makeButton(this, {528, 152}, {100, 24}, "Prenesi na sto", "8.MS Sans Serif");
-    BtnPrenesi->Activate = [this](shell::PushButton &button) { PorPrenesi(&button); };
+    BtnPrenesi->Activate = [this](gui::PushButton &button) { PorPrenesi(&button); };
     BtnRk = makeButton(this, {688, 152}, {100, 24}, "Na račun kuće", "8.MS Sans Serif");
-    BtnRk->Activate = [this](shell::PushButton &) { PorRk(); };
+    BtnRk->Activate = [this](gui::PushButton &) { PorRk(); };
 
     QryStv = TQuery::New();
     QryStv->Query = "select s.dokstav as rbroj, a.naziv, s.kol, s.cena, s.iznos\r\n"
@@ -258,16 +181,16 @@ TKonobar::TKonobar(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
 
     const char *bold = "8.MS Sans Serif Bold";
     Btn1 = makeButton(this, {132, 116}, {104, 32}, "Izdati računi", bold);
-    Btn1->Activate = [this](shell::PushButton &) { Racuni(); };
+    Btn1->Activate = [this](gui::PushButton &) { Racuni(); };
     Btn2 = makeButton(this, {132, 80}, {104, 32}, "Presek stanja", bold);
-    Btn2->Activate = [this](shell::PushButton &) { Presek(); };
+    Btn2->Activate = [this](gui::PushButton &) { Presek(); };
     Btn3 = makeButton(this, {132, 44}, {104, 32}, "Dnevni izveštaj", bold);
-    Btn3->Activate = [this](shell::PushButton &) { Dnevni(); };
+    Btn3->Activate = [this](gui::PushButton &) { Dnevni(); };
     Btn4 = makeButton(this, {132, 8}, {104, 32}, "Završi", bold);
-    Btn4->Activate = [this](shell::PushButton &) { hide(); };
+    Btn4->Activate = [this](gui::PushButton &) { hide(); };
     // Above the waiter's name, where the panel has room; the same look as the buttons above.
     BtnFp = makeButton(this, {628, 568}, {160, 28}, "Bez fiskalnog isečka", bold);
-    BtnFp->Activate = [this](shell::PushButton &) { Nepotvrdjeni(); };
+    BtnFp->Activate = [this](gui::PushButton &) { Nepotvrdjeni(); };
 
     Anchor.entries = {
         anchorEntry(LblKonobar, "XR", "YR", "XF", "YF"), anchorEntry(BtnAdd, "XR", "YR", "XF", "YF"),
@@ -303,7 +226,7 @@ void TKonobar::OnFormLoad()
         ++i;
         auto *page = new TAreaPage(this, {4, 152}, {520, 412});
         page->setFont(gui::fontFromName("8.MS Sans Serif Bold"));
-        page->Caption = trimmed(resAreas->Get(Value("naziv")).toText());
+        page->Caption = std::string(trimBlanks(resAreas->Get(Value("naziv")).toText()));
         page->Cargo = resAreas->Get(Value("sifra"));
         page->PreOffset = (i - 1) * step;
         page->PostOffset = 100.0 - i * step;
@@ -338,7 +261,7 @@ void TKonobar::OnFormLoad()
             button->CaptionVAlign = 4;
             button->BorderFillColor = gui::color::Cyan;
             button->CaptionColor = gui::color::Blue;
-            button->Caption = "Sto:" + trimmed(resTables->Get(Value("naziv")).toText());
+            button->Caption = "Sto:" + std::string(trimBlanks(resTables->Get(Value("naziv")).toText()));
             button->Cargo = TableRecord::make(resTables->Get(Value("reon")).toInt(),
                                               resTables->Get(Value("sifra")).toInt(),
                                               resTables->Get(Value("porudzbina")).toInt(),
@@ -402,7 +325,7 @@ void TKonobar::ShowPanel()
     StoInfo->Cargo = Value::array();
     QryPor->set("REON", 0);
     QryPor->set("STO", 0);
-    for (shell::Label *field : {InfReon, InfSto, InfIznos}) {
+    for (gui::Label *field : {InfReon, InfSto, InfIznos}) {
         gui::setBackgroundColor(field, gui::color::PaleGray);
         field->SetCaption("");
     }
@@ -431,7 +354,7 @@ void TKonobar::StoSelect(const Value &record)
     TableRecord table(record);
     const std::string state = table.state();
     const TableColors colours = TableStates::colorsOf(state);
-    for (shell::Label *field : {InfReon, InfSto, InfIznos}) {
+    for (gui::Label *field : {InfReon, InfSto, InfIznos}) {
         gui::setBackgroundColor(field, colours.fill);
         gui::setForegroundColor(field, colours.caption);
     }

@@ -25,6 +25,7 @@
 #include "gui/frames.h"
 #include "gui/modal_form.h"
 #include "gui/tab_page.h"
+#include "station/area_page.h"
 
 #include <QPoint>
 #include <QSize>
@@ -47,42 +48,14 @@ class TIcon;
 class TImage;
 class TImgButton;
 } // namespace kelvora::gui
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 class PushButton;
-} // namespace kelvora::shell
+} // namespace kelvora::gui
 
 namespace kelvora {
 
 struct TableRef;
-
-// One area of the restaurant: a page with a tab of its own, minimised at
-// first. The maximised page shows its floor plan with the table buttons and,
-// while it has the focus, a focus rectangle in its tab.
-class TAreaPage : public gui::TTabPage
-{
-public:
-    TAreaPage(QWidget *parent, QPoint pos, QSize size);
-
-    // The area code (reoni.sifra).
-    dravlink::Value Cargo;
-    std::function<void(TAreaPage &)> TabActivate;
-
-    // The floor plan, the page's first child; the table buttons are its children.
-    gui::TImage *Picture = nullptr;
-    std::vector<gui::TImgButton *> Tables;
-
-    // Places the page; it stays hidden until shown.
-    void Create() override;
-    void Minimize() override;
-    void Maximize() override;
-
-protected:
-    void activate() override;
-    void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-};
 
 // The raised frame of the chosen table; Cargo is the chosen table's record
 // (the very array of its button), or an empty array when none is chosen.
@@ -111,35 +84,35 @@ public:
     // The area pages in ascending area code; empty without areas.
     std::vector<TAreaPage *> aTab;
 
-    shell::Label *LblKonobar = nullptr;
+    gui::Label *LblKonobar = nullptr;
     gui::TIcon *BtnAdd = nullptr;
     TStoInfo *StoInfo = nullptr;
-    shell::Label *LblReon = nullptr;
-    shell::Label *InfReon = nullptr;
-    shell::Label *LblSto = nullptr;
-    shell::Label *InfSto = nullptr;
-    shell::Label *LblIznos = nullptr;
-    shell::Label *InfIznos = nullptr;
+    gui::Label *LblReon = nullptr;
+    gui::Label *InfReon = nullptr;
+    gui::Label *LblSto = nullptr;
+    gui::Label *InfSto = nullptr;
+    gui::Label *LblIznos = nullptr;
+    gui::Label *InfIznos = nullptr;
     gui::TIcon *BtnPay = nullptr;
     // The logged-in waiter's open orders of the chosen table (parameters
     // KLIJENT, KONOBAR, REON, STO), highest number first.
     TQueryPtr QryPor;
     dravlink::TPgTablePtr DsPor;
     grid::TDsBrowse *BrwPor = nullptr;
-    shell::PushButton *BtnPrenesi = nullptr;
-    shell::PushButton *BtnRk = nullptr;
+    gui::PushButton *BtnPrenesi = nullptr;
+    gui::PushButton *BtnRk = nullptr;
     // The items of the order under the cursor (parameters KLIJENT, DOKID).
     TQueryPtr QryStv;
     dravlink::TPgTablePtr DsStv;
     grid::TDsBrowse *BrwStv = nullptr;
     gui::TBoxRaised *PanFoto = nullptr;
     gui::TImage *Foto = nullptr;
-    shell::PushButton *Btn1 = nullptr;
-    shell::PushButton *Btn2 = nullptr;
-    shell::PushButton *Btn3 = nullptr;
-    shell::PushButton *Btn4 = nullptr;
+    gui::PushButton *Btn1 = nullptr;
+    gui::PushButton *Btn2 = nullptr;
+    gui::PushButton *Btn3 = nullptr;
+    gui::PushButton *Btn4 = nullptr;
     // "Bez fiskalnog isečka": the receipts whose fiscal receipt is not confirmed.
-    shell::PushButton *BtnFp = nullptr;
+    gui::PushButton *BtnFp = nullptr;
 
     // Creates the controls, builds the areas and their tables from the
     // database, and records the anchor table.

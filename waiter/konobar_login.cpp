@@ -1,6 +1,7 @@
 #include "waiter/konobar_login.h"
 
 #include "core/codepage.h"
+#include "dravlink/bound_statement.h"
 #include "dravlink/host.h"
 #include "dravlink/literals.h"
 #include "dravlink/statements.h"
@@ -11,7 +12,7 @@
 #include "gui/geometry.h"
 #include "gui/keys.h"
 #include "app/appsys.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -34,42 +35,6 @@ namespace {
 const char *const LogInStatement = "select sifra, ime, prezime, jmbg, lkbr, encode(foto,'hex') as slika\r\n"
                                    "from korisnik\r\n"
                                    "where uid=$1::int8 and status=true and sifra<>'000000';\r\n";
-
-// The largest code the entry holds has ten digits; it fits int8.
-std::string leadingDigits(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return "0";
-    size_t end = first;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-        ++end;
-    std::string digits(text.substr(first, end - first));
-    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-    if (digits.empty() || digits.size() > 18)
-        return "0";
-    return digits;
-}
-
-// Runs the log-in statement; the result stays in db->Result. A failure is shown
-// as the library shows those of its own statements.
-bool runLogInStatement(const dravlink::TDravlinkPtr &db, const std::string &code)
-{
-    dravlink::host::setPgReady(false);
-    bool ok = db->execParams(LogInStatement, 1, {}, {std::optional<std::string>(code)}, {}, {}, 0);
-    if (!ok) {
-        dravlink::host::messageBox("Exec", db->errorMessage() + "\r\nQUERY: " + LogInStatement);
-    } else {
-        const std::string message = db->Result->resultErrorMessage();
-        if (message.find_first_not_of(" \t\r\n") != std::string::npos) {
-            ok = false;
-            dravlink::host::messageBox("Result:" + std::to_string(db->Result->resultStatus()),
-                                       message + "\r\nQUERY:" + LogInStatement);
-        }
-    }
-    dravlink::host::setPgReady(true);
-    return ok;
-}
 
 // A padlock in front of a red folder.
 QPixmap padlockIcon()
@@ -107,42 +72,13 @@ QPixmap padlockIcon()
     return pixmap;
 }
 
-// ">>": Enter on it logs in as a click does.
-class LogInButton : public shell::PushButton
-{
-public:
-    LogInButton(QWidget *parent, std::function<void()> logIn)
-        : shell::PushButton(parent, {168, 4}, {20, 20}, ">>"), m_logIn(std::move(logIn))
-    {
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (gui::keyCode(*event) == gui::key::Enter) {
-            event->accept();
-            m_logIn();
-            return;
-        }
-        shell::PushButton::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_logIn;
-};
-
 } // namespace
 
 std::optional<TTypePtr> waiterByCode(std::string_view typed)
 {
-    const dravlink::TDravlinkPtr db = oPg();
-    if (!db || !db->Connected())
-        return std::nullopt;
-    const bool ran = runLogInStatement(db, leadingDigits(typed));
-    const dravlink::TResultPtr res = db->Result;
-    db->Result.reset();
+    const dravlink::TResultPtr res = dravlink::execBound(LogInStatement, {codeNumber(typed)});
     std::optional<TTypePtr> waiter;
-    if (ran && res && res->exist()) {
+    if (res && res->exist()) {
         res->GoTop();
         TTypePtr user = TType::New();
         user->set("Sifra", res->Get(Value("sifra")));
@@ -156,47 +92,6 @@ std::optional<TTypePtr> waiterByCode(std::string_view typed)
     }
     dravlink::PGCLOSE(res);
     return waiter;
-}
-
-CodeLogInControls buildCodeLogIn(gui::TDialog *dialog, const char *title, QPoint pos, QSize size,
-                                 const QPixmap &picture, std::function<void()> logIn)
-{
-    dialog->setWindowTitle(QString::fromUtf8(title));
-    dialog->setFont(gui::fontFromName("8.Arial"));
-    gui::setBackgroundColor(dialog, gui::color::White);
-    gui::setBottomLeftGeometry(dialog, pos, size);
-    dialog->setFixedSize(dialog->size());
-
-    CodeLogInControls controls;
-    controls.icon = new shell::PictureStatic(dialog, {64, 52}, {92, 92}, picture);
-
-    controls.info = new shell::Label(dialog, {4, 28}, {212, 20});
-    controls.info->setFont(gui::fontFromName("10.MS Sans Serif Bold"));
-    controls.info->setAlignment(Qt::AlignCenter);
-    gui::setForegroundColor(controls.info, gui::color::Red);
-
-    gui::TEditString *entry = new gui::TEditString(dialog, {60, 4}, {100, 20});
-    entry->Length = 10;
-    entry->Picture = "@N";
-    entry->ClrUnSelected = gui::color::EntryBackground;
-    entry->setEchoMode(QLineEdit::Password);
-    entry->setFocusPolicy(Qt::StrongFocus);
-    // The check runs first; the field then moves the focus on to ">>".
-    entry->KeyBoard = [logIn](int key, gui::TEditString &) {
-        if (key == gui::key::Enter)
-            logIn();
-    };
-    controls.entry = entry;
-
-    auto *button = new LogInButton(dialog, logIn);
-    button->setFocusPolicy(Qt::StrongFocus);
-    gui::setBackgroundColor(button, gui::color::ButtonFace);
-    gui::setForegroundColor(button, gui::color::ButtonText);
-    button->Activate = [logIn](shell::PushButton &) { logIn(); };
-    controls.button = button;
-
-    dialog->setTabOrder(entry, button);
-    return controls;
 }
 
 TKonobarLogIn::TKonobarLogIn(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)

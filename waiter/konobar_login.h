@@ -15,6 +15,7 @@
 //     login.Destroy();
 
 #include "gui/modal_form.h"
+#include "station/code_login.h"
 
 #include <QPoint>
 #include <QSize>
@@ -31,7 +32,7 @@ class QPushButton;
 namespace kelvora::gui {
 class TEditString;
 }
-namespace kelvora::shell {
+namespace kelvora::gui {
 class Label;
 class PictureStatic;
 class PushButton;
@@ -47,21 +48,6 @@ namespace kelvora {
 // code or the statement failed.
 std::optional<TTypePtr> waiterByCode(std::string_view typed);
 
-// The children of a code log-in window, the waiter's and the administrator's.
-struct CodeLogInControls
-{
-    shell::PictureStatic *icon = nullptr;
-    shell::Label *info = nullptr;
-    gui::TEditString *entry = nullptr;
-    shell::PushButton *button = nullptr;
-};
-
-// Lays out a code log-in window: the title, the picture, an empty message line,
-// the masked ten-digit entry and ">>". Enter in the entry, Enter on ">>" and a
-// click on it call logIn.
-CodeLogInControls buildCodeLogIn(gui::TDialog *dialog, const char *title, QPoint pos, QSize size,
-                                 const QPixmap &picture, std::function<void()> logIn);
-
 class TKonobarLogIn : public gui::TDialog
 {
 public:
@@ -72,7 +58,7 @@ public:
     explicit TKonobarLogIn(QWidget *owner = nullptr, QPoint pos = DefaultPos, QSize size = DefaultSize);
 
     QLabel *IcoLogIn = nullptr;
-    shell::Label *InfLogIn = nullptr;
+    gui::Label *InfLogIn = nullptr;
     gui::TEditString *EdtLogIn = nullptr;
     QPushButton *BtnLogIn = nullptr;
 

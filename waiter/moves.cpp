@@ -4,6 +4,7 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 using dravlink::Decimal;
 using dravlink::Value;
@@ -16,14 +17,6 @@ namespace {
 std::string tableHolder(const std::string &konobar)
 {
     return konobar.substr(0, 2);
-}
-
-std::string trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 } // namespace
@@ -119,7 +112,7 @@ std::string putOnHouse(const TableRef &table, const OrderPick &orders)
     args.klijent = SysPos()->get("Kli_Sifra").toText();
     args.objekat = SysPos()->get("Pos_Sifra").toText();
     args.table = table;
-    args.konobar = trimmed(SysUsr()->get("Sifra").toText());
+    args.konobar = std::string(trimBlanks(SysUsr()->get("Sifra").toText()));
     args.got = 0;
     args.cek = 0;
     args.kre = 0;

@@ -1,6 +1,7 @@
 #include "waiter/order_lines.h"
 
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 #include <vector>
 
@@ -10,8 +11,6 @@ using dravlink::Decimal;
 using dravlink::Value;
 
 namespace {
-
-const char *const CrLf = "\r\n";
 
 } // namespace
 
@@ -39,8 +38,8 @@ TQueryPtr OrderLines::itemQuery(const Value &klijent, const std::string &dokId)
     // The table's oid column is among its columns: "select *" brings it.
     query->Query = std::string("select s.dokstav as rbr, a.orgsifra as sifra, a.naziv::char(15) as naziv,"
                                " a.naziv as pnaziv, a.jm, s.kol, s.cena, s.iznos, s.oid")
-                   + CrLf + "from (select * from kasa_stav where kid=$KLIJENT and dokid=$DOKID #OID) s" + CrLf
-                   + "left outer join artikli a on a.sifra=s.sifra" + CrLf + "order by dokstav;" + CrLf;
+                   + text::CrLf + "from (select * from kasa_stav where kid=$KLIJENT and dokid=$DOKID #OID) s" + text::CrLf
+                   + "left outer join artikli a on a.sifra=s.sifra" + text::CrLf + "order by dokstav;" + text::CrLf;
     query->set("Klijent", klijent);
     query->set("DokId", dokId);
     return query;

@@ -6,6 +6,7 @@
 #include "app/appsys.h"
 #include "waiter/order_lines.h"
 #include "waiter/till_documents.h"
+#include "core/text_utils.h"
 
 namespace kelvora {
 
@@ -14,17 +15,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
 constexpr int TicketWidth = 30;
-
-std::string trimmed(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
 
 // Blanks on both sides to the ticket's width, the odd one on the right.
 std::string centred(std::string_view text)
@@ -63,7 +54,7 @@ std::string orderTicketText(std::string_view dokId, const std::vector<TicketLine
                             std::string_view time)
 {
     std::string text;
-    const auto line = [&text](const std::string &content) { text += content + CrLf; };
+    const auto line = [&text](const std::string &content) { text += content + text::CrLf; };
 
     line(centred("Porudzbina " + formatDocumentKey(dokId)));
     line(dashes());
@@ -77,7 +68,7 @@ std::string orderTicketText(std::string_view dokId, const std::vector<TicketLine
     line(dashes());
     line("   SVEGA:           " + formatNumber(iznos, "999,999.99"));
     line("");
-    line(centred(trimmed(ime) + " " + trimmed(prezime)));
+    line(centred(std::string(trimBlanks(ime)) + " " + std::string(trimBlanks(prezime))));
     line("");
     line(centred("* dobili ste porudzbinu *"));
     line(centred("* sacekajte fiskalni racun *"));
@@ -109,8 +100,8 @@ TQueryPtr orderHeaderQuery(std::string_view dokId, const Value &reon, const Valu
     query->Query =
         std::string("insert into kasa_dok (kid,objekat,vd,broj,magacin,tip,kasir,reon,sto,iznos,pl_got,pl_cek,pl_kre,"
                     "pl_ost,stt_fp)")
-        + CrLf + "values ($KLIJENT,$OBJEKAT,$VD,$BROJ,$MAGACIN,$TIP,$KASIR,$REON,$STO,$IZNOS,$GOT,$CEK,$KRE,$OST,$FP);"
-        + CrLf;
+        + text::CrLf + "values ($KLIJENT,$OBJEKAT,$VD,$BROJ,$MAGACIN,$TIP,$KASIR,$REON,$STO,$IZNOS,$GOT,$CEK,$KRE,$OST,$FP);"
+        + text::CrLf;
     query->set("Klijent", pos->get("Kli_Sifra"));
     query->set("Objekat", pos->get("Pos_Sifra"));
     query->set("Vd", std::string(VdPorudzbina));

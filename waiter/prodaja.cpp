@@ -21,8 +21,9 @@
 #include "waiter/kasa_browse.h"
 #include "waiter/order_lines.h"
 #include "waiter/order_ticket.h"
-#include "waiter/quick_panels.h"
+#include "station/quick_panels.h"
 #include "waiter/till_documents.h"
+#include "core/text_utils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -98,14 +99,6 @@ gui::TIcon *makeIcon(QWidget *parent, QPoint pos, int number)
     auto *icon = new gui::TIcon(parent, pos, QSize(48, 48));
     icon->setIconNumber(number);
     return icon;
-}
-
-std::string trimmed(const std::string &text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 void setText(QLabel *label, const std::string &cp852Text)
@@ -436,7 +429,7 @@ void TProdaja::OnFormLoad()
     setText(LblSto, InpParam->get("Sto").toDisplay());
     setText(LblStoIznos, formatNumber(InpParam->get("Iznos").toNumber(), TableAmountPicture));
     const TTypePtr usr = SysUsr();
-    setText(LblKonobar, trimmed(usr->get("Ime").toText()) + " " + trimmed(usr->get("Prezime").toText()));
+    setText(LblKonobar, std::string(trimBlanks(usr->get("Ime").toText())) + " " + std::string(trimBlanks(usr->get("Prezime").toText())));
     setText(LblRacun, formatDocumentKey(DokId));
     // The lines' Create has summed the rows stored under the key.
     SetIznos(GetIznos());
@@ -482,7 +475,7 @@ void TProdaja::ArtSelect(const Value &tillCode)
 {
     // A button whose article the catalogue no longer holds names nothing: said
     // at once, not a press that does nothing.
-    if (trimmed(tillCode.toText()).empty()) {
+    if (std::string(trimBlanks(tillCode.toText())).empty()) {
         EdtPretraga->SetData("");
         PRODAJASTOP(this);
         keepSearchFocus();
@@ -508,7 +501,7 @@ void TProdaja::PretragaKeyClick(int key)
 {
     if (key != gui::key::Enter || !m_lines)
         return;
-    const std::string typed = trimmed(EdtPretraga->GetData());
+    const std::string typed = std::string(trimBlanks(EdtPretraga->GetData()));
     if (typed.empty())
         return;
     switch (m_lines->TakeSearchLine(typed, Chooser)) {

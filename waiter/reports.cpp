@@ -7,6 +7,7 @@
 #include "core/number_picture.h"
 #include "app/appsys.h"
 #include "waiter/ticket_text.h"
+#include "core/text_utils.h"
 
 #include <string_view>
 
@@ -18,7 +19,7 @@ namespace kelvora {
 namespace {
 
 using ticket::centred;
-using ticket::Eol;
+using text::CrLf;
 using ticket::rule;
 
 // Which receipts a statement covers.
@@ -238,11 +239,11 @@ bool readWaiterSection(std::string &lines)
         for (res->GoTop(); !res->Eof(); res->Skip()) {
             const std::string name =
                 ticket::fullName(res->Get(Value("ime")).toText(), res->Get(Value("prezime")).toText());
-            lines += rule('-') + Eol;
-            lines += ticket::fitted(name, 20) + " " + formatNumber(res->Get(Value("izn")).toNumber(), "999999.99") + Eol;
+            lines += rule('-') + text::CrLf;
+            lines += ticket::fitted(name, 20) + " " + formatNumber(res->Get(Value("izn")).toNumber(), "999999.99") + text::CrLf;
             lines += " " + formatNumber(res->Get(Value("got")).toNumber(), "999999.99") + " "
                      + formatNumber(res->Get(Value("cek")).toNumber(), "999999.99") + " "
-                     + formatNumber(res->Get(Value("kre")).toNumber(), "999999.99") + Eol;
+                     + formatNumber(res->Get(Value("kre")).toNumber(), "999999.99") + text::CrLf;
         }
     }
     dravlink::PGCLOSE(res);
@@ -253,11 +254,11 @@ std::string sumsSection(const WaiterReport &report)
 {
     const char *const picture = "999,999,999.99";
     std::string lines;
-    lines += "GOTOVINA        " + formatNumber(report.got, picture) + Eol;
-    lines += "CEK             " + formatNumber(report.cek, picture) + Eol;
-    lines += "KARTICA         " + formatNumber(report.kre, picture) + Eol;
-    lines += rule('-') + Eol;
-    lines += "UKUPNO          " + formatNumber(report.iznos, picture) + Eol;
+    lines += "GOTOVINA        " + formatNumber(report.got, picture) + text::CrLf;
+    lines += "CEK             " + formatNumber(report.cek, picture) + text::CrLf;
+    lines += "KARTICA         " + formatNumber(report.kre, picture) + text::CrLf;
+    lines += rule('-') + text::CrLf;
+    lines += "UKUPNO          " + formatNumber(report.iznos, picture) + text::CrLf;
     return lines;
 }
 
@@ -290,7 +291,7 @@ WaiterReport storeArticleReport(std::string_view kind, Receipts receipts, Articl
 // A section's title centred over a rule.
 std::string heading(std::string_view title, char c = '=')
 {
-    return centred(title) + Eol + rule(c) + Eol;
+    return centred(title) + text::CrLf + rule(c) + text::CrLf;
 }
 
 // The date of the 'FD' row that is `offset` rows older than the newest; the empty
@@ -330,13 +331,13 @@ WaiterReport makeInterimCut()
         return report;
 
     std::string &text = report.text;
-    text += centred("PRESEK STANJA KONOBARA") + Eol;
+    text += centred("PRESEK STANJA KONOBARA") + text::CrLf;
     text += heading(ticket::waiterName());
     text += ticket::nowLine();
-    text += Eol;
+    text += text::CrLf;
     text += heading("IZVESTAJ ARTIKALA");
     text += articles.lines;
-    text += Eol;
+    text += text::CrLf;
     text += heading("IZVESTAJ IZNOSA");
     text += sumsSection(report);
     return report;
@@ -354,14 +355,14 @@ WaiterReport makeDailyReport()
     std::string &text = report.text;
     text += heading("DNEVNI IZVESTAJ");
     text += ticket::nowLine();
-    text += Eol;
+    text += text::CrLf;
     text += heading("IZVESTAJ ARTIKALA");
     text += articles.lines;
-    text += Eol;
+    text += text::CrLf;
     text += heading("IZVESTAJ KONOBARA");
-    text += std::string("  GOTOVINA       CEK   KARTICA") + Eol;
+    text += std::string("  GOTOVINA       CEK   KARTICA") + text::CrLf;
     text += waiters;
-    text += Eol;
+    text += text::CrLf;
     text += heading("IZVESTAJ IZNOSA");
     text += sumsSection(report);
     return report;
@@ -382,9 +383,9 @@ WaiterReport makeFiscalInterimRow(bool withArticleTicket)
     std::string &text = report.text;
     text += heading("IZVESTAJ ARTIKALA FP", '-');
     text += ticket::nowLine();
-    text += rule('=') + Eol;
+    text += rule('=') + text::CrLf;
     text += articles.lines;
-    text += rule('=') + Eol;
+    text += rule('=') + text::CrLf;
     return report;
 }
 

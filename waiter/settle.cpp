@@ -12,6 +12,7 @@
 #include "app/appsys.h"
 #include "waiter/ticket_text.h"
 #include "waiter/till_documents.h"
+#include "core/text_utils.h"
 
 #include <string_view>
 
@@ -22,7 +23,7 @@ namespace kelvora {
 
 namespace {
 
-using ticket::Eol;
+using text::CrLf;
 
 std::string setting(const char *name)
 {
@@ -114,7 +115,7 @@ std::string callPorudzbina(const PorudzbinaArgs &args)
     query->SetNoIVar("OST", args.ost);
     query->SetNoIVar("LISTA", porudzbinaList(args.keys));
     query->SetNoIVar("FP", args.fp);
-    return ticket::trimmed(dravlink::PGGET(Value(query)).toText());
+    return std::string(trimBlanks(dravlink::PGGET(Value(query)).toText()));
 }
 
 PorudzbinaArgs settlementArgs(const TableRef &table, const OrderPick &orders, const TType &placanje,
@@ -124,7 +125,7 @@ PorudzbinaArgs settlementArgs(const TableRef &table, const OrderPick &orders, co
     args.klijent = setting("Kli_Sifra");
     args.objekat = setting("Pos_Sifra");
     args.table = table;
-    args.konobar = ticket::trimmed(SysUsr()->get("Sifra").toText());
+    args.konobar = std::string(trimBlanks(SysUsr()->get("Sifra").toText()));
     args.got = placanje.GetNoIVar("Got").toNumber();
     args.cek = placanje.GetNoIVar("Cek").toNumber();
     args.kre = placanje.GetNoIVar("Kre").toNumber();
@@ -145,8 +146,8 @@ std::string settleOrders(const TableRef &table, const OrderPick &orders, const T
 std::string finalBillText(const std::string &receiptKey)
 {
     const Value klijent = SysPos()->get("Kli_Sifra");
-    std::string text = ticket::centred("KONACNI OBRACUN " + formatDocumentKey(receiptKey)) + Eol;
-    text += ticket::rule('-') + Eol;
+    std::string text = ticket::centred("KONACNI OBRACUN " + formatDocumentKey(receiptKey)) + text::CrLf;
+    text += ticket::rule('-') + text::CrLf;
 
     TQueryPtr orders = TQuery::New();
     orders->Query = "select broj, datum::time::char(8) as vreme, iznos\r\n"
@@ -158,13 +159,13 @@ std::string finalBillText(const std::string &receiptKey)
     if (dravlink::TResultPtr res = dravlink::PGUSE(Value(orders))) {
         for (res->GoTop(); !res->Eof(); res->Skip()) {
             text += "  " + res->Get(Value("broj")).toText() + " " + res->Get(Value("vreme")).toText() + " "
-                    + formatNumber(res->Get(Value("iznos")).toNumber(), "999,999.99") + Eol;
+                    + formatNumber(res->Get(Value("iznos")).toNumber(), "999,999.99") + text::CrLf;
         }
         dravlink::PGCLOSE(res);
     }
-    text += ticket::rule('-') + Eol;
+    text += ticket::rule('-') + text::CrLf;
     text += ticket::nowLine();
-    text += ticket::rule('-') + Eol;
+    text += ticket::rule('-') + text::CrLf;
 
     TQueryPtr items = TQuery::New();
     items->Query = "select s.dokstav as rbr, a.naziv as pnaziv, s.kol, s.cena, s.iznos\r\n"
@@ -178,21 +179,21 @@ std::string finalBillText(const std::string &receiptKey)
         for (res->GoTop(); !res->Eof(); res->Skip()) {
             const Decimal iznos = res->Get(Value("iznos")).toNumber();
             text += formatNumber(res->Get(Value("rbr")).toNumber(), "99") + " "
-                    + ticket::rtrimmed(res->Get(Value("pnaziv")).toText()).substr(0, 27) + Eol;
+                    + ticket::rtrimmed(res->Get(Value("pnaziv")).toText()).substr(0, 27) + text::CrLf;
             text += "   " + formatNumber(res->Get(Value("kol")).toNumber(), "99.999") + "x"
                     + formatNumber(res->Get(Value("cena")).toNumber(), "99,999.99") + "="
-                    + formatNumber(iznos, "999,999.99") + Eol;
+                    + formatNumber(iznos, "999,999.99") + text::CrLf;
             total += iznos;
         }
         dravlink::PGCLOSE(res);
     }
-    text += ticket::rule('-') + Eol;
-    text += "   SVEGA:           " + formatNumber(total, "999,999.99") + Eol;
-    text += Eol;
-    text += ticket::centred(ticket::waiterName()) + Eol;
-    text += Eol;
-    text += ticket::centred("* dobili ste porudzbinu *") + Eol;
-    text += ticket::centred("* sacekajte fiskalni racun *") + Eol;
+    text += ticket::rule('-') + text::CrLf;
+    text += "   SVEGA:           " + formatNumber(total, "999,999.99") + text::CrLf;
+    text += text::CrLf;
+    text += ticket::centred(ticket::waiterName()) + text::CrLf;
+    text += text::CrLf;
+    text += ticket::centred("* dobili ste porudzbinu *") + text::CrLf;
+    text += ticket::centred("* sacekajte fiskalni racun *") + text::CrLf;
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "gui/colors.h"
 #include "gui/keys.h"
 #include "core/number_picture.h"
+#include "core/text_utils.h"
 
 using dravlink::Decimal;
 using dravlink::Value;
@@ -14,19 +15,11 @@ namespace {
 
 constexpr size_t RecordSize = 5;
 
-std::string trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 } // namespace
 
 std::string TableStates::stateOf(std::string_view konobar, std::string_view waiter)
 {
-    if (trimmed(konobar).empty())
+    if (std::string(trimBlanks(konobar)).empty())
         return std::string(tablestate::Free);
     // Tables are held under the first two characters of a user code.
     if (konobar.substr(0, 2) == waiter.substr(0, 2))
@@ -53,7 +46,7 @@ bool TableStates::selectable(std::string_view state)
 std::string TableStates::caption(int64_t sifra, int64_t porudzbina, const Decimal &iznos)
 {
     return "Sto:" + NTRIM(Decimal(sifra)) + " Por:" + NTRIM(Decimal(porudzbina)) + "\r\n"
-           + trimmed(formatNumber(iznos, "999,999.99"));
+           + std::string(trimBlanks(formatNumber(iznos, "999,999.99")));
 }
 
 std::string TableStates::missingCaption(int64_t sifra)

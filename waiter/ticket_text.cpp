@@ -2,17 +2,9 @@
 
 #include "fiscal/nfprint.h"
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 namespace kelvora::ticket {
-
-std::string trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
 
 std::string rtrimmed(std::string_view text)
 {
@@ -45,7 +37,7 @@ std::string fitted(std::string_view text, size_t width)
 
 std::string fullName(std::string_view first, std::string_view last)
 {
-    return trimmed(first) + " " + trimmed(last);
+    return std::string(trimBlanks(first)) + " " + std::string(trimBlanks(last));
 }
 
 std::string waiterName()
@@ -56,7 +48,7 @@ std::string waiterName()
 std::string nowLine()
 {
     const ComputerTime now = computerTime();
-    return centred(now.date.toString() + " " + now.time) + Eol;
+    return centred(now.date.toString() + " " + now.time) + text::CrLf;
 }
 
 void print(QWidget *parent, const std::string &text)

@@ -12,10 +12,8 @@ class QWidget;
 namespace kelvora::ticket {
 
 inline constexpr size_t Width = 30;
-inline constexpr const char *Eol = "\r\n";
 
-// The text without the blanks around it; without those at its end.
-std::string trimmed(std::string_view text);
+// The text without the blanks at its end.
 std::string rtrimmed(std::string_view text);
 
 // Centred in the ticket's width; the odd blank goes to the right, a longer text is cut.
@@ -29,7 +27,7 @@ std::string fitted(std::string_view text, size_t width);
 std::string fullName(std::string_view first, std::string_view last);
 // The logged-in waiter's name (SysUsr).
 std::string waiterName();
-// The computer's date and time, centred: a whole line, Eol included.
+// The computer's date and time, centred: a whole line, CR LF included.
 std::string nowLine();
 
 // Prints the text on the ticket printer of the settings.

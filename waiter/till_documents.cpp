@@ -4,6 +4,7 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 namespace kelvora {
 
@@ -11,8 +12,6 @@ using dravlink::Decimal;
 using dravlink::Value;
 
 namespace {
-
-const char *const CrLf = "\r\n";
 
 // A key the database gives, as text; Nil when the statement failed, "" when the
 // kind has used up its numbers.
@@ -68,7 +67,7 @@ NewDocumentKey nextDocumentKey(const Value &klijent, const Value &objekat, std::
 {
     TQueryPtr query = TQuery::New();
     query->Query = std::string("select coalesce(funkcije.take_document_key('kasa_dok',$KLIJENT,$OBJEKAT,$VD),'');")
-                   + CrLf;
+                   + text::CrLf;
     query->set("KLIJENT", klijent);
     query->set("OBJEKAT", objekat);
     query->set("VD", std::string(vd));
@@ -83,10 +82,10 @@ NewOrderKey orderKeyResult(const NewDocumentKey &taken)
         result.key = taken.key;
         break;
     case DocumentKeyFailure::NotRead:
-        result.message = std::string("Broj porudzbine nije procitan !") + CrLf + "Porudzbina nije otvorena.";
+        result.message = std::string("Broj porudzbine nije procitan !") + text::CrLf + "Porudzbina nije otvorena.";
         break;
     case DocumentKeyFailure::Exhausted:
-        result.message = std::string("Brojevi porudzbina su potroseni !") + CrLf + "Porudzbina nije otvorena.";
+        result.message = std::string("Brojevi porudzbina su potroseni !") + text::CrLf + "Porudzbina nije otvorena.";
         break;
     }
     return result;
@@ -96,7 +95,7 @@ NewOrderKey openOrderKey(const Value &reon, const Value &sto)
 {
     const TTypePtr pos = SysPos();
     TQueryPtr query = TQuery::New();
-    query->Query = std::string("select coalesce(funkcije.open_order($KLIJENT,$OBJEKAT,$REON,$STO,$KASIR),'');") + CrLf;
+    query->Query = std::string("select coalesce(funkcije.open_order($KLIJENT,$OBJEKAT,$REON,$STO,$KASIR),'');") + text::CrLf;
     query->set("KLIJENT", pos->get("Kli_Sifra"));
     query->set("OBJEKAT", pos->get("Pos_Sifra"));
     query->set("REON", reon);
@@ -108,7 +107,7 @@ NewOrderKey openOrderKey(const Value &reon, const Value &sto)
 bool holdOrder(std::string_view dokId)
 {
     TQueryPtr query = TQuery::New();
-    query->Query = std::string("select funkcije.hold_order($KLIJENT,$DOKID);") + CrLf;
+    query->Query = std::string("select funkcije.hold_order($KLIJENT,$DOKID);") + text::CrLf;
     query->set("KLIJENT", SysPos()->get("Kli_Sifra"));
     query->set("DOKID", std::string(dokId));
     return dravlink::PGGET(Value(query)).toBool();
@@ -117,7 +116,7 @@ bool holdOrder(std::string_view dokId)
 void releaseOrder(std::string_view dokId)
 {
     TQueryPtr query = TQuery::New();
-    query->Query = std::string("select funkcije.release_order($KLIJENT,$DOKID);") + CrLf;
+    query->Query = std::string("select funkcije.release_order($KLIJENT,$DOKID);") + text::CrLf;
     query->set("KLIJENT", SysPos()->get("Kli_Sifra"));
     query->set("DOKID", std::string(dokId));
     dravlink::PGEXEC(Value(query));

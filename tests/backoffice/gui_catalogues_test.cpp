@@ -8,7 +8,7 @@
 #include "backoffice_session.h"
 #include "grid/dialog_edit.h"
 #include "gui/edit_string.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 using namespace kelvora;
 using dravlink::Value;

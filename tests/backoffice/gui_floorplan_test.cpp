@@ -11,7 +11,7 @@
 #include "gui/edit_string.h"
 #include "gui/geometry.h"
 #include "gui/image.h"
-#include "waiter/konobar.h"
+#include "station/area_page.h"
 
 #include <QDir>
 #include <QFile>

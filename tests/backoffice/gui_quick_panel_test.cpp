@@ -14,7 +14,7 @@
 #include "gui/edit_string.h"
 #include "gui/image.h"
 #include "gui/img_button.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "gui/edit_string.h"
 #include "gui/keys.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 using namespace kelvora;
 using kelvora::test::BackOfficeSession;

@@ -14,7 +14,7 @@
 #include "gui/progbar.h"
 #include "gui/scripted_prompt.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QApplication>
 
@@ -185,7 +185,7 @@ TEST_F(GuiFpArtikliScreen, OpensEmptyWithoutAskingTheDevice)
     EXPECT_EQ(fp.reads, 0);
     const std::vector<std::string> captions = {cp852("Učitaj"), cp852("Obriši"), cp852("Obriši sve"),
                                                "Dodaj test artikal", "Izvezi"};
-    const std::vector<shell::PushButton *> buttons = {screen.BtnUcitaj, screen.BtnBrisi, screen.BtnBrisiSve,
+    const std::vector<gui::PushButton *> buttons = {screen.BtnUcitaj, screen.BtnBrisi, screen.BtnBrisiSve,
                                                       screen.BtnTest, screen.BtnIzvezi};
     for (size_t i = 0; i < buttons.size(); ++i)
         EXPECT_EQ(buttons[i]->text(), gui::cp852ToQString(captions[i]));

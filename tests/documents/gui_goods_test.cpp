@@ -22,7 +22,7 @@
 #include "gui/keys.h"
 #include "gui/scripted_prompt.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "waiter/settle_test_session.h"
 #include "documents_test_support.h"
 

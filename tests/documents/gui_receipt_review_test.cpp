@@ -17,7 +17,7 @@
 #include "gui/keys.h"
 #include "gui/text.h"
 #include "gui/time_edit.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "waiter/settle.h"
 #include "waiter/settle_test_session.h"
 #include "documents_test_support.h"

@@ -189,7 +189,7 @@ TEST_F(PostavkaTest, CaptionsFollowTheBoxesWhoeverChangesThem)
     runEditor([](TPostavka &e) {
         const struct
         {
-            shell::CheckBox *box;
+            gui::CheckBox *box;
             const char *ticked;
             const char *notTicked;
         } boxes[] = {{e.ChkPosPers, "Prisutna", ""},

@@ -24,7 +24,7 @@
 #include "gui/keys.h"
 #include "gui/scripted_prompt.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "waiter/settle_test_session.h"
 
 #include <QApplication>
@@ -88,7 +88,7 @@ void whenShown(std::function<void(T &)> action, int timeoutMs = 8000)
     timer->start();
 }
 
-std::string caption(const shell::Label *label)
+std::string caption(const gui::Label *label)
 {
     return label->caption();
 }

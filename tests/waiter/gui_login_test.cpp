@@ -9,7 +9,7 @@
 #include "gui/image.h"
 #include "gui/keys.h"
 #include "gui/text.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 #include "waiter/settle_test_session.h"
 
 #include <QApplication>

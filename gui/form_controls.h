@@ -1,6 +1,6 @@
 #pragma once
 
-// The platform's plain controls as the shell's windows use them: static texts, pictures
+// The platform's plain controls as the program's windows use them: static texts, pictures
 // and separators, check boxes, push buttons and spin buttons. Each is made with its parent,
 // bottom-left position and size, and shown by Create (gui/control.h). Texts are program
 // text (CP852).
@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-namespace kelvora::shell {
+namespace kelvora::gui {
 
 // A static text: the label of the control to its right.
 class Label : public QLabel, public gui::Control
@@ -77,4 +77,4 @@ public:
     dravlink::Value GetData() const;
 };
 
-} // namespace kelvora::shell
+} // namespace kelvora::gui

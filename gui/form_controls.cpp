@@ -1,10 +1,10 @@
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include "gui/text.h"
 
 #include <QSignalBlocker>
 
-namespace kelvora::shell {
+namespace kelvora::gui {
 
 Label::Label(QWidget *parent, QPoint pos, QSize size, const std::string &caption)
     : QLabel(parent), Control(this, pos, size)
@@ -92,4 +92,4 @@ dravlink::Value SpinButton::GetData() const
     return dravlink::Value(value());
 }
 
-} // namespace kelvora::shell
+} // namespace kelvora::gui

@@ -1,4 +1,4 @@
-#include "waiter/quick_panels.h"
+#include "station/quick_panels.h"
 
 #include "core/text_utils.h"
 #include "dravlink/literals.h"
@@ -9,8 +9,6 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
-
 // Horizontal step between buttons and vertical step between rows.
 constexpr int ColumnStep = 88;
 constexpr int RowStep = 48;
@@ -18,14 +16,6 @@ constexpr int Margin = 4;
 // Lower edge of the top row in a tab page and in the article panel.
 constexpr int GroupTopRowY = 108;
 constexpr int ArticleTopRowY = 244;
-
-std::string trimmed(const std::string &text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::string slotKey(char letter, int column, int row)
 {
@@ -71,17 +61,17 @@ std::string groupCaption(const Value &key, const Value &name)
 TQueryPtr groupQuery()
 {
     TQueryPtr query = TQuery::New();
-    query->Query = std::string("select sifra, naziv, encode(slika,'hex') as slika") + CrLf + "from podgrupa" + CrLf
-                   + "order by sifra;" + CrLf;
+    query->Query = std::string("select sifra, naziv, encode(slika,'hex') as slika") + text::CrLf + "from podgrupa" + text::CrLf
+                   + "order by sifra;" + text::CrLf;
     return query;
 }
 
 TQueryPtr groupArticlesQuery(const Value &grupa)
 {
     TQueryPtr query = TQuery::New();
-    query->Query = std::string("select g.sifra, a.orgsifra as id, a.naziv, encode(g.slika,'hex') as slika") + CrLf
-                   + "from (select * from subgrupa where podgrupa=$GRUPA) g" + CrLf
-                   + "left outer join artikli a on a.sifra=g.artikal" + CrLf + "order by g.sifra;" + CrLf;
+    query->Query = std::string("select g.sifra, a.orgsifra as id, a.naziv, encode(g.slika,'hex') as slika") + text::CrLf
+                   + "from (select * from subgrupa where podgrupa=$GRUPA) g" + text::CrLf
+                   + "left outer join artikli a on a.sifra=g.artikal" + text::CrLf + "order by g.sifra;" + text::CrLf;
     query->set("Grupa", grupa);
     return query;
 }
@@ -100,7 +90,7 @@ std::vector<QuickButton> groupButtons(dravlink::DataSet &groups, char tab)
             b.column = column;
             b.row = row;
             b.pos = groupButtonPos(column, row);
-            b.caption = trimmed(cellText(groups, "naziv"));
+            b.caption = std::string(trimBlanks(cellText(groups, "naziv")));
             b.picture = dravlink::PGDECODE(cellText(groups, "slika"));
             b.id = Value(key);
             b.shown = true;
@@ -122,7 +112,7 @@ std::vector<QuickButton> articleSlots(dravlink::DataSet &articles)
             b.row = row;
             b.pos = articleButtonPos(column, row);
             if (articles.Seek(Value(b.key))) {
-                b.caption = trimmed(cellText(articles, "naziv"));
+                b.caption = std::string(trimBlanks(cellText(articles, "naziv")));
                 b.picture = dravlink::PGDECODE(cellText(articles, "slika"));
                 b.id = articles.Get(Value("id"));
                 b.shown = true;

@@ -1,7 +1,7 @@
 // The quick panels' layout: slot keys, button places, the caption bar, and
 // which rows of podgrupa and subgrupa end up on which button.
 
-#include "waiter/quick_panels.h"
+#include "station/quick_panels.h"
 
 #include "core/thash.h"
 

@@ -1,6 +1,6 @@
-// How a typed code reads as a number, and bytes as a bytea parameter.
+// How a typed log-in code reads as a number.
 
-#include "backoffice/bound_statement.h"
+#include "station/code_login.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,4 @@ TEST(CodeNumber, ReadsTheLeadingDigitsAsANumber)
     };
     for (const auto &[typed, number] : cases)
         EXPECT_EQ(codeNumber(typed), number) << "'" << typed << "'";
-}
-
-TEST(ByteaParameter, WritesHexInputForm)
-{
-    EXPECT_EQ(byteaParameter(""), "\\x");
-    EXPECT_EQ(byteaParameter(std::string("\x00\x1f\xff", 3)), "\\x001fff");
 }
