@@ -4,7 +4,7 @@
 #include "gui/fonts.h"
 #include "gui/geometry.h"
 #include "gui/prompt.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -62,20 +62,20 @@ TFpProvera::TFpProvera(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(ow
     TxtDetalji->setGeometry(4, 248, 632, 150);
     TxtDetalji->setReadOnly(true);
     const QSize button{150, 40};
-    BtnRucno = new shell::PushButton(this, {4, 404}, button, "Odstampan rucno");
-    BtnPonovo = new shell::PushButton(this, {162, 404}, button, "Izdat ponovo");
-    BtnOtpis = new shell::PushButton(this, {320, 404}, button, "Otpisan");
-    BtnIzlaz = new shell::PushButton(this, {486, 404}, button, "Izlaz");
-    BtnRucno->Activate = [this](shell::PushButton &) {
+    BtnRucno = new gui::PushButton(this, {4, 404}, button, "Odstampan rucno");
+    BtnPonovo = new gui::PushButton(this, {162, 404}, button, "Izdat ponovo");
+    BtnOtpis = new gui::PushButton(this, {320, 404}, button, "Otpisan");
+    BtnIzlaz = new gui::PushButton(this, {486, 404}, button, "Izlaz");
+    BtnRucno->Activate = [this](gui::PushButton &) {
         Settle(FpSettlement::PrintedByHand);
     };
-    BtnPonovo->Activate = [this](shell::PushButton &) {
+    BtnPonovo->Activate = [this](gui::PushButton &) {
         Settle(FpSettlement::IssuedAgain);
     };
-    BtnOtpis->Activate = [this](shell::PushButton &) {
+    BtnOtpis->Activate = [this](gui::PushButton &) {
         Settle(FpSettlement::WrittenOff);
     };
-    BtnIzlaz->Activate = [this](shell::PushButton &) { setModalResult(2); };
+    BtnIzlaz->Activate = [this](gui::PushButton &) { setModalResult(2); };
     QObject::connect(LstRacuni, &QListWidget::currentRowChanged, this, [this](int) { showChosen(); });
     Refresh();
 }
@@ -97,7 +97,7 @@ void TFpProvera::showChosen()
     const bool chosen = row >= 0 && row < static_cast<int>(m_receipts.size());
     TxtDetalji->setPlainText(chosen ? QString::fromStdString(fpCheckingDetails(m_receipts[row]))
                                     : QStringLiteral("Nema racuna za proveru."));
-    for (shell::PushButton *button : {BtnRucno, BtnPonovo, BtnOtpis})
+    for (gui::PushButton *button : {BtnRucno, BtnPonovo, BtnOtpis})
         button->setEnabled(chosen);
 }
 

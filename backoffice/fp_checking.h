@@ -18,7 +18,7 @@
 class QListWidget;
 class QPlainTextEdit;
 
-namespace kelvora::shell {
+namespace kelvora::gui {
 class PushButton;
 }
 
@@ -38,10 +38,10 @@ public:
 
     QListWidget *LstRacuni = nullptr;
     QPlainTextEdit *TxtDetalji = nullptr;
-    shell::PushButton *BtnRucno = nullptr;
-    shell::PushButton *BtnPonovo = nullptr;
-    shell::PushButton *BtnOtpis = nullptr;
-    shell::PushButton *BtnIzlaz = nullptr;
+    gui::PushButton *BtnRucno = nullptr;
+    gui::PushButton *BtnPonovo = nullptr;
+    gui::PushButton *BtnOtpis = nullptr;
+    gui::PushButton *BtnIzlaz = nullptr;
 
     // Reads the list again.
     void Refresh();

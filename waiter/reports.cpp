@@ -139,7 +139,7 @@ std::string reportArticleLine(const std::string &sifra, const std::string &naziv
     const std::string quantity = reportQuantity(kol);
     // A quantity wider than its four places takes them from the name: the line keeps its width.
     const size_t nameWidth = 18 - std::min<size_t>(18, quantity.size() - 4);
-    return sifra + " " + ticket::rtrimmed(naziv).substr(0, nameWidth) + " " + quantity + Eol;
+    return sifra + " " + ticket::rtrimmed(naziv).substr(0, nameWidth) + " " + quantity + text::CrLf;
 }
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "backoffice/fp_checking.h"
 #include "backoffice_session.h"
-#include "shell/form_controls.h"
+#include "gui/form_controls.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
