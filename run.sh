@@ -6,7 +6,7 @@ source "$(dirname "$0")/scripts/common.sh"
 BUILD="${KELVORA_BUILD_DIR:-$KELVORA_ROOT/build}"
 install_packages
 # The program alone: tests and benchmarks are test.sh's.
-KELVORA_BUILD_TARGETS="${KELVORA_BUILD_TARGETS:-kelvora dravlink}" build_tree "$BUILD"
+KELVORA_BUILD_TARGETS="${KELVORA_BUILD_TARGETS:-kelvora dravlink}" build_tree "$BUILD" -DKELVORA_KILL_POINTS=OFF
 
 STATE="${XDG_DATA_HOME:-$HOME/.local/share}/kelvora"
 mkdir -p "$STATE"

@@ -5,7 +5,8 @@ source "$(dirname "$0")/scripts/common.sh"
 
 BUILD="${KELVORA_BUILD_DIR:-$KELVORA_ROOT/build}"
 install_packages
-build_tree "$BUILD"
+# A test build: the recovery tests' kill points are compiled in.
+build_tree "$BUILD" -DKELVORA_KILL_POINTS=ON
 
 PGTEST="$BUILD/pgtest"
 rm -rf "$PGTEST"
