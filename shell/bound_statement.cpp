@@ -39,17 +39,9 @@ bool execBound(const std::string &sql, const std::vector<BoundParameter> &parame
         formats.clear();
     }
     dravlink::host::setPgReady(false);
-    bool ok = db->execParams(sql, static_cast<int>(parameters.size()), types, values, lengths, formats, 0);
-    if (!ok) {
-        dravlink::host::messageBox("Exec", db->errorMessage() + "\r\nQUERY: " + sql);
-    } else {
-        const std::string message = db->Result->resultErrorMessage();
-        if (message.find_first_not_of(" \t\r\n") != std::string::npos) {
-            ok = false;
-            dravlink::host::messageBox("Result:" + std::to_string(db->Result->resultStatus()),
-                                       message + "\r\nQUERY:" + sql);
-        }
-    }
+    const bool ok = db->report(db->execParams(sql, static_cast<int>(parameters.size()), types, values, lengths,
+                                              formats, 0),
+                               sql);
     dravlink::PGCLOSE(db->Result);
     db->Result.reset();
     dravlink::host::setPgReady(true);

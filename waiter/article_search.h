@@ -69,7 +69,8 @@ Article articleFromRow(dravlink::Object &row);
 
 enum class LookupOutcome {
     NoSearch,  // the line names nothing to look for
-    NotFound,  // no article (also when the statement failed): the screen raises the alarm
+    NotFound,  // no article: the screen raises the alarm
+    Failed,    // the statement failed (shown already, e.g. a lost connection): no alarm
     Cancelled, // several articles and the pick list was cancelled
     Taken,     // `article` holds the article
 };

@@ -56,17 +56,8 @@ std::string leadingDigits(std::string_view text)
 bool runLogInStatement(const dravlink::TDravlinkPtr &db, const std::string &code)
 {
     dravlink::host::setPgReady(false);
-    bool ok = db->execParams(LogInStatement, 1, {}, {std::optional<std::string>(code)}, {}, {}, 0);
-    if (!ok) {
-        dravlink::host::messageBox("Exec", db->errorMessage() + "\r\nQUERY: " + LogInStatement);
-    } else {
-        const std::string message = db->Result->resultErrorMessage();
-        if (message.find_first_not_of(" \t\r\n") != std::string::npos) {
-            ok = false;
-            dravlink::host::messageBox("Result:" + std::to_string(db->Result->resultStatus()),
-                                       message + "\r\nQUERY:" + LogInStatement);
-        }
-    }
+    const bool ok = db->report(
+        db->execParams(LogInStatement, 1, {}, {std::optional<std::string>(code)}, {}, {}, 0), LogInStatement);
     dravlink::host::setPgReady(true);
     return ok;
 }

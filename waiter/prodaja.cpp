@@ -511,6 +511,7 @@ void TProdaja::PretragaKeyClick(int key)
         gui::postKeyCode(Brw, gui::key::CtrlPgDn);
         break;
     case SearchLineResult::NoSearch:
+    case SearchLineResult::Failed:
     case SearchLineResult::Cancelled:
     case SearchLineResult::Refused:
         break;
