@@ -9,6 +9,7 @@
 #include "shell/bound_statement.h"
 #include "shell/connection_settings.h"
 #include "shell/master_sync.h"
+#include "shell/remote_connect.h"
 
 #include <optional>
 #include <vector>
@@ -60,6 +61,7 @@ bool masterLinkWanted()
 
 void DBESYS()
 {
+    removeLeftoverPasswordFiles();
     setOPg(dravlink::TDravlink::New());
 }
 
