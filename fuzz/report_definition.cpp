@@ -10,10 +10,11 @@
 
 namespace {
 
+// The page's own markup: "<", or the firm's header and stamp marks ("[ firma ]" too).
 bool hasMarkup(const std::string &page)
 {
-    return page.find('<') != std::string::npos || page.find("[firma") != std::string::npos
-           || page.find("[pecat") != std::string::npos;
+    return page.find('<') != std::string::npos || page.find("firma") != std::string::npos
+           || page.find("pecat") != std::string::npos;
 }
 
 } // namespace
