@@ -6,8 +6,7 @@ source "$(dirname "$0")/scripts/common.sh"
 BUILD="${KELVORA_BUILD_DIR:-$KELVORA_ROOT/build}"
 install_packages build run
 # The program alone, configured without the tests: they and their packages are test.sh's.
-cmake -S "$KELVORA_ROOT" -B "$BUILD" -G Ninja -DKELVORA_TESTS=OFF >/dev/null
-KELVORA_BUILD_TARGETS="${KELVORA_BUILD_TARGETS:-kelvora dravlink}" build_tree "$BUILD"
+KELVORA_BUILD_TARGETS="${KELVORA_BUILD_TARGETS:-kelvora dravlink}" build_tree "$BUILD" -DKELVORA_TESTS=OFF -DKELVORA_KILL_POINTS=OFF
 
 STATE="${XDG_DATA_HOME:-$HOME/.local/share}/kelvora"
 mkdir -p "$STATE"

@@ -5,9 +5,9 @@ source "$(dirname "$0")/scripts/common.sh"
 
 BUILD="${KELVORA_BUILD_DIR:-$KELVORA_ROOT/build}"
 install_packages build run test sanitize
-# The tree may have been configured without the tests by run.sh.
-cmake -S "$KELVORA_ROOT" -B "$BUILD" -G Ninja -DKELVORA_TESTS=ON >/dev/null
-build_tree "$BUILD"
+# The tree may have been configured without the tests by run.sh; a test build has the
+# recovery tests' kill points compiled in.
+build_tree "$BUILD" -DKELVORA_TESTS=ON -DKELVORA_KILL_POINTS=ON
 
 PGTEST="$BUILD/pgtest"
 rm -rf "$PGTEST"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <sstream>
 
 namespace kelvora {
@@ -135,6 +136,37 @@ std::string htmlEscaped(const std::string &cp852Text)
     return out;
 }
 
+// The decimals of a number picture, the digits after the last ":" of a placeholder
+// ("{cena:2}"); no value when there is no picture or it asks for more decimals than a
+// number has.
+std::optional<int> pictureDecimals(const std::string &placeholder, size_t colon)
+{
+    const std::string digits = placeholder.substr(colon + 1);
+    if (!allDigits(digits))
+        return std::nullopt;
+    int decimals = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), decimals);
+    if (ec != std::errc() || end != digits.data() + digits.size() || decimals > dravlink::Decimal::MaxScale)
+        return std::nullopt;
+    return decimals;
+}
+
+// The first placeholder of a page whose number picture cannot be shown; "" when none.
+std::string badPicture(const std::string &page)
+{
+    for (size_t open = page.find('{'); open != std::string::npos; open = page.find('{', open + 1)) {
+        const size_t close = page.find('}', open);
+        if (close == std::string::npos)
+            break;
+        const std::string placeholder = trim(page.substr(open + 1, close - open - 1));
+        const size_t colon = placeholder.rfind(':');
+        if (colon != std::string::npos && allDigits(placeholder.substr(colon + 1))
+            && !pictureDecimals(placeholder, colon))
+            return page.substr(open, close - open + 1);
+    }
+    return {};
+}
+
 bool isSet(const std::string &value)
 {
     const std::string t = trim(value);
@@ -203,8 +235,12 @@ private:
     std::string field(const std::string &placeholder, const Row *row) const
     {
         const size_t colon = placeholder.rfind(':');
-        if (colon != std::string::npos && allDigits(placeholder.substr(colon + 1)))
-            return htmlEscaped(formatReportNumber(lookup(placeholder.substr(0, colon), row), std::stoi(placeholder.substr(colon + 1))));
+        if (colon != std::string::npos && allDigits(placeholder.substr(colon + 1))) {
+            // The parser refuses a picture it cannot show; here it only shows the value as it is.
+            const std::optional<int> decimals = pictureDecimals(placeholder, colon);
+            const std::string value = lookup(placeholder.substr(0, colon), row);
+            return htmlEscaped(decimals ? formatReportNumber(value, *decimals) : value);
+        }
         std::string value = lookup(placeholder, row);
         value.erase(value.find_last_not_of(' ') + 1);
         return htmlEscaped(value);
@@ -379,6 +415,10 @@ std::optional<ReportDefinition> parseReportDefinition(const std::string &text, s
             if (word == "data") {
                 def.data.push_back({lower(name), body});
             } else {
+                const std::string bad = badPicture(body);
+                if (!bad.empty())
+                    return fail("neispravan broj decimala u \"" + bad + "\" (najvise "
+                                + std::to_string(dravlink::Decimal::MaxScale) + ").");
                 def.page = body;
                 hasPage = true;
             }

@@ -47,7 +47,11 @@ TResultPtr execBound(const std::string &sql, const std::vector<BoundParameter> &
     bool ok = db->execParams(sql, static_cast<int>(parameters.size()), types, values, lengths, formats, 0);
     TResultPtr result = db->Result;
     db->Result.reset();
-    if (!ok || !result) {
+    if (db->lastStatementLost()) {
+        // The lost-session box, once, without the statement.
+        db->report(ok, sql);
+        ok = false;
+    } else if (!ok || !result) {
         host::messageBox("Exec", primaryLine(db->errorMessage()) + "\r\nQUERY: " + sql);
         ok = false;
     } else {

@@ -7,7 +7,7 @@ namespace dravlink {
 
 // Every client function the library calls, resolved once per load.
 #define DRAVLINK_PQ_FUNCTIONS(X)                                                         \
-    X(PQconnectdb) X(PQconnectStart) X(PQsetdbLogin) X(PQstatus) X(PQfinish) X(PQreset)  \
+    X(PQconnectdb) X(PQconnectdbParams) X(PQconnectStart) X(PQsetdbLogin) X(PQstatus) X(PQfinish) X(PQreset)  \
     X(PQdb) X(PQuser) X(PQpass) X(PQhost) X(PQport) X(PQoptions) X(PQerrorMessage)       \
     X(PQbackendPID) X(PQserverVersion) X(PQexec) X(PQexecParams) X(PQescapeString)       \
     X(PQescapeByteaConn) X(PQescapeBytea) X(PQunescapeBytea) X(PQmakeEmptyPGresult)      \
@@ -93,6 +93,12 @@ std::string _XBPPGDEREF(const void *address)
 pg_conn *PQCONNECTDB(PqLibrary *h, const char *conninfo)
 {
     DRAVLINK_CALL(PQconnectdb, nullptr, conninfo);
+}
+
+pg_conn *PQCONNECTDBPARAMS(PqLibrary *h, const char *const *keywords, const char *const *values,
+                           int expandDbname)
+{
+    DRAVLINK_CALL(PQconnectdbParams, nullptr, keywords, values, expandDbname);
 }
 
 pg_conn *PQCONNECTSTART(PqLibrary *h, const char *conninfo)

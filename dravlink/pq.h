@@ -55,6 +55,10 @@ std::string _XBPPGDEREF(const void *address);
 
 // Connection and statements.
 pg_conn *PQCONNECTDB(PqLibrary *h, const char *conninfo);
+// Keywords and values as two arrays ended by a null pointer: no connection text is made,
+// so a password travels only in memory.
+pg_conn *PQCONNECTDBPARAMS(PqLibrary *h, const char *const *keywords, const char *const *values,
+                           int expandDbname);
 pg_conn *PQCONNECTSTART(PqLibrary *h, const char *conninfo);
 pg_conn *PQSETDBLOGIN(PqLibrary *h, const char *host, const char *port, const char *options,
                       const char *tty, const char *dbName, const char *login, const char *pwd);

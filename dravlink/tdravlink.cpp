@@ -158,18 +158,44 @@ TDravlink &TDravlink::init()
     return *this;
 }
 
-bool TDravlink::connect(const std::string &connInfo)
+bool TDravlink::loadForConnect()
 {
     m_sessionSettings.clear();
     // A session still open is closed first, so that none is left behind.
     finish();
     m_connected = false;
+    m_lastLost = false;
     m_handle = PqLibrary::load();
     Types.clear();
     Tables.clear();
-    if (!m_handle)
+    return m_handle != nullptr;
+}
+
+bool TDravlink::connect(const std::string &connInfo)
+{
+    if (!loadForConnect())
         return false;
-    m_conn = PQCONNECTDB(m_handle.get(), connInfo.c_str());
+    return opened(PQCONNECTDB(m_handle.get(), connInfo.c_str()));
+}
+
+bool TDravlink::connectParams(const std::vector<std::pair<std::string, std::string>> &keywords)
+{
+    if (!loadForConnect())
+        return false;
+    std::vector<const char *> names, values;
+    for (const auto &[keyword, value] : keywords) {
+        names.push_back(keyword.c_str());
+        values.push_back(value.c_str());
+    }
+    names.push_back(nullptr);
+    values.push_back(nullptr);
+    // No dbname expansion: every value is taken as it stands, never read as a connection text.
+    return opened(PQCONNECTDBPARAMS(m_handle.get(), names.data(), values.data(), 0));
+}
+
+bool TDravlink::opened(pg_conn *conn)
+{
+    m_conn = conn;
     if (PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK) {
         finish();
         return false;
@@ -289,28 +315,66 @@ bool TDravlink::run(const std::string &sql, bool single)
     pg_result *res = single ? PQEXECPARAMS(m_handle.get(), m_conn, sql.c_str(), 0, nullptr, nullptr, nullptr,
                                            nullptr, 0)
                             : PQEXEC(m_handle.get(), m_conn, sql.c_str());
-    bool ok = true;
-    std::string lostNote;
-    if (lost()) {
-        lostNote = reconnect() ? "\r\nVeza sa bazom je bila prekinuta i ponovo je uspostavljena: ponovite radnju."
-                               : "\r\nVeza sa bazom je prekinuta: ponovite radnju kada server ponovo proradi.";
-    }
-    if (!res) {
-        ok = false;
-        host::messageBox("Exec", maskPasswords(errorMessage() + "\r\nQUERY: " + sql) + lostNote);
-    } else {
-        Result = wrap(res);
-        std::string message = Result->resultErrorMessage();
-        if (hasText(message)) {
-            ok = false;
-            host::messageBox("Result:" + std::to_string(Result->resultStatus()),
-                             maskPasswords(message + "\r\nQUERY:" + sql) + lostNote);
-        } else if (isSessionSetting(sql)) {
-            m_sessionSettings.push_back(sql);
-        }
-    }
+    const bool ok = report(take(res), sql);
+    if (ok && isSessionSetting(sql))
+        m_sessionSettings.push_back(sql);
     host::setPgReady(true);
     return ok;
+}
+
+bool TDravlink::sessionLost(pg_result *res) const
+{
+    if (!m_connected)
+        return false;
+    if (!res || PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK)
+        return true;
+    // The server ends the session with a connection exception (class 08) or an operator
+    // intervention (57P: shut down, restarted, session ended), as a fatal error; the same
+    // classes as an ordinary error are about another connection (dblink) and leave ours.
+    const std::string state = _XBPPGDEREF(PQRESULTERRORFIELD(m_handle.get(), res, PG_DIAG_SQLSTATE));
+    if (!state.starts_with("08") && !state.starts_with("57P"))
+        return false;
+    std::string severity = _XBPPGDEREF(PQRESULTERRORFIELD(m_handle.get(), res, PG_DIAG_SEVERITY_NONLOCALIZED));
+    if (severity.empty())
+        severity = _XBPPGDEREF(PQRESULTERRORFIELD(m_handle.get(), res, PG_DIAG_SEVERITY));
+    return severity == "FATAL" || severity == "PANIC";
+}
+
+bool TDravlink::take(pg_result *res)
+{
+    const bool lostNow = sessionLost(res);
+    // Reconnected before anything is shown; the reconnect hooks may run statements of
+    // their own, so this statement's outcome is set after them.
+    const bool back = lostNow && reconnect();
+    Result = res ? wrap(res) : nullptr;
+    m_lastLost = lostNow;
+    m_lastReconnected = back;
+    return res != nullptr;
+}
+
+bool TDravlink::report(bool gotResult, const std::string &sql)
+{
+    if (m_lastLost) {
+        // The waiter repeats the action; neither the statement nor the client library's
+        // own text means anything to the one who sees this.
+        host::messageBox("Paznja", m_lastReconnected
+                                       ? "Veza sa bazom podataka je bila prekinuta i ponovo je uspostavljena.\r\n"
+                                         "Poslednja radnja nije izvrsena: ponovite radnju."
+                                       : "Veza sa bazom podataka je prekinuta.\r\n"
+                                         "Poslednja radnja nije izvrsena: ponovite radnju kada server ponovo proradi.");
+        return false;
+    }
+    if (!gotResult) {
+        host::messageBox("Exec", maskPasswords(errorMessage() + "\r\nQUERY: " + sql));
+        return false;
+    }
+    const std::string message = Result->resultErrorMessage();
+    if (hasText(message)) {
+        host::messageBox("Result:" + std::to_string(Result->resultStatus()),
+                         maskPasswords(message + "\r\nQUERY:" + sql));
+        return false;
+    }
+    return true;
 }
 
 bool TDravlink::execParams(const std::string &command, int nParams,
@@ -320,6 +384,8 @@ bool TDravlink::execParams(const std::string &command, int nParams,
                            const std::vector<int> &paramFormats, int resultFormat)
 {
     Result.reset();
+    if (lost())
+        reconnect();
     std::vector<const char *> values;
     values.reserve(paramValues.size());
     for (const auto &v : paramValues)
@@ -330,10 +396,7 @@ bool TDravlink::execParams(const std::string &command, int nParams,
                                   paramLengths.empty() ? nullptr : paramLengths.data(),
                                   paramFormats.empty() ? nullptr : paramFormats.data(),
                                   resultFormat);
-    if (!res)
-        return false;
-    Result = wrap(res);
-    return true;
+    return take(res);
 }
 
 std::string TDravlink::escapeString(const std::string &text)

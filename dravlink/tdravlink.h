@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dravlink {
@@ -51,6 +52,9 @@ public:
     // Loads the client library and opens the session; true when it is open. A refused
     // connection is finished and forgotten; no message is shown.
     bool connect(const std::string &connInfo);
+    // The same with keyword/value pairs handed to the client library as they are: a
+    // password given so stays in memory, in no text and no file.
+    bool connectParams(const std::vector<std::pair<std::string, std::string>> &keywords);
     bool setdbLogin(const std::string &host, const std::string &port, const std::string &options,
                     const std::string &tty, const std::string &dbName, const std::string &login,
                     const std::string &password);
@@ -58,9 +62,13 @@ public:
     bool reset();
     // Opens the lost session again (the server restarted), runs the session's "set"
     // statements again and calls the reconnect hooks; false while the server is away.
-    // exec does this on its own: a statement that failed on a lost connection is shown
-    // with a note to repeat it, and the next statement runs on the new session.
+    // exec and execParams do this on their own, before anything is shown: a statement
+    // that met a lost session (no result, or the server's fatal connection exception or
+    // operator intervention) is shown as one box asking to repeat the action, and the
+    // next statement runs on the new session.
     bool reconnect();
+    // True when the last statement (exec or execParams) failed because the session was lost.
+    bool lastStatementLost() const { return m_lastLost; }
     // True when the session was open and the connection has broken.
     bool lost() const;
     // Called after every successful reconnect (to take session locks again); the id
@@ -76,11 +84,15 @@ public:
     // the server refuses a text that holds more than one statement.
     bool execSingle(const std::string &sql);
     // Parameters as the client library takes them; an empty vector passes null, an absent
-    // value passes a SQL NULL. Shows nothing; true when a result came back.
+    // value passes a SQL NULL. Shows nothing; true when a result came back. report()
+    // shows its failure as exec would.
     bool execParams(const std::string &command, int nParams, const std::vector<unsigned int> &paramTypes,
                     const std::vector<std::optional<std::string>> &paramValues,
                     const std::vector<int> &paramLengths, const std::vector<int> &paramFormats,
                     int resultFormat);
+    // Shows the failure of the statement just run as exec does (the lost-session box,
+    // "Exec" or "Result:<status>"); true when it succeeded and nothing was shown.
+    bool report(bool gotResult, const std::string &sql);
     std::string escapeString(const std::string &text);
     std::string escapeByteaConn(const std::string &bytes);
     std::string escapeBytea(const std::string &bytes);
@@ -137,6 +149,13 @@ public:
 
 private:
     bool run(const std::string &sql, bool single);
+    bool loadForConnect();
+    // Takes the client connection just made: open, or finished and forgotten.
+    bool opened(pg_conn *conn);
+    bool sessionLost(pg_result *res) const;
+    // Keeps a statement's result in Result and reconnects a lost session; true when a
+    // result came back.
+    bool take(pg_result *res);
     TResultPtr wrap(pg_result *result);
     std::shared_ptr<TDravlink> self();
     // Finishes the client connection, if any, and forgets it.
@@ -147,6 +166,8 @@ private:
     PqHandle m_handle;
     pg_conn *m_conn = nullptr;
     bool m_connected = false;
+    bool m_lastLost = false;
+    bool m_lastReconnected = false;
     std::vector<std::string> m_sessionSettings;
     std::vector<std::pair<int, std::function<void()>>> m_reconnectHooks;
     int m_lastHookId = 0;

@@ -44,11 +44,17 @@ TBusyBox *DeviceWaitBox::box() const
     return m_box && m_box->Busy() ? m_box.get() : nullptr;
 }
 
+bool DeviceWaitBox::onGuiThread()
+{
+    return qApp && QThread::currentThread() == qApp->thread();
+}
+
 void DeviceWaitBox::waiting(const std::string &what, long long elapsedMs)
 {
-    // Only the GUI thread has windows to keep painted; a wait started from an
-    // event handled meanwhile just waits.
-    if (m_inside || !qApp || QThread::currentThread() != qApp->thread())
+    // Only the GUI thread has windows to keep painted, and only it may touch the box's
+    // members: the thread is checked first. A wait started from an event handled
+    // meanwhile just waits.
+    if (!onGuiThread() || m_inside)
         return;
     m_inside = true;
     if (!m_filtering) {
@@ -71,7 +77,7 @@ void DeviceWaitBox::waiting(const std::string &what, long long elapsedMs)
 
 void DeviceWaitBox::waitEnded()
 {
-    if (m_inside || !qApp || QThread::currentThread() != qApp->thread())
+    if (!onGuiThread() || m_inside)
         return;
     if (m_filtering) {
         qApp->removeEventFilter(this);
@@ -96,12 +102,17 @@ bool DeviceWaitBox::eventFilter(QObject *watched, QEvent *event)
 ScopedDeviceWaitBox::ScopedDeviceWaitBox()
     : m_previous(platform::deviceWaitHook())
 {
+    Q_ASSERT(DeviceWaitBox::onGuiThread());
     platform::setDeviceWaitHook(&m_box);
 }
 
 ScopedDeviceWaitBox::~ScopedDeviceWaitBox()
 {
-    platform::setDeviceWaitHook(m_previous);
+    // On the GUI thread, the only one the hook is told on, no wait holds the hook now;
+    // a hook installed after this one stays.
+    Q_ASSERT(DeviceWaitBox::onGuiThread());
+    if (platform::deviceWaitHook() == &m_box)
+        platform::setDeviceWaitHook(m_previous);
 }
 
 } // namespace kelvora::gui

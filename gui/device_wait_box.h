@@ -37,6 +37,8 @@ public:
     TBusyBox *box() const;
     // The text of a wait of `elapsedMs` for `what` (CP852).
     static std::string boxText(const std::string &what, long long elapsedMs);
+    // The box runs on the GUI thread only; on any other thread it does nothing.
+    static bool onGuiThread();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,7 +52,7 @@ private:
 };
 
 // Installs a DeviceWaitBox for the life of the object and puts the previous
-// hook back.
+// hook back. Made and destroyed on the GUI thread.
 class ScopedDeviceWaitBox
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "gui/control.h"
 #include "gui/geometry.h"
+#include "gui/quit_request.h"
 #include "platform/clock.h"
 
 #include <QApplication>
@@ -147,11 +148,19 @@ int ModalForm::runModal(QWidget *focus, const std::function<void()> &showWindow)
 
     m_modalResult = 0;
     m_isModal = true;
+    // A program asked to end runs no screen, and a screen running then ends cancelled.
+    if (quitRequested())
+        endRun(2);
     if (!m_ended) {
         QEventLoop loop;
         m_loop = &loop;
         loop.exec();
         m_loop = nullptr;
+        if (!m_ended) {
+            // Left by the application's exit, not by the screen.
+            requestQuit();
+            endRun(2);
+        }
     }
     if (m_modalResult != m_endResult)
         m_modalResult = m_endResult;

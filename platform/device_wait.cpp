@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <atomic>
+#include <thread>
 #include <utility>
 
 namespace kelvora::platform {
@@ -10,6 +11,7 @@ namespace kelvora::platform {
 namespace {
 
 std::atomic<DeviceWaitHook *> installedHook{nullptr};
+std::atomic<std::thread::id> hookThread{};
 
 // The wait in progress on this thread: device waits run on the thread that
 // talks to the device, and only that thread's waits are told.
@@ -31,11 +33,15 @@ DeviceWaitHook::~DeviceWaitHook() = default;
 
 void setDeviceWaitHook(DeviceWaitHook *hook)
 {
+    // Only the owning thread ever reads the hook, so the pair never tears for a caller.
+    hookThread.store(std::this_thread::get_id());
     installedHook.store(hook);
 }
 
 DeviceWaitHook *deviceWaitHook()
 {
+    if (hookThread.load() != std::this_thread::get_id())
+        return nullptr;
     return installedHook.load();
 }
 

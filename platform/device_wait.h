@@ -32,8 +32,12 @@ public:
 };
 
 // Installs the hook for the whole program; nullptr removes it. The caller keeps
-// ownership and must remove it before it goes away.
+// ownership and must remove it before it goes away. The hook belongs to the thread
+// that installs it (the GUI thread, which alone has windows to keep painted): only
+// waits on that thread tell it, so it never runs on another thread, and the thread
+// that installed it may put it back or remove it at any time.
 void setDeviceWaitHook(DeviceWaitHook *hook);
+// The hook, on the thread that installed it; nullptr on any other thread.
 DeviceWaitHook *deviceWaitHook();
 
 // What a wait is said to be for when nobody named it.

@@ -1,5 +1,7 @@
 #include "platform/kill_point.h"
 
+#if KELVORA_KILL_POINTS
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -63,3 +65,5 @@ void killPoint(const char *step)
 }
 
 } // namespace kelvora::platform
+
+#endif

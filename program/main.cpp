@@ -17,6 +17,7 @@
 #include "gui/device_wait_box.h"
 #include "gui/geometry.h"
 #include "gui/prompt.h"
+#include "gui/quit_request.h"
 #include "gui/widget_language.h"
 #include "app/appsys.h"
 #include "shell/main_procedure.h"
@@ -48,6 +49,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("kelvora"));
     // The screens run modal loops of their own; closing a box is never the end of the run.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A quit request (the session, SIGTERM) ends every screen and so the program.
+    kelvora::gui::QuitWatch quitWatch;
     kelvora::gui::installWidgetTranslations();
     // Every window, its title bar included, stays whole on a small screen.
     kelvora::gui::WindowsOnScreen windowsOnScreen;

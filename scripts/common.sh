@@ -43,9 +43,11 @@ install_packages() {
     fi
 }
 
+# build_tree <dir> [cmake options...]
 build_tree() {
     local dir="$1"
-    cmake -S "$KELVORA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    shift
+    cmake -S "$KELVORA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     # KELVORA_BUILD_TARGETS limits the build to some targets (for work on one module).
     if [ -n "${KELVORA_BUILD_TARGETS:-}" ]; then
         cmake --build "$dir" -j "${KELVORA_JOBS:-$(nproc)}" --target $KELVORA_BUILD_TARGETS
@@ -55,10 +57,11 @@ build_tree() {
 }
 
 # sanitize_configure <dir>: the second build, with clang, AddressSanitizer,
-# UndefinedBehaviorSanitizer and the fuzz targets (CMake options KELVORA_SANITIZE, KELVORA_FUZZ).
+# UndefinedBehaviorSanitizer and the fuzz targets (CMake options KELVORA_SANITIZE, KELVORA_FUZZ),
+# a test build: with the kill points of the recovery tests.
 sanitize_configure() {
     cmake -S "$KELVORA_ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER=clang++ -DKELVORA_FUZZ=ON >/dev/null
+        -DCMAKE_CXX_COMPILER=clang++ -DKELVORA_FUZZ=ON -DKELVORA_KILL_POINTS=ON >/dev/null
 }
 
 # Commands of the cluster run as the user "postgres" when we are root.

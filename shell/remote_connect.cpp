@@ -3,10 +3,9 @@
 #include "app/appsys.h"
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"
-#include "shell/connection_settings.h"
 
 #include <QDir>
-#include <QTemporaryFile>
+#include <QStringList>
 
 namespace kelvora {
 
@@ -27,37 +26,28 @@ std::string setting(const char *name)
     return trimmed(SysPos()->get(name).toText());
 }
 
-// One field of a password file line: ":" and "\" escaped.
-std::string passfileField(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == ':' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 bool connectPrivately(const dravlink::TDravlinkPtr &db,
                       const std::vector<std::pair<std::string, std::string>> &keywords,
                       const std::string &password)
 {
-    std::string connInfo;
-    for (const auto &[keyword, value] : keywords)
-        connInfo += keyword + "=" + conninfoValue(value) + " ";
-    if (password.empty() || password.find_first_of("\r\n") != std::string::npos)
-        return db->connect(connInfo);
-    // QTemporaryFile makes the file readable by its owner only, under a unique name.
-    QTemporaryFile file(QDir::tempPath() + "/kelvora-XXXXXX.pass");
-    if (!file.open())
-        return false;
-    const std::string line = "*:*:*:*:" + passfileField(password) + "\n";
-    file.write(line.data(), qint64(line.size()));
-    file.flush();
-    return db->connect(connInfo + "passfile=" + conninfoValue(file.fileName().toStdString()));
+    std::vector<std::pair<std::string, std::string>> given = keywords;
+    if (!password.empty())
+        given.emplace_back("password", password);
+    return db->connectParams(given);
+}
+
+int removeLeftoverPasswordFiles()
+{
+    // Earlier versions wrote "kelvora-XXXXXX.pass" here; one killed while it connected
+    // left its file behind, with a password in clear.
+    QDir temp(QDir::tempPath());
+    int removed = 0;
+    const QStringList names = temp.entryList({QStringLiteral("kelvora-??????.pass")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        removed += temp.remove(name) ? 1 : 0;
+    return removed;
 }
 
 dravlink::TDravlinkPtr REMOTECONNECT()

@@ -12,12 +12,16 @@
 
 namespace kelvora {
 
-// Connects `db` with the keywords given (each value quoted) and the password, which
-// travels in a private password file of its own, removed once the connection is
-// made; an empty password is not given at all. True when the connection is open.
+// Connects `db` with the keywords given and the password, handed to the client library
+// as keyword/value pairs in memory (never in a connection text or a file); an empty
+// password is not given at all. True when the connection is open.
 bool connectPrivately(const dravlink::TDravlinkPtr &db,
                       const std::vector<std::pair<std::string, std::string>> &keywords,
                       const std::string &password);
+
+// Removes the password files that earlier versions left in the temporary folder
+// ("kelvora-XXXXXX.pass") when they were ended while connecting; how many it removed.
+int removeLeftoverPasswordFiles();
 
 // The master database of SysPos:Master_Host, Master_Db, Master_User, Master_Pass
 // (trimmed), port 5432, with the search path, date style, types and writable schemas

@@ -10,6 +10,7 @@
 #include "shell/connection_settings.h"
 #include "shell/master_sync.h"
 #include "core/text_utils.h"
+#include "shell/remote_connect.h"
 
 #include <optional>
 #include <vector>
@@ -53,6 +54,7 @@ bool masterLinkWanted()
 
 void DBESYS()
 {
+    removeLeftoverPasswordFiles();
     setOPg(dravlink::TDravlink::New());
 }
 

@@ -12,7 +12,8 @@
 
 namespace kelvora {
 
-// Makes oPg a new, unconnected connection. Runs after APPSYS and before MAIN.
+// Makes oPg a new, unconnected connection, after removing the password files earlier
+// versions may have left (removeLeftoverPasswordFiles). Runs after APPSYS and before MAIN.
 void DBESYS();
 
 // Connects oPg with the connection text and prepares the session. Without a connection

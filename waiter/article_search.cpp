@@ -172,7 +172,10 @@ ArticleLookup lookupArticle(const SearchText &search, const ArticleChooser &choo
     }
 
     const dravlink::TResultPtr rows = dravlink::PGUSE(Value(articleSearchQuery(search)));
-    if (!rows || !rows->exist()) {
+    if (!rows || rows->resultErrorMessage().find_first_not_of(" \t\r\n") != std::string::npos) {
+        // The database said nothing about the article: the failure has been shown.
+        lookup.outcome = LookupOutcome::Failed;
+    } else if (!rows->exist()) {
         lookup.outcome = LookupOutcome::NotFound;
     } else if (rows->rows() == 1) {
         lookup.outcome = LookupOutcome::Taken;

@@ -78,7 +78,8 @@ Article articleFromRow(dravlink::Object &row);
 
 enum class LookupOutcome {
     NoSearch,  // the line names nothing to look for
-    NotFound,  // no article (also when the statement failed, or the line is Invalid): the alarm
+    NotFound,  // no article (also when the line is Invalid): the alarm
+    Failed,    // the statement failed (shown already, e.g. a lost connection): no alarm
     Cancelled, // several articles and the pick list was cancelled
     Taken,     // `article` holds the article
 };

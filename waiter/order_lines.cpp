@@ -100,6 +100,8 @@ SearchLineResult OrderLines::TakeSearchLine(std::string_view line, const Article
         return SearchLineResult::NoSearch;
     case LookupOutcome::NotFound:
         return SearchLineResult::NotFound;
+    case LookupOutcome::Failed:
+        return SearchLineResult::Failed;
     case LookupOutcome::Cancelled:
         return SearchLineResult::Cancelled;
     case LookupOutcome::Taken:

@@ -25,6 +25,7 @@ dravlink::Decimal lineAmount(const dravlink::Decimal &quantity, const dravlink::
 enum class SearchLineResult {
     NoSearch,  // nothing to look for after the quantity: no line
     NotFound,  // no such article: the screen raises the invalid-article alarm
+    Failed,    // the lookup failed and has been shown (a lost connection): no line, no alarm
     Cancelled, // the pick list was cancelled: no line
     Refused,   // the database refused the line: the order is unchanged
     Appended,  // the line is the last, current row

@@ -17,6 +17,7 @@
 #include "gui/resources.h"
 #include "gui/text.h"
 #include "app/appsys.h"
+#include "gui/quit_request.h"
 #include "waiter/alarm.h"
 #include "waiter/kasa_browse.h"
 #include "waiter/order_lines.h"
@@ -512,6 +513,7 @@ void TProdaja::PretragaKeyClick(int key)
         gui::postKeyCode(Brw, gui::key::CtrlPgDn);
         break;
     case SearchLineResult::NoSearch:
+    case SearchLineResult::Failed:
     case SearchLineResult::Cancelled:
     case SearchLineResult::Refused:
         break;
@@ -643,7 +645,9 @@ ProdajaResult runProdaja(QWidget *owner, const OrderTable &table)
 
     OrderKeys keys(screen);
     qApp->installEventFilter(&keys);
-    while (screen.ModalResult() == 0)
+    // Also left when the program is asked to end: the order stays as its lines are
+    // stored, as after a power cut.
+    while (screen.ModalResult() == 0 && !gui::quitRequested())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     qApp->removeEventFilter(&keys);
     clock.stop();

@@ -56,6 +56,9 @@ TEST(ReportDefinition, RefusesMalformedDefinitions)
         {"run rm -rf /\npage\nend\n", "nepoznat red"},
         {"param X text\n", "nema stranu"},
         {"page\nend\npage\nend\n", "neispravna strana"},
+        // A picture longer than an int, or more decimals than a number has.
+        {"page\n<p>{x:99999999999}</p>\nend\n", "neispravan broj decimala u \"{x:99999999999}\""},
+        {"page\n[if a]{+s.c:21}[/if]\nend\n", "neispravan broj decimala"},
     };
     for (const auto &c : cases) {
         std::string error;
@@ -199,4 +202,13 @@ TEST(ReportDefinition, NumbersAreGroupedAndRounded)
                  {"100000", 2, "100,000.00"}};
     for (const auto &c : cases)
         EXPECT_EQ(formatReportNumber(c.text, c.decimals), c.shown) << c.text;
+}
+
+TEST(ReportDefinition, PictureOutsideTheNumberShowsTheValueAsItIs)
+{
+    // A page that was not read by the parser (its pictures unchecked) still renders.
+    ReportDefinition def;
+    def.page = "{$N:99999999999}|{$N:20}|{$N:0}";
+    const std::string page = renderReportPage(def, {{"N", std::string("1234.5")}}, {}, false, false);
+    EXPECT_EQ(page, "1234.5|1,234.50000000000000000000|1,235");
 }

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <functional>
+
 using namespace dravlink;
 
 namespace {
@@ -238,4 +240,48 @@ TEST_F(PgSession, LargeObjectFailuresAreShown)
     EXPECT_EQ(pg->LoUnLink(oid), 1);
     EXPECT_TRUE(pg->exec("commit;"));
     EXPECT_EQ(boxes->count(), 0u);
+}
+
+// The server ends the session (an administrator, a restart): the statement that meets it
+// comes back as an ordinary error result while the connection still looks good. It is
+// shown once, as a lost action, after the session is open again with its set-up; an
+// error of the same class about another connection (dblink) is an ordinary failure.
+TEST_F(PgSession, SessionEndedByTheServerIsReopenedBeforeTheBox)
+{
+    const struct
+    {
+        const char *how;
+        std::function<bool(TDravlink &)> statement;
+    } cases[] = {
+        {"exec", [](TDravlink &c) { return c.exec("select 1;"); }},
+        {"execParams", [](TDravlink &c) { return c.report(c.execParams("select 1;", 0, {}, {}, {}, {}, 0), "select 1;"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        boxes->clear();
+        const int pid = pg->backendPID();
+        TDravlinkPtr admin = TDravlink::New();
+        ASSERT_TRUE(admin->connect(db->conninfo()));
+        ASSERT_TRUE(admin->exec("select pg_terminate_backend(" + std::to_string(pid) + ");"));
+        admin->disconnect();
+
+        EXPECT_FALSE(c.statement(*pg));
+        EXPECT_TRUE(pg->lastStatementLost());
+        ASSERT_EQ(boxes->count(), 1u);
+        EXPECT_EQ(boxes->messages()[0].title, "Paznja");
+        EXPECT_NE(boxes->messages()[0].text.find("ponovite radnju"), std::string::npos);
+        EXPECT_EQ(boxes->messages()[0].text.find("QUERY"), std::string::npos);
+        EXPECT_EQ(boxes->messages()[0].text.find("terminating"), std::string::npos);
+        // Reopened before the box, with the session's date style.
+        EXPECT_NE(pg->backendPID(), pid);
+        EXPECT_EQ(PGGET(pg, Value("select (date '2024-03-05')::text;")), Value("05/03/2024"));
+        EXPECT_FALSE(pg->lastStatementLost());
+        EXPECT_EQ(boxes->count(), 1u);
+    }
+
+    boxes->clear();
+    EXPECT_FALSE(pg->exec("select dblink_connect('x', 'host=127.0.0.1 port=1 dbname=a');"));
+    EXPECT_FALSE(pg->lastStatementLost());
+    ASSERT_EQ(boxes->count(), 1u);
+    EXPECT_NE(boxes->messages()[0].title.find("Result:"), std::string::npos);
 }

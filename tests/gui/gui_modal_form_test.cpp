@@ -2,12 +2,16 @@
 
 #include "gui/edit_string.h"
 #include "gui/modal_form.h"
+#include "gui/quit_request.h"
 #include "platform/clock.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <csignal>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -262,4 +266,35 @@ TEST(GuiModalForm, TDialogFadesInStepByStep)
     EXPECT_TRUE(dialog.alphas.empty());
     EXPECT_EQ(clock.advancedMs(), 250);
     EXPECT_FALSE(watchdog.fired());
+}
+
+// A quit request (SIGTERM from a kiosk going down, or the quit event) ends the screen
+// that runs, as cancelled, and every screen opened after it at once, so the program's
+// chain of screens unwinds to its end.
+TEST(GuiModalForm, QuitRequestEndsTheRunningScreenAndEveryLaterOne)
+{
+    QuitWatch watch;
+    ModalWatchdog watchdog(20);
+    const std::function<void()> requests[] = {
+        [] { ::raise(SIGTERM); },
+        [] { QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit)); },
+    };
+    for (const auto &request : requests) {
+        SampleForm form;
+        form.Create();
+        whenModal([&request](QWidget *) { request(); });
+        EXPECT_EQ(form.ShowModal(), 2);
+        EXPECT_TRUE(quitRequested());
+
+        SampleForm later;
+        later.Create();
+        EXPECT_EQ(later.ShowModal(), 2);
+        EXPECT_FALSE(later.isVisible());
+
+        clearQuitRequest();
+        EXPECT_FALSE(quitRequested());
+        // Screens run again once the request is forgotten.
+        whenModal([](QWidget *modal) { static_cast<SampleForm *>(modal)->setModalResult(1); });
+        EXPECT_EQ(later.ShowModal(), 1);
+    }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -104,4 +105,25 @@ TEST(DeviceWaitSystemClock, ALongWaitIsToldBetweenItsSlices)
     EXPECT_LE(between, 3);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// The hook belongs to the thread that installed it: a wait on another thread waits
+// without telling it, so it never runs there.
+TEST_F(DeviceWaitTest, AWaitOnAnotherThreadNeverTellsTheHook)
+{
+    DeviceWaitHook *seen = &hook;
+    std::thread other([&seen] {
+        seen = deviceWaitHook();
+        DeviceWait wait("Druga nit");
+        DeviceWait::tick();
+    });
+    other.join();
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_TRUE(hook.calls.empty());
+    EXPECT_EQ(deviceWaitHook(), &hook);
+    {
+        DeviceWait wait("Ova nit");
+        DeviceWait::tick();
+    }
+    EXPECT_EQ(hook.calls.size(), 2u);
 }

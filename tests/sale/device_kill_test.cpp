@@ -9,6 +9,7 @@
 #include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
+#include "platform/kill_point.h"
 #include "waiter/settle.h"
 
 #include <QApplication>
@@ -56,6 +57,12 @@ protected:
 class SaleKill : public test::SaleDeviceSession
 {
 protected:
+    void SetUp() override
+    {
+        if (!KELVORA_KILL_POINTS)
+            GTEST_SKIP() << "a build without kill points (KELVORA_KILL_POINTS=OFF)";
+        test::SaleDeviceSession::SetUp();
+    }
 
     // Runs the program until it ends or dies at the step; its exit status.
     int runProgram(const std::string &step)

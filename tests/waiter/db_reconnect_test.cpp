@@ -114,6 +114,17 @@ protected:
 
 } // namespace
 
+// The box of a lost connection: one sentence for the waiter, no statement, no client
+// library text.
+void expectLostBox(const dravlink::host::MessageRecorder::Message &box, const char *says)
+{
+    EXPECT_EQ(box.title, "Paznja");
+    EXPECT_NE(box.text.find(says), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("ponovite radnju"), std::string::npos) << box.text;
+    for (const char *technical : {"QUERY", "select", "kasa_stav", "artikli", "closed", "connection", "FATAL"})
+        EXPECT_EQ(box.text.find(technical), std::string::npos) << technical << " in " << box.text;
+}
+
 TEST_F(ReconnectTest, AnOrderIsFinishedAfterTheServerRestarts)
 {
     const NewOrderKey key = openOrderKey(1, 2);
@@ -121,26 +132,28 @@ TEST_F(ReconnectTest, AnOrderIsFinishedAfterTheServerRestarts)
     OrderLines lines(key.key);
     lines.Create();
     ASSERT_EQ(lines.TakeSearchLine("2*1", nullptr), SearchLineResult::Appended);
+    ASSERT_EQ(lines.TakeSearchLine("5", nullptr), SearchLineResult::Appended);
     const int pid = pg->backendPID();
+    ASSERT_EQ(boxes->count(), 0u);
 
     ASSERT_TRUE(restart());
 
-    // The first statement meets the lost connection: it is reported with a note to repeat it.
-    const SearchLineResult first = lines.TakeSearchLine("3", nullptr);
-    if (first != SearchLineResult::Appended) {
-        ASSERT_GE(boxes->count(), 1u);
-        EXPECT_NE(boxes->messages().back().text.find("ponovo je uspostavljena"), std::string::npos)
-            << boxes->messages().back().text;
-        EXPECT_EQ(lines.TakeSearchLine("3", nullptr), SearchLineResult::Appended);
-    }
+    // The next action meets the lost connection: the program reconnects before it says
+    // anything, one box asks to repeat the action, and the search raises no alarm.
+    EXPECT_EQ(lines.TakeSearchLine("3", nullptr), SearchLineResult::Failed);
+    ASSERT_EQ(boxes->count(), 1u);
+    expectLostBox(boxes->messages()[0], "ponovo je uspostavljena");
     EXPECT_NE(pg->backendPID(), pid);
+
+    // Repeated, it works, and so does the rest of the order, without another box.
+    EXPECT_EQ(lines.TakeSearchLine("3", nullptr), SearchLineResult::Appended);
     // The new session is set up as the old one was.
     EXPECT_EQ(get("select current_user::text;"), Value("tovik"));
     EXPECT_EQ(get("select (date '2024-03-05')::text;"), Value("05/03/2024"));
-
     EXPECT_TRUE(lines.IncrPlus());
     ASSERT_TRUE(dravlink::PGEXEC(Value(orderHeaderQuery(key.key, 1, 2, lines.GetIznos()))));
-    EXPECT_EQ(get("select count(*) from kasa_stav where dokid='" + key.key + "';"), Value(2));
+    EXPECT_EQ(boxes->count(), 1u);
+    EXPECT_EQ(get("select count(*) from kasa_stav where dokid='" + key.key + "';"), Value(3));
     EXPECT_EQ(get("select iznos = (select sum(iznos) from kasa_stav where dokid='" + key.key
                   + "') from kasa_dok where dokid='" + key.key + "';"),
               Value(true));
@@ -153,8 +166,10 @@ TEST_F(ReconnectTest, WhileTheServerIsAwayStatementsFailAndThenWorkAgain)
     const size_t before = boxes->count();
     EXPECT_TRUE(get("select 1;").isNil());
     EXPECT_TRUE(get("select 1;").isNil());
+    // One box for each lost action.
     ASSERT_EQ(boxes->count(), before + 2);
-    EXPECT_NE(boxes->messages().back().text.find("Veza sa bazom je prekinuta"), std::string::npos);
+    expectLostBox(boxes->messages().back(), "kada server ponovo proradi");
     ASSERT_TRUE(start());
     EXPECT_EQ(get("select count(*) from artikli where naziv like 'Espresso%';"), Value(1));
+    EXPECT_EQ(boxes->count(), before + 2);
 }

@@ -13,6 +13,7 @@
 #include "gui/icon.h"
 #include "gui/img_button.h"
 #include "gui/keys.h"
+#include "gui/quit_request.h"
 #include "gui/scripted_prompt.h"
 #include "gui/text.h"
 #include "platform/clock.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -595,4 +597,34 @@ TEST_F(GuiProdaja, NoKeyNoScreen)
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_EQ(boxes.last().title, "Greska");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A quit request (the kiosk going down) while the order screen is open ends its loop:
+// the screen goes, its line stays stored as the waiter typed it, and the program ends.
+TEST_F(GuiProdaja, QuitRequestLeavesTheOrderScreen)
+{
+    gui::QuitWatch watch;
+    test::ModalWatchdog watchdog(30, [](const QString &what) {
+        ADD_FAILURE() << "the order screen still ran: " << what.toStdString();
+        endEverything();
+    });
+    std::string key;
+    test::whenModal([&key](QWidget *modal) {
+        auto *screen = dynamic_cast<TProdaja *>(modal);
+        if (!screen) {
+            ADD_FAILURE() << "the modal window is no order screen";
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowActive(screen));
+        key = screen->DokId;
+        type("2*1");
+        press(gui::key::Enter);
+        ::raise(SIGTERM);
+    });
+    const ProdajaResult result = runProdaja(nullptr, {1, 3, 0, Decimal(0)});
+    EXPECT_TRUE(gui::quitRequested());
+    EXPECT_EQ(result.ModalResult, 0);
+    EXPECT_FALSE(key.empty());
+    EXPECT_NE(stored(key), "");
+    gui::clearQuitRequest();
 }
