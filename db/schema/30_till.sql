@@ -27,18 +27,18 @@ create table kasa_dok (
     -- incomplete or unknown (the administrator must look). Empty for any other document.
     fp_stanje char(1) check (fp_stanje in ('C', 'U', 'O', 'S', 'G', 'N')),
     fp_promet numeric(15,2),
-    fp_pocetak timestamptz,
+    fp_pocetak timestamp,
     -- For 'N': what the device is known to hold and the message the user was given;
     -- fp_potvrda when the user confirmed that a device which cannot be asked holds no
     -- open receipt of it.
     fp_uredjaj text,
     fp_poruka text,
-    fp_potvrda timestamptz,
+    fp_potvrda timestamp,
     -- How the administrator settled an 'N' receipt: 'R' printed by hand, 'P' issued
     -- again, 'O' written off; by whom and when.
     fp_resenje char(1) check (fp_resenje in ('R', 'P', 'O')),
     fp_resio text,
-    fp_reseno timestamptz,
+    fp_reseno timestamp,
     stt_pers bool not null default false,
     -- Whole seconds: report periods are compared with times read back to the second.
     datum timestamp not null default date_trunc('second', localtimestamp),

@@ -37,7 +37,8 @@
 //   paper:CMD:READS     the paper runs out at this frame: it and every later
 //                       printing command (48, 52, 53, 56) are not done, every
 //                       answer reports paper out (status byte 2 bit 0), until
-//                       READS status queries (74) have answered so; then the
+//                       READS status queries (74, none when not given) have
+//                       answered so; then the
 //                       paper is in again
 
 #include "drivers/framed/frame_codec.h"
@@ -483,7 +484,7 @@ void handle(const std::string &frame)
     // the DP-25 the tax number and the memory number set).
     std::string status = isDp25() ? std::string("\0\0\0\0\x06\x1A", 6) : std::string("\0\0\0\0\0\x3A", 6);
     if (const Fault *f = findFault("paper", request.cmd); f && paperOutReads < 0)
-        paperOutReads = f->args.empty() ? 1 : std::atoi(f->args[0].c_str());
+        paperOutReads = f->args.empty() ? 0 : std::atoi(f->args[0].c_str());
     std::string data;
     if (paperOutReads >= 0) {
         status[2] = static_cast<char>(status[2] | 1);
