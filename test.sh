@@ -53,6 +53,9 @@ if [ "$SANITIZE" = 1 ]; then
     [ "$status" = 0 ] || exit "$status"
     cd "$SAN"
     # These tests wait on the database far more than they compute: twice as many at a time.
-    ctest --output-on-failure -j "$((2 * ${KELVORA_JOBS:-$(nproc)}))" --timeout 900 -L 'unit|db|device|e2e|fuzz' "$@"
+    # The fault matrices run the same receipt flow hundreds of times: once, in the first
+    # run, is enough; the flow's own tests run here too.
+    GTEST_FILTER="${GTEST_FILTER:--*FaultMatrix.*}" \
+        ctest --output-on-failure -j "$((2 * ${KELVORA_JOBS:-$(nproc)}))" --timeout 900 -L 'unit|db|device|e2e|fuzz' "$@"
 fi
 exit "$status"

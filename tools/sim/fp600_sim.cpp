@@ -34,12 +34,12 @@
 //   stray:CMD[:HEX]     bytes before the answer (default FF 00 41, as hex pairs)
 //   status:CMD:BYTE:HEX status byte BYTE of the answer (CMD "*": every answer)
 //   reply:CMD:DATA      answer with DATA instead of the command's own answer
+//   paper:CMD           out of paper at this frame alone: the command is not done
+//                       and the answer reports paper out (status byte 2 bit 0)
 //   paper:CMD:READS     the paper runs out at this frame: it and every later
 //                       printing command (48, 52, 53, 56) are not done, every
-//                       answer reports paper out (status byte 2 bit 0), until
-//                       READS status queries (74, none when not given) have
-//                       answered so; then the
-//                       paper is in again
+//                       answer reports paper out, until READS status queries
+//                       (74) have answered so; then the paper is in again
 
 #include "drivers/framed/frame_codec.h"
 #include "simbase/sim_base.h"
@@ -483,10 +483,15 @@ void handle(const std::string &frame)
     // Bits that tell a device in order: fiscal mode, formatted, tax rates set (and on
     // the DP-25 the tax number and the memory number set).
     std::string status = isDp25() ? std::string("\0\0\0\0\x06\x1A", 6) : std::string("\0\0\0\0\0\x3A", 6);
-    if (const Fault *f = findFault("paper", request.cmd); f && paperOutReads < 0)
-        paperOutReads = f->args.empty() ? 0 : std::atoi(f->args[0].c_str());
+    const Fault *paper = findFault("paper", request.cmd);
+    if (paper && !paper->args.empty() && paperOutReads < 0)
+        paperOutReads = std::atoi(paper->args[0].c_str());
     std::string data;
-    if (paperOutReads >= 0) {
+    if (paper && paper->args.empty()) {
+        // Out of paper for this frame alone: the command is not done.
+        status[2] = static_cast<char>(status[2] | 1);
+        logLine("PAPER " + std::to_string(request.cmd));
+    } else if (paperOutReads >= 0) {
         status[2] = static_cast<char>(status[2] | 1);
         if (request.cmd == 74 && paperOutReads-- == 0) {
             paperOutReads = -1;
