@@ -2,8 +2,8 @@
 // the program) on a bare X server of 800 x 600. Every window has a frame with a close
 // box there, and the windows stand whole on the screen, their frames included: the
 // settings editor (which only its close box ends), the log-in (which has the keyboard
-// focus), the order screen and the payment. The README's pictures of these screens
-// are made here.
+// focus), the order screen, the payment and the report viewer, which asks for more
+// than the screen. The README's pictures of these screens are made here.
 
 #include "support/test_database.h"
 #include "support/x_program.h"
@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -116,6 +117,19 @@ protected:
         }
     }
 
+    // The program's shown windows without a title: its open menus.
+    std::vector<std::string> untitledWindows()
+    {
+        const std::vector<std::string> titled = visibleWindows(".");
+        std::vector<std::string> untitled;
+        std::istringstream ids(kelvora::test::run("xdotool search --onlyvisible --classname '^kelvora$'").value_or(""));
+        for (std::string id; std::getline(ids, id);) {
+            if (!id.empty() && std::find(titled.begin(), titled.end(), id) == titled.end())
+                untitled.push_back(id);
+        }
+        return untitled;
+    }
+
     const QRect Screen{0, 0, 800, 600};
 };
 
@@ -156,7 +170,8 @@ TEST_F(KioskSession, TheSettingsEditorClosesByItsCloseBox)
 }
 
 // The waiter station on the kiosk: the log-in takes the code typed without a click;
-// the log-in, the order screen with its icons and the payment stand whole on the screen.
+// the log-in, the order screen with its icons, the payment and the recapitulation of
+// the day's receipts in the report viewer stand whole on the screen.
 TEST_F(KioskSession, AWaitersScreensStandWholeAndTheLogInTakesTheCodeTyped)
 {
     KELVORA_REQUIRE_DB();
@@ -203,4 +218,33 @@ TEST_F(KioskSession, AWaitersScreensStandWholeAndTheLogInTakesTheCodeTyped)
     ASSERT_FALSE(payment.empty()) << "no payment dialog; " << windowList();
     ASSERT_TRUE(waitForFocus(payment)) << windowList();
     ASSERT_NO_FATAL_FAILURE(expectWhole(payment, "e2e_kiosk_payment.png"));
+
+    // End pays it in cash: the fiscal receipt, and the final bill on the ticket printer.
+    ASSERT_TRUE(key("End"));
+    ASSERT_TRUE(waitForWindowGone("^Naplata ra")) << windowList();
+    const std::string bill = waitForWindow("^NfDokument$");
+    ASSERT_FALSE(bill.empty()) << "no final bill; " << windowList();
+    ASSERT_TRUE(waitForFocus(bill)) << windowList();
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(waitWhileRunning([&] { return db.query("select count(*) from kasa_dok where vd='255';") == "1"; },
+                                 10000))
+        << windowList();
+    ASSERT_TRUE(waitForFocus(panel)) << windowList();
+
+    // "Izdati računi" (104 x 32 at 132, 116 of the design, kept from the panel's
+    // bottom), the print icon of the review (32 x 32 at 656, 458 of its 800 x 500)
+    // and "Rekapitulacija": the report viewer, which opens at 900 x 1000, stands
+    // whole on the screen.
+    ASSERT_TRUE(click(panel, QPoint(184, area.height() - 132)));
+    const std::string review = waitForWindow("^Pregled ra");
+    ASSERT_FALSE(review.empty()) << "no receipt review; " << windowList();
+    ASSERT_TRUE(waitForFocus(review)) << windowList();
+    ASSERT_TRUE(click(review, QPoint(672, 26)));
+    ASSERT_TRUE(waitWhileRunning([&] { return !untitledWindows().empty(); }, 5000))
+        << "no print menu; " << windowList();
+    ASSERT_TRUE(key("Down Return"));
+    const std::string viewer = waitForWindow("^Rekapitulacija pazara$");
+    ASSERT_FALSE(viewer.empty()) << "no report viewer; " << windowList();
+    ASSERT_TRUE(waitForFocus(viewer)) << windowList();
+    ASSERT_NO_FATAL_FAILURE(expectWhole(viewer, "e2e_kiosk_report.png"));
 }
