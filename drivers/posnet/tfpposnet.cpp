@@ -581,9 +581,9 @@ std::optional<FpReceiptState> TFpPosNet::RacunInfo()
 Value TFpPosNet::RacunPlati(const Decimal &nAmount)
 {
     if (nAmount.isZero())
-        TrsExit();
+        printed([this] { return TrsExit(); });
     else
-        TrsEnd(Decimal(0), Decimal(0), Decimal(0));
+        printed([this] { return TrsEnd(Decimal(0), Decimal(0), Decimal(0)); });
     return Value();
 }
 
