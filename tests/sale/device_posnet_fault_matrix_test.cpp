@@ -57,13 +57,26 @@ bool crashCanStrike(const test::FaultCase &c)
            || (c.step.starts_with("payment") && kind == "silent");
 }
 
+// Cases whose path another case of the table takes already: a refusal where the
+// driver treats it as a damaged reply (the free check, the amount due and the
+// state after the payment are asked again, the header's answer is not looked
+// at), and paper running out at the header, which the wait before the opening
+// meets as it does after the free check.
+bool repeatsAnotherCase(const test::FaultCase &c)
+{
+    const std::string kind = c.fault.substr(0, c.fault.find(':'));
+    if (kind == "error")
+        return c.step == "free check" || c.step == "header" || c.step == "amount due" || c.step == "close";
+    return kind == "paper" && c.step == "header";
+}
+
 // The whole table, and the payment's answer lost or late for a bill paid in
 // one kind alone (cash, card) beside the split of the whole table.
 std::vector<test::FaultCase> wholeTable()
 {
     std::vector<test::FaultCase> cases;
     for (const test::FaultCase &c : test::faultCases(PosNetSteps, PosNetFaults))
-        if (crashCanStrike(c))
+        if (crashCanStrike(c) && !repeatsAnotherCase(c))
             cases.push_back(c);
     for (const test::FaultCase &c : test::faultCases({{"payment in cash", "%s:*e@1"}, {"payment by card", "%s:*e@1"}},
                                                      {"silent", "late"}))
@@ -73,16 +86,15 @@ std::vector<test::FaultCase> wholeTable()
 }
 
 // The driver sends no "$t" (each case checks it), so under the other layouts
-// every case takes the same path as under the first: only the receipts the
-// recovery must judge without the printer's word are run again (the opening
-// and the payment, unanswered or answered late; the state after the payment
-// takes the late payment's path), and the crash, whose path does not depend on
-// the layout, is left out.
+// every case takes the same path as under the first: only the receipt the
+// recovery must judge without the printer's word is run again, its payment
+// unanswered or answered late (an opening or a state answered late takes the
+// same path), and the crash, whose path does not depend on the layout, is left
+// out.
 std::vector<test::FaultCase> layoutTable()
 {
     std::vector<test::FaultCase> cases;
-    for (const test::FaultCase &c :
-         test::faultCases({{"opening", "%s:*t@1"}, {"payment", "%s:*e@1"}}, {"silent", "late"}))
+    for (const test::FaultCase &c : test::faultCases({{"payment", "%s:*e@1"}}, {"silent", "late"}))
         if (c.then != test::AfterFault::CrashInRecovery)
             cases.push_back(c);
     return cases;
