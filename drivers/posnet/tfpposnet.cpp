@@ -38,6 +38,8 @@ const char *const CrLf = "\r\n";
 // A payment the printer refuses goes back to the correction dialog this many
 // times at most; then the receipt is left to the recovery.
 constexpr int PaymentAttempts = 3;
+// The printer's refusal of a printing command for lack of paper.
+constexpr long long PaperUsedUp = 12;
 
 std::string trimmed(const std::string &text)
 {
@@ -207,6 +209,7 @@ Value TFpPosNet::command(const std::string &cCode, const Fields &aFields)
 Value TFpPosNet::MsgSndRcv(const std::string &cFrame)
 {
     m_code = cFrame.size() >= 4 ? cFrame.substr(2, 2) : std::string();
+    m_refusal = 0;
     // A late reply to an earlier command must never pass for this one's.
     com::COM_FLUSH(nCom);
     Send(cFrame);
@@ -225,6 +228,7 @@ Value TFpPosNet::MsgSndRcv(const std::string &cFrame)
     const long long code = values[1].toNumber().toInt64();
     if (code <= 0)
         return true;
+    m_refusal = code;
     char number[32];
     std::snprintf(number, sizeof number, "%10lld", code);
     gui::prompt().message(nullptr, "Paznja",
@@ -377,6 +381,23 @@ bool TFpPosNet::waitForPaper()
     return true;
 }
 
+bool TFpPosNet::printed(const std::function<Value()> &send)
+{
+    // A printer that refuses again with paper in is asked about before each further try.
+    bool askFirst = false;
+    for (;;) {
+        if (acknowledged(send()))
+            return true;
+        if (m_refusal != PaperUsedUp)
+            return false;
+        if (askFirst && !framed::askForPaper())
+            return false;
+        if (!waitForPaper())
+            return false;
+        askFirst = true;
+    }
+}
+
 bool TFpPosNet::receiptDrawer()
 {
     if (!waitForPaper())
@@ -451,7 +472,7 @@ std::vector<Decimal> TFpPosNet::quantityParts(const Decimal &kol)
 bool TFpPosNet::saleLine(const fiscal::FpSaleLine &line)
 {
     for (const Decimal &part : quantityParts(line.kol))
-        if (!acknowledged(TrsLine(line.naziv, line.cena, part, line.tarifa, line.jm)))
+        if (!printed([&] { return TrsLine(line.naziv, line.cena, part, line.tarifa, line.jm); }))
             return false;
     return true;
 }
@@ -485,6 +506,7 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
     // NoAnswer speaks of this receipt's exchanges only.
     nError = 0;
     FpReceiptDevice device;
+    device.driver = this;
     // The printer knows articles by name: the mirror only numbers and reprices them.
     device.articles.add = [](int64_t, const std::string &, const std::string &, int64_t, const Decimal &) {
         return true;
@@ -502,7 +524,7 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
         if (NoAnswer() || !receiptDrawer())
             return false;
         openSent = true;
-        return acknowledged(command("*t"));
+        return printed([this] { return command("*t"); });
     };
     device.openSentNothing = [&openSent] { return !openSent; };
     device.saleLine = [this](const fiscal::FpSaleLine &line) { return saleLine(line); };
@@ -512,10 +534,11 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
     device.pay = [this, oWin, pay](const Decimal &got, const Decimal &cek, const Decimal &kre) {
         Decimal g = got, c = cek, k = kre;
         for (int attempt = 1;; ++attempt) {
-            if (acknowledged(TrsEnd(g, c, k)))
+            if (printed([&] { return TrsEnd(g, c, k); }))
                 return true;
-            // Unanswered: the recovery asks the printer once it answers again.
-            if (NoAnswer() || attempt == PaymentAttempts)
+            // Unanswered, or given up for lack of paper: the recovery asks the
+            // printer what it holds.
+            if (NoAnswer() || m_refusal == PaperUsedUp || attempt == PaymentAttempts)
                 return false;
             const std::optional<FpReceiptState> open = receiptState();
             if (!open || !open->lOpen)
@@ -558,15 +581,15 @@ std::optional<FpReceiptState> TFpPosNet::RacunInfo()
 Value TFpPosNet::RacunPlati(const Decimal &nAmount)
 {
     if (nAmount.isZero())
-        TrsExit();
+        printed([this] { return TrsExit(); });
     else
-        TrsEnd(Decimal(0), Decimal(0), Decimal(0));
+        printed([this] { return TrsEnd(Decimal(0), Decimal(0), Decimal(0)); });
     return Value();
 }
 
 bool TFpPosNet::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
-    return acknowledged(TrsEnd(nGot, nCek, nKre));
+    return printed([&] { return TrsEnd(nGot, nCek, nKre); });
 }
 
 // Article memory ------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -116,6 +117,10 @@ protected:
     // False when the user gave up waiting for paper or the printer did not
     // answer the drawer.
     bool receiptDrawer();
+    // Sends a printing command again once the paper is in when the printer
+    // refused it for lack of paper; false when it was not taken (refused
+    // otherwise, unanswered, or the user gave up waiting for paper).
+    bool printed(const std::function<dravlink::Value()> &send);
     dravlink::Value TrsLine(const std::string &cNaziv, const dravlink::Decimal &nCena, const dravlink::Decimal &nKol,
                             int64_t nTarifa, const std::string &cJm);
     dravlink::Value TrsLineVoid(const std::string &cNaziv, const dravlink::Decimal &nCena,
@@ -178,6 +183,8 @@ protected:
 private:
     // The code of the command whose reply is awaited.
     std::string m_code;
+    // The printer's error code in its refusal of the last command; 0 when it did not refuse.
+    long long m_refusal = 0;
     bool acknowledged(const dravlink::Value &result) const { return result.isLogical() && result.toBool(); }
 };
 

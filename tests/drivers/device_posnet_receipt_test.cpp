@@ -111,16 +111,17 @@ TEST_F(DevicePosNetReceipt, EachLineWithItsOwnPriceAndLargeQuantitiesSplit)
     EXPECT_EQ(till.query("select sifra, plu, cena, coalesce(stt, false) from fp_artikli order by plu"),
               "000001|1|140.00|f\n000015|2|750.00|f");
     const Lines codes = sim.codes();
-    EXPECT_EQ(codes, (Lines{"#i", "ST", "*w", "*t", "*l", "*l", "*l", "*l", "*i", "*u", "*e", "*i"}));
+    // The printer is asked whether it is free before the receipt is claimed.
+    EXPECT_EQ(codes, (Lines{"*i", "#i", "ST", "*w", "*t", "*l", "*l", "*l", "*l", "*i", "*u", "*e", "*i"}));
     const Lines frames = sim.frames();
     ASSERT_EQ(frames.size(), codes.size());
-    EXPECT_EQ(Lines(frames.begin() + 4, frames.begin() + 8), (Lines{
+    EXPECT_EQ(Lines(frames.begin() + 5, frames.begin() + 9), (Lines{
                                                                  saleLine("Espresso", "15000", "1000"),
                                                                  saleLine("Pljeskavica", "75000", "12000"),
                                                                  saleLine("Pljeskavica", "75000", "500"),
                                                                  saleLine("Espresso", "14000", "2000"),
                                                              }));
-    EXPECT_EQ(frames[10], hexFrame("*e", {n("980500"), n("0"), n("0")}));
+    EXPECT_EQ(frames[11], hexFrame("*e", {n("980500"), n("0"), n("0")}));
     EXPECT_EQ(stanje(dokId), "S");
     EXPECT_EQ(test::simTurnover(fp), Decimal(9805));
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
@@ -202,9 +203,10 @@ TEST_F(DevicePosNetReceipt, ASwitchedOffPrinterFailsTheReceiptWithoutHoldingTheT
     boxes.answer("Ne");
     const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
-    // Asked once, then nothing of the receipt was sent: it may be printed later.
-    EXPECT_EQ(sim.codes(), (Lines{"#i"}));
-    EXPECT_EQ(stanje(dokId), "G");
+    // Asked once whether it is free; nothing of the receipt was sent nor the
+    // receipt claimed: it may be printed later.
+    EXPECT_EQ(sim.codes(), (Lines{"*i"}));
+    EXPECT_EQ(stanje(dokId), "C");
     // The communication message is the only word about it.
     ASSERT_EQ(boxes.calls().size(), 2u);
     EXPECT_EQ(boxes.calls()[0].buttons, (Lines{"Da", "Ne"}));
@@ -220,7 +222,7 @@ TEST_F(DevicePosNetReceipt, APaymentWhoseReplyIsLostIsNotPaidTwice)
     const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
     // Unanswered: nothing more is asked, and the receipt waits for the recovery.
-    EXPECT_EQ(sim.codes(), (Lines{"#i", "ST", "*w", "*t", "*l", "*i", "*u", "*e"}));
+    EXPECT_EQ(sim.codes(), (Lines{"*i", "#i", "ST", "*w", "*t", "*l", "*i", "*u", "*e"}));
     EXPECT_EQ(stanje(dokId), "O");
     EXPECT_EQ(shown(), (Lines{"Paznja " + Question, NoReply}));
 
@@ -243,22 +245,24 @@ TEST_F(DevicePosNetReceipt, APrinterFallenSilentIsToldOnceAndTheRecoverySettlesT
         std::string recovered; // after the recovery, the printer answering again
         int turnover;          // what the printer took in all
     };
-    const Lines opening = {"#i", "ST", "*w", "*t"};
+    const Lines opening = {"*i", "#i", "ST", "*w", "*t"};
     auto upTo = [&](Lines more) {
         Lines all = opening;
         all.insert(all.end(), more.begin(), more.end());
         return all;
     };
     const Case cases[] = {
+        // Not known to be free: the receipt is not even claimed.
+        {"silent:*i@1", {"*i"}, "C", "C", 0},
         // The opening was never sent: nothing of the receipt is on the printer.
-        {"silent:#i", {"#i"}, "G", "G", 0},
-        {"silent:*w", {"#i", "ST", "*w"}, "G", "G", 0},
+        {"silent:#i", {"*i", "#i"}, "G", "G", 0},
+        {"silent:*w", {"*i", "#i", "ST", "*w"}, "G", "G", 0},
         // The opening sent: the printer may hold the receipt, the recovery asks it.
         // With nothing open and no turnover to tell, the administrator decides.
         {"silent:*t", opening, "U", "N", 0},
         {"lost:*t", opening, "U", "N", 0},
         {"silent:*l@2", upTo({"*l", "*l"}), "O", "N", 150},
-        {"silent:*i@1", upTo({"*l", "*l", "*i"}), "O", "S", 900},
+        {"silent:*i@2", upTo({"*l", "*l", "*i"}), "O", "S", 900},
     };
     int number = 0;
     for (const Case &c : cases) {
@@ -372,9 +376,101 @@ TEST_F(DevicePosNetReceipt, NothingRestsOnTheTotalsReplyAndPaperOutCanBeGivenUp)
             EXPECT_EQ(std::count(after.begin(), after.end(), "*e"), c.payments);
             EXPECT_EQ(std::count(after.begin(), after.end(), "$t"), 0);
             // The printer took the receipt once at most (read in the layout the test knows).
-            if (std::string(layout) == "turnover")
+            if (std::string(layout) == "turnover") {
                 EXPECT_EQ(test::simTurnover(d), Decimal(c.turnover));
+            }
             d.Close();
         }
     }
+}
+
+// Paper that runs out inside a receipt: the printer refuses the printing
+// command, the box waits for paper, and the command goes again once the status
+// says paper is in; given up, the receipt is left to the recovery.
+TEST_F(DevicePosNetReceipt, PaperRunOutInsideAReceiptSendsTheCommandAgainOrLeavesItToTheRecovery)
+{
+    struct Case
+    {
+        std::string fault;
+        Lines answers;         // to the paper boxes, in order
+        std::string state;     // after the receipt
+        std::string recovered; // after the recovery (paper put in)
+        Lines printed;         // the printer's record of the receipts it closed
+        int paperBoxes;
+    };
+    const std::string Paper = "Papir je zamenjen", GiveUp = "Odustani";
+    const std::string Whole = "90000 lines 2 D 0 C 0 P 90000";
+    const Case cases[] = {
+        {"paper:*t:2@1", {Paper, Paper}, "S", "S", {Whole}, 2},
+        {"paper:*l:2@2", {Paper, Paper}, "S", "S", {Whole}, 2},
+        {"paper:*e:1@1", {Paper}, "S", "S", {Whole}, 1},
+        // Out for this frame alone: the status says paper is in, the line goes again at once.
+        {"paper:*l@2", {}, "S", "S", {Whole}, 0},
+        // Given up before anything printed: nothing of it is on the printer.
+        {"paper:*t:2@1", {GiveUp}, "G", "G", {}, 1},
+        // Given up after a line: the printer holds a part of it.
+        {"paper:*l:2@2", {GiveUp, Paper}, "O", "N", {"15000 lines 1 D 0 C 0 P 15000"}, 2},
+        // Given up at the payment: the recovery pays it once the paper is in.
+        {"paper:*e:2@1", {GiveUp, Paper}, "O", "S", {Whole}, 2},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault + " " + testing::PrintToString(c.answers));
+        boxes.clear();
+        test::PosNetSimPeer peer;
+        if (!peer.start({"--fault", c.fault}))
+            GTEST_SKIP() << "posnet_sim is not built";
+        test::PosNetProbe d;
+        d.Init({Value(), Value(), Value(test::PosNetSimPeer::Port), Value(), Value(false)});
+        d.Create();
+        ASSERT_TRUE(d.Open());
+        const std::string dokId = receipt(std::to_string(400000 + ++number),
+                                          {{"000001", "1.000", "150.00"}, {"000015", "1.000", "750.00"}});
+        ASSERT_TRUE(till.exec("update kasa_dok set iznos=900, pl_got=900 where vd='255' and dokid='" + dokId + "';"));
+        for (const std::string &a : c.answers)
+            boxes.answer(cp852(a));
+        d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(900), Decimal(900)));
+        EXPECT_EQ(stanje(dokId), c.state);
+        if (c.state != "S") {
+            EXPECT_NE(shown().back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+        }
+        if (c.state == "O") {
+            EXPECT_EQ(fiscal::fpResolveSending(&panel, d), fiscal::FpRecovery::Done);
+        }
+        EXPECT_EQ(stanje(dokId), c.recovered);
+        EXPECT_EQ(boxes.pendingAnswers(), 0u);
+        const Lines all = shown();
+        EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                                [](const std::string &box) { return box.find("Nema papira !") != std::string::npos; }),
+                  c.paperBoxes)
+            << testing::PrintToString(all);
+        EXPECT_EQ(peer.receipts(), c.printed);
+        EXPECT_FALSE(d.RacunInfo()->lOpen);
+        d.Close();
+    }
+}
+
+// A line of no quantity is left off the receipt; a negative line, which the
+// printer has no form for, stops the receipt before it opens and names the line.
+TEST_F(DevicePosNetReceipt, LinesOfNoQuantityAreLeftOffAndANegativeLineStopsBeforeTheOpening)
+{
+    open();
+    const std::string zero = receipt("000001", {{"000001", "1.000", "150.00"}, {"000015", "0.000", "750.00"}});
+    fp.Racun(&panel, zero, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    EXPECT_EQ(stanje(zero), "S");
+    Lines codes = sim.codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "*l"), 1);
+    EXPECT_EQ(sim.receipts(), (Lines{"15000 lines 1 D 0 C 0 P 15000"}));
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+
+    sim.clearLog();
+    const std::string negative = receipt("000002", {{"000001", "2.000", "150.00"}, {"000015", "-1.000", "750.00"}});
+    fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(0), Decimal(0)));
+    EXPECT_EQ(stanje(negative), "G");
+    codes = sim.codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "*t"), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "*l"), 0);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_NE(shown()[0].find("Stavka Pljeskavica ima negativnu kolicinu"), std::string::npos);
+    EXPECT_NE(shown()[0].find("Fiskalni racun " + negative + " nije izdat."), std::string::npos);
 }

@@ -57,6 +57,17 @@ public:
         return out;
     }
 
+    // The printer's own record of the receipts it closed: "<total> lines <n> D
+    // <card> C <cheque> P <cash>", in hundredths.
+    std::vector<std::string> receipts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &line : lines())
+            if (line.starts_with("RECEIPT "))
+                out.push_back(line.substr(8));
+        return out;
+    }
+
     // The command codes received, in order ("*t", "ST" ...).
     std::vector<std::string> codes() const
     {

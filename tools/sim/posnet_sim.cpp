@@ -10,7 +10,10 @@
 //
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per frame received,
-// "RX" and its bytes in hexadecimal, "ST" for a status query, or "BAD <reason>".
+// "RX" and its bytes in hexadecimal, "ST" for a status query, or "BAD <reason>",
+// and the printer's own record of each receipt it closed: "RECEIPT <total>
+// lines <n> D <card> C <cheque> P <cash>", amounts in hundredths, the cash
+// less the change.
 // --clock: the printer's local time; else the computer's.
 // --totals: the layout of the totals reply "$t", which nothing documents; each
 // plausible reading: "turnover" (default: the turnover since the daily report,
@@ -30,11 +33,20 @@
 //   status:st:HEX      the status byte HEX (default 70h; bit 1 set: no paper);
 //                      more pairs: those bytes, the status byte last
 //   stray:CMD:HEX      the bytes HEX (hexadecimal pairs) before the answer
+//   paper:CMD          out of paper at this frame alone: a printing command
+//                      (*t *l *e *x, the reports, document lines) is not done
+//                      and answered with error 12 (paper used up)
+//   paper:CMD:READS    the paper runs out at this frame: it and every later
+//                      printing command are not done and answered with error
+//                      12, and the status byte reports paper out (bit 1),
+//                      until READS status queries have answered so; then the
+//                      paper is in again
 
 #include "drivers/posnet/posnet_codec.h"
 #include "simbase/sim_base.h"
 #include "simbase/sim_pty.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +92,16 @@ std::string totalsLayout = "turnover";
 long long grandTotal = 123456789;
 long long reports = 0;
 std::string heldReply;
+// Status queries still to answer with the paper out; -1 while paper is in.
+int paperOutReads = -1;
+// The paper is used up: the printer's error for a printing command.
+constexpr int PaperOut = 12;
+
+bool printing(const std::string &code)
+{
+    return code == "*t" || code == "*l" || code == "*e" || code == "*x" || code == "#z" || code == "#w"
+           || code == "#o" || code == "#l" || code == "#e" || code == "#p";
+}
 
 const Fault *faultFor(const std::string &cmd)
 {
@@ -268,8 +290,14 @@ Outcome execute(const Request &r)
             return fail(61);
         if (lines.empty())
             return fail(59);
-        turnover += receiptTotal();
-        grandTotal += receiptTotal();
+        const long long total = receiptTotal();
+        // Nothing given is cash; the change comes out of the cash.
+        long long cash = paid == 0 ? total : num(0);
+        cash -= std::min(cash, paid == 0 ? 0 : paid - total);
+        logLine("RECEIPT " + std::to_string(total) + " lines " + std::to_string(lines.size()) + " D "
+                + std::to_string(num(2)) + " C " + std::to_string(num(1)) + " P " + std::to_string(cash));
+        turnover += total;
+        grandTotal += total;
         ++receipts;
         receiptOpen = false;
         lines.clear();
@@ -489,6 +517,10 @@ void handleFrame(const std::string &frame)
     const std::string kind = fault ? fault->kind : std::string();
     if (kind == "silent")
         return;
+    if (kind == "paper" && fault->hasArg && paperOutReads < 0)
+        paperOutReads = std::atoi(fault->arg.c_str());
+    // Only what prints needs paper.
+    const bool noPaper = printing(code) && (kind == "paper" || paperOutReads >= 0);
     if (kind == "garbage") {
         port.write("\x1BP#Z" + code + "\x1F");
         return;
@@ -500,10 +532,14 @@ void handleFrame(const std::string &frame)
         outcome = fail(3);
     else if (kind == "error")
         outcome = fail(std::atoi(fault->arg.c_str()));
+    else if (noPaper)
+        outcome = fail(PaperOut);
     else
         outcome = execute(request);
     if (problem != RequestError::None)
         logLine("BAD frame: " + hexBytes(frame));
+    if (noPaper && problem == RequestError::None)
+        logLine("PAPER " + code);
     if (kind == "lost")
         return;
     if (outcome.query && outcome.error == 0)
@@ -520,6 +556,13 @@ void handleStatus()
     if (fault && fault->kind == "silent")
         return;
     std::string status = "\x70";
+    if (paperOutReads >= 0) {
+        status = "\x72";
+        if (paperOutReads-- == 0) {
+            paperOutReads = -1;
+            status = "\x70";
+        }
+    }
     if (fault && fault->kind == "status")
         status = kelvora::sim::hexToBytes(fault->arg);
     port.write(status);
