@@ -329,7 +329,7 @@ TEST_F(DeviceHcpXmlReceipt, ASecondBillNeverJoinsTheFirstsReceipt)
         test::HcpXmlProbe d;
         d.Init({Value(), Value(), Value(peer.port), Value(), Value(false)});
         d.Create();
-        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
+        ASSERT_TRUE(till.exec("delete from fp_artikli; update kasa_dok set fp_stanje='S' where fp_stanje in ('U','O');"));
         const std::string first = receipt(std::to_string(++number), {{"000900", "1.000", "120.50"}});
         const std::string second = receipt(std::to_string(++number), {{"000900", "2.000", "120.50"}});
         ASSERT_TRUE(till.exec("update kasa_dok set iznos=120.50, pl_got=120.50 where dokid='" + first
@@ -354,5 +354,57 @@ TEST_F(DeviceHcpXmlReceipt, ASecondBillNeverJoinsTheFirstsReceipt)
                 EXPECT_EQ(request.find("AMN='2.000'"), std::string::npos) << request;
             EXPECT_NE(boxTexts().back().find(first), std::string::npos) << testing::PrintToString(boxTexts());
         }
+    }
+}
+
+// What the service's answers prove about a receipt: a payment it accepted whole
+// closed the receipt also when the question after it goes unanswered; a
+// payment answered "not started" proves nothing; an article stored although
+// its answer was lost is taken as programmed when the service lists it.
+TEST_F(DeviceHcpXmlReceipt, OnlyTheServicesAnswersDecideAReceipt)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<std::string> faults;
+        int tries;              // Racun of the same receipt
+        std::string state;
+        std::string lastBox;    // part of the last box shown, "" for none shown
+    };
+    const Case cases[] = {
+        {"payment accepted, question after unanswered", {"silent:STANJE_RACUNA@3"}, 1, "S", "nije dostupna"},
+        {"payment reply damaged, closed after", {"garble:PLACANJE@1"}, 1, "S", "Neuspesno placanje racuna"},
+        {"payment answered not started", {"status:PLACANJE:38@1"}, 1, "O", "ostao otvoren"},
+        {"payment answered not started, question after unanswered",
+         {"status:PLACANJE:38@1", "silent:STANJE_RACUNA@3"}, 1, "O", "nije dostupna"},
+        {"article stored, its answer lost", {"silent:ARTICAL@1"}, 2, "S", "Kod:[40]"},
+    };
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
+    clock.setRealWaitSlice(200);
+    int number = 700000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        test::HcpXmlSimPeer peer;
+        std::vector<std::string> args;
+        for (const std::string &f : c.faults)
+            args.insert(args.end(), {"--fault", f});
+        if (!peer.start(args))
+            GTEST_SKIP() << "hcp_xml_sim is not built";
+        test::HcpXmlProbe d;
+        d.Init({Value(), Value(), Value(peer.port), Value(), Value(false)});
+        d.Create();
+        // A receipt an earlier case left open is on another device.
+        ASSERT_TRUE(till.exec("delete from fp_artikli; update kasa_dok set fp_stanje='S' where fp_stanje in ('U','O');"));
+        const std::string dokId = receipt(std::to_string(++number), {{"000900", "1.000", "120.50"}});
+        for (int i = 0; i < c.tries; ++i)
+            d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+        EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), c.state)
+            << testing::PrintToString(boxTexts()) << testing::PrintToString(peer.log());
+        const Lines closed = peer.receipts();
+        EXPECT_EQ(closed.size(), c.state == "S" ? 1u : 0u) << testing::PrintToString(peer.state());
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxTexts().back().find(c.lastBox), std::string::npos) << testing::PrintToString(boxTexts());
     }
 }
