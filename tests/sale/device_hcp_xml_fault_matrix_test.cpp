@@ -42,12 +42,13 @@ class SaleHcpXmlFaultMatrix : public test::SaleSilenceSession
 protected:
     // The driver waits for a whole reply at once: on the test clock that is one
     // real slice, long enough for a loopback reply on a busy machine, after which
-    // the rest of the limit passes at once.
+    // the rest of the limit passes at once. A late reply comes after it (the
+    // simulator's default delay is three seconds).
     void SetUp() override
     {
         test::SaleSilenceSession::SetUp();
         platform::setDeviceWaitHook(nullptr);
-        clock.setRealWaitSlice(300);
+        clock.setRealWaitSlice(1000);
     }
     int m_order = 500000;
 

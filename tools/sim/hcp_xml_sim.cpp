@@ -33,7 +33,7 @@
 //   cut:KEY          do the command, write half the reply and close
 //   empty:KEY        do the command, close without a reply
 //   pieces:KEY:MS    do the command, write the reply in two pieces MS apart
-//   late:KEY:MS      do the command, answer after MS milliseconds (default 1000;
+//   late:KEY:MS      do the command, answer after MS milliseconds (default 3000;
 //                    logs "LATE <key>"), serving the next requests meanwhile
 //   garble:KEY       do the command, answer with its status element damaged, so
 //                    that the reply is no readable document
@@ -588,7 +588,7 @@ void serve(int fd)
     }
     if (const Fault *f = findFault("late", probeKey)) {
         // Held up on its way: the service goes on with the next requests meanwhile.
-        const int ms = f->hasArg ? std::atoi(f->args()[0].c_str()) : 1000;
+        const int ms = f->hasArg ? std::atoi(f->args()[0].c_str()) : 3000;
         std::thread([fd, ms, text] {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             writeAll(fd, text);
