@@ -224,6 +224,7 @@ bool TFpHcpBest::Receive()
     LedReceive(true);
     nError = nErrSub = nErrFp = 0;
     m_refused = false;
+    m_status.clear();
     std::string reply;
     if (const int error = m_socket.readAll(reply, ReplyLimitMs)) {
         nError = 30;
@@ -238,6 +239,7 @@ bool TFpHcpBest::Receive()
             nErrFp = 1;
         } else {
             const std::string &number = *status.front()[0];
+            m_status = number;
             if (number != "0" && number != "38") {
                 m_refused = true;
                 nError = 40;
@@ -255,6 +257,7 @@ bool TFpHcpBest::Message(const std::string &cXml)
 {
     m_noAnswer = false;
     m_refused = false;
+    m_status.clear();
     if (!iOpen()) {
         m_noAnswer = nError == 14;
         ErrDisplay();
@@ -465,6 +468,18 @@ bool TFpHcpBest::articleCommand(char cmd, int64_t nPlu, const std::string &naziv
                              + integerValue((nCena * 100).trunc().toInt64())
                              + " DEP='0' MES='0' AMN='0' CMD='" + std::string(1, cmd) + "'/>";
     return Message(articleDocument(data));
+}
+
+bool TFpHcpBest::holdsArticle(int64_t nPlu, const std::string &naziv852, int64_t nTarifa, const Decimal &nCena)
+{
+    if (!command("ARTIKLI", std::string()))
+        return false;
+    const std::string price = std::to_string((nCena * 100).trunc().toInt64());
+    for (const Row &row : ReadTagAttr2(cBuffer, "ARTICAL", {"PLU", "DESC", "VAT", "PRC"})) {
+        if (row[0] == std::to_string(nPlu))
+            return row[1] == trimmed(cp852ToUtf8(naziv852)) && row[2] == std::to_string(nTarifa) && row[3] == price;
+    }
+    return false;
 }
 
 bool TFpHcpBest::ArtikalTest()

@@ -114,6 +114,13 @@ private:
     // The last reply was whole and stated an error: the service refused the document.
     bool m_refused = false;
     bool statedRefusal() const { return m_refused; }
+    // The status number of the last reply read, as written; empty without one.
+    std::string m_status;
+    const std::string &statusNumber() const { return m_status; }
+    // The device's error for a number already in use.
+    static constexpr int ArticleExists = 10;
+    // The service's article list holds exactly this article under nPlu.
+    bool holdsArticle(int64_t nPlu, const std::string &naziv852, int64_t nTarifa, const dravlink::Decimal &nCena);
     // The open receipt's state; no value when the device could not tell.
     std::optional<fiscal::FpReceiptState> receiptState();
 };

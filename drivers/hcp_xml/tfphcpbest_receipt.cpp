@@ -113,6 +113,11 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         return pairsToArray(pay->GetData());
     };
 
+    // The device made free first: the printer takes no article command while a
+    // receipt is open, and a second bill never joins the first's receipt.
+    if (!FpDeviceFree(oWin, cDokId, this))
+        return giveFocusBack();
+
     auto window = std::make_unique<fiscal::TFpProdaja>(oWin);
     window->Create();
     window->centerOver();
@@ -123,7 +128,11 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     std::string problem = fiscal::FpArtSync(
         *window, cDokId,
         {[this](int64_t plu, const std::string &naziv, const std::string &, int64_t tarifa, const Decimal &cena) {
-             return articleCommand('N', plu, naziv, tarifa, cena);
+             if (articleCommand('N', plu, naziv, tarifa, cena))
+                 return true;
+             // The number is taken: an earlier command whose answer was lost may
+             // have stored this very article under it.
+             return !NoAnswer() && nErrFp == ArticleExists && holdsArticle(plu, naziv, tarifa, cena);
          },
          [this](int64_t plu, const Decimal &cena) {
              // The price command repeats the row's name and tax group.
@@ -164,8 +173,6 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     }
     // The service tells no turnover: a receipt cut short from here on is never
     // taken for one that did not print.
-    if (!FpDeviceFree(oWin, cDokId, this))
-        return giveFocusBack();
     if (!fiscal::fpBeginReceipt(cDokId, std::nullopt)) {
         stopped(cDokId, "Racun je vec fiskalizovan ili se upravo izdaje.");
         return giveFocusBack();
@@ -212,12 +219,18 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         stopped(cDokId, "Placanje nije ispravno; nije poslato fiskalnom uredjaju.");
         return giveFocusBack();
     }
-    if (!Message(paymentsDocument(got, cek, kre)))
+    const bool paid = Message(paymentsDocument(got, cek, kre));
+    // The service took every payment of an amount that covers what was due: the
+    // receipt is closed, whatever the question after it gets.
+    const bool paidWhole = paid && statusNumber() == "0" && got + cek + kre >= due->nAmount;
+    if (!paid)
         gui::prompt().message(nullptr, "Greska", "Neuspesno placanje racuna");
     // Closed on the device is printed, also when the payment's reply was lost.
     const std::optional<fiscal::FpReceiptState> after = askState();
-    if (after && !after->lOpen)
+    if ((after && !after->lOpen) || (!after && paidWhole))
         fiscal::fpMarkPrinted(cDokId);
+    else if (paid && after)
+        stopped(cDokId, "Fiskalni isecak je ostao otvoren.");
     return giveFocusBack();
 }
 

@@ -92,10 +92,10 @@ TEST_F(DeviceHcpXmlReceipt, ANewArticleIsProgrammedSoldAndPaid)
     fp.Racun(&panel, receipt("000001", {{"000900", "2.000", "120.50"}}), fiscal::newPlacanje(Decimal(241), Decimal(241)));
 
     EXPECT_EQ(sim.requests(),
-              (Lines{Decl + "<ARTICAL>\\r\\n<DATA PLU='1' DESC='\\xC4\\x8Caj &apos;X&apos; &amp; Co' VAT='" + vat
-                         + "' BCR='-1' PRC='12050' DEP='0' MES='0' AMN='0' CMD='N'/>\\r\\n</ARTICAL>\\r\\n",
-                     // no receipt may be open before one is claimed
+              (Lines{// no receipt may be open before one is begun
                      Decl + "<KOMANDE>\\r\\n<DATA CMD='STANJE_RACUNA'/>\\r\\n</KOMANDE>\\r\\n",
+                     Decl + "<ARTICAL>\\r\\n<DATA PLU='1' DESC='\\xC4\\x8Caj &apos;X&apos; &amp; Co' VAT='" + vat
+                         + "' BCR='-1' PRC='12050' DEP='0' MES='0' AMN='0' CMD='N'/>\\r\\n</ARTICAL>\\r\\n",
                      Decl + "<RACUN>\\r\\n\\t<DATA BCR='1' PRC='120.50' AMN='2.000'/>\\r\\n</RACUN>",
                      Decl + "<KOMANDE>\\r\\n<DATA CMD='STANJE_RACUNA'/>\\r\\n</KOMANDE>\\r\\n",
                      Decl + "<RACUN>\\r\\n\\t<DATA PAY='G' AMN='241.00'/>\\r\\n</RACUN>",
@@ -122,7 +122,7 @@ TEST_F(DeviceHcpXmlReceipt, AChangedPriceGoesWithTheNameInUtf8AndCardAndChequeAr
 
     const Lines requests = sim.requests();
     ASSERT_EQ(requests.size(), 6u);
-    EXPECT_EQ(requests[0], Decl + "<ARTICAL>\\r\\n<DATA PLU='1' DESC='\\xC4\\x8Caj &apos;X&apos; &amp; Co' VAT='" + vat
+    EXPECT_EQ(requests[1], Decl + "<ARTICAL>\\r\\n<DATA PLU='1' DESC='\\xC4\\x8Caj &apos;X&apos; &amp; Co' VAT='" + vat
                                + "' BCR='-1' PRC='13000' DEP='0' MES='0' AMN='0' CMD='P'/>\\r\\n</ARTICAL>\\r\\n");
     EXPECT_EQ(requests[4], Decl + "<RACUN>\\r\\n\\t<DATA PAY='C' AMN='90.00'/>\\r\\n\\t<DATA PAY='K' AMN='300.00'/>"
                                   "\\r\\n</RACUN>");
@@ -285,5 +285,126 @@ TEST_F(DeviceHcpXmlReceipt, AReceiptIsIssuedWhicheverShapeTheRepliesHave)
         driver.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
         EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "S");
         EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxTexts());
+    }
+}
+
+// A receipt left open on the service is settled before the next bill begins,
+// or the next bill stops with nothing sent: a second bill's lines never stand
+// on the first's receipt.
+TEST_F(DeviceHcpXmlReceipt, ASecondBillNeverJoinsTheFirstsReceipt)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<std::string> faults;
+        std::string firstState, secondState;
+        Lines closed; // the service's record of the receipts it closed, and their lines
+        std::string open; // a receipt still open at the end, "" for none
+    };
+    const Lines both = {"receipt 1 total=120.50 G=120.50 C=0.00 K=0.00", "line 1 1 120.50 1.000",
+                        "receipt 2 total=241.00 G=241.00 C=0.00 K=0.00", "line 2 1 120.50 2.000"};
+    const Case cases[] = {
+        {"payment refused", {"status:PLACANJE:218@1"}, "S", "S", both, ""},
+        {"reply to the lines lost", {"silent:RACUN@1"}, "S", "S", both, ""},
+        {"amount due not told", {"garble:STANJE_RACUNA@2", "garble:STANJE_RACUNA@3"}, "S", "S", both, ""},
+        // Never claimed: the receipt keeps no state.
+        {"every payment refused", {"status:PLACANJE:218"}, "O", "", {}, "open total=120.50 paid=0.00"},
+    };
+    // A silent service is given up at once.
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
+    clock.setRealWaitSlice(200);
+    int number = 600000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        for (int i = 0; i < 4; ++i)
+            boxes.answer(2); // "Da": close a receipt found open
+        test::HcpXmlSimPeer peer;
+        std::vector<std::string> args;
+        for (const std::string &f : c.faults)
+            args.insert(args.end(), {"--fault", f});
+        if (!peer.start(args))
+            GTEST_SKIP() << "hcp_xml_sim is not built";
+        test::HcpXmlProbe d;
+        d.Init({Value(), Value(), Value(peer.port), Value(), Value(false)});
+        d.Create();
+        ASSERT_TRUE(till.exec("delete from fp_artikli; update kasa_dok set fp_stanje='S' where fp_stanje in ('U','O');"));
+        const std::string first = receipt(std::to_string(++number), {{"000900", "1.000", "120.50"}});
+        const std::string second = receipt(std::to_string(++number), {{"000900", "2.000", "120.50"}});
+        ASSERT_TRUE(till.exec("update kasa_dok set iznos=120.50, pl_got=120.50 where dokid='" + first
+                              + "'; update kasa_dok set iznos=241, pl_got=241 where dokid='" + second + "';"));
+        d.Racun(&panel, first, fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+        d.Racun(&panel, second, fiscal::newPlacanje(Decimal(241), Decimal(241)));
+
+        EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + first + "'"), c.firstState);
+        EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + second + "'"), c.secondState);
+        Lines closed, open;
+        for (const std::string &line : peer.state()) {
+            if (line.starts_with("receipt ") || line.starts_with("line "))
+                closed.push_back(line);
+            if (line.starts_with("open "))
+                open.push_back(line);
+        }
+        EXPECT_EQ(closed, c.closed);
+        EXPECT_EQ(open, c.open.empty() ? Lines{} : Lines{c.open});
+        if (c.secondState != "S") {
+            // Nothing of the second bill was sent.
+            for (const std::string &request : peer.requests())
+                EXPECT_EQ(request.find("AMN='2.000'"), std::string::npos) << request;
+            EXPECT_NE(boxTexts().back().find(first), std::string::npos) << testing::PrintToString(boxTexts());
+        }
+    }
+}
+
+// What the service's answers prove about a receipt: a payment it accepted whole
+// closed the receipt also when the question after it goes unanswered; a
+// payment answered "not started" proves nothing; an article stored although
+// its answer was lost is taken as programmed when the service lists it.
+TEST_F(DeviceHcpXmlReceipt, OnlyTheServicesAnswersDecideAReceipt)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<std::string> faults;
+        int tries;              // Racun of the same receipt
+        std::string state;
+        std::string lastBox;    // part of the last box shown, "" for none shown
+    };
+    const Case cases[] = {
+        {"payment accepted, question after unanswered", {"silent:STANJE_RACUNA@3"}, 1, "S", "nije dostupna"},
+        {"payment reply damaged, closed after", {"garble:PLACANJE@1"}, 1, "S", "Neuspesno placanje racuna"},
+        {"payment answered not started", {"status:PLACANJE:38@1"}, 1, "O", "ostao otvoren"},
+        {"payment answered not started, question after unanswered",
+         {"status:PLACANJE:38@1", "silent:STANJE_RACUNA@3"}, 1, "O", "nije dostupna"},
+        {"article stored, its answer lost", {"silent:ARTICAL@1"}, 2, "S", "Kod:[40]"},
+    };
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
+    clock.setRealWaitSlice(200);
+    int number = 700000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        test::HcpXmlSimPeer peer;
+        std::vector<std::string> args;
+        for (const std::string &f : c.faults)
+            args.insert(args.end(), {"--fault", f});
+        if (!peer.start(args))
+            GTEST_SKIP() << "hcp_xml_sim is not built";
+        test::HcpXmlProbe d;
+        d.Init({Value(), Value(), Value(peer.port), Value(), Value(false)});
+        d.Create();
+        // A receipt an earlier case left open is on another device.
+        ASSERT_TRUE(till.exec("delete from fp_artikli; update kasa_dok set fp_stanje='S' where fp_stanje in ('U','O');"));
+        const std::string dokId = receipt(std::to_string(++number), {{"000900", "1.000", "120.50"}});
+        for (int i = 0; i < c.tries; ++i)
+            d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+        EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), c.state)
+            << testing::PrintToString(boxTexts()) << testing::PrintToString(peer.log());
+        const Lines closed = peer.receipts();
+        EXPECT_EQ(closed.size(), c.state == "S" ? 1u : 0u) << testing::PrintToString(peer.state());
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxTexts().back().find(c.lastBox), std::string::npos) << testing::PrintToString(boxTexts());
     }
 }

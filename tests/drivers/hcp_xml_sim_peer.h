@@ -94,6 +94,16 @@ public:
         return out;
     }
     std::vector<std::string> state() const { return lines(m_state); }
+    // The service's own record of the receipts it closed, in order:
+    // "receipt <n> total=<amount> G=<amount> C=<amount> K=<amount>".
+    std::vector<std::string> receipts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &line : state())
+            if (line.starts_with("receipt "))
+                out.push_back(line);
+        return out;
+    }
     void clearLog() const { std::filesystem::remove(m_log); }
 
     int port = 0;

@@ -6,10 +6,15 @@
 // the receipts issued and the day's totals.
 //
 //   hcp_xml_sim [--log FILE] [--state FILE] [--clock "YYYY-MM-DD HH:MM:SS"]
-//               [--document NAME] [--fault KIND:KEY[:ARG][@N]]...
+//               [--document NAME] [--partial] [--fault KIND:KEY[:ARG][@N]]...
 //
 // --document: the reply's status and data elements inside one document element
 // NAME, a well-formed XML document; without it they stand side by side.
+// --partial: the service hands a lines document to the printer line by line, so
+// paper running out in the middle leaves the receipt open with the lines printed
+// before; without it a lines document is printed whole or not at all.
+//
+// The printer takes no article command while a receipt is open (error 31).
 //
 // Prints the port it listens on (127.0.0.1) on stdout and runs until SIGINT or
 // SIGTERM. --log appends one line per request: "REQ " and the request with
@@ -28,6 +33,12 @@
 //   cut:KEY          do the command, write half the reply and close
 //   empty:KEY        do the command, close without a reply
 //   pieces:KEY:MS    do the command, write the reply in two pieces MS apart
+//   late:KEY:MS      do the command, answer after MS milliseconds (default 3000;
+//                    logs "LATE <key>"), serving the next requests meanwhile
+//   garble:KEY       do the command, answer with its status element damaged, so
+//                    that the reply is no readable document
+//   paper:KEY        the paper runs out at this request: refused with error 218;
+//                    nothing done, except with --partial for a lines document
 
 #include "platform/xml_tags.h"
 #include "simbase/sim_base.h"
@@ -146,6 +157,7 @@ std::string attr(const std::string &text)
 }
 
 std::string documentName;
+bool partialLines = false;
 
 std::string reply(const std::string &number, const std::string &description, const std::string &body = std::string())
 {
@@ -364,6 +376,8 @@ Answer article(const XmlTag &data)
     if (!hasExactly(data, {"PLU", "DESC", "VAT", "BCR", "PRC", "DEP", "MES", "AMN", "CMD"}))
         return refuse(101, "article attributes");
     const std::string cmd = value(data, "CMD");
+    if (receiptOpen)
+        return refuse(31, "article command with an open receipt");
     long long plu, vat, price;
     if (!integer(value(data, "PLU"), plu) || plu < 1 || plu > 99999)
         return refuse(11, "PLU " + value(data, "PLU"));
@@ -454,6 +468,26 @@ Answer payments(const XmlTag &group)
     return Answer{};
 }
 
+// Paper out while a lines document prints: with --partial the receipt stays open
+// with the first half of its lines (at least one), as far as they are sound.
+Answer paperOut(const std::string &request, const std::string &key)
+{
+    if (partialLines && key == "RACUN" && !receiptOpen) {
+        const std::optional<XmlTag> root = kelvora::platform::readXmlTags(request);
+        if (root && root->children.size() == 1) {
+            XmlTag group = root->children[0];
+            if (group.children.size() > 1)
+                group.children.resize(group.children.size() / 2);
+            if (lines(group).number == 0) {
+                logLine("PAPER after " + std::to_string(current.lines.size()) + " lines");
+                return Answer{218, "ERROR 218", std::string()};
+            }
+        }
+    }
+    logLine("PAPER");
+    return Answer{218, "ERROR 218", std::string()};
+}
+
 // The key faults are matched with, and the answer.
 Answer handle(const std::string &request, std::string &key)
 {
@@ -535,6 +569,9 @@ void serve(int fd)
     if (const Fault *f = findFault("status", probeKey)) {
         number = f->hasArg ? f->args()[0] : "1";
         answer = Answer{0, "ERROR " + number, std::string()};
+    } else if (findFault("paper", probeKey)) {
+        answer = paperOut(request, probeKey);
+        number = std::to_string(answer.number);
     } else {
         answer = handle(request, key);
         number = std::to_string(answer.number);
@@ -546,6 +583,26 @@ void serve(int fd)
         return;
     }
     if (findFault("empty", probeKey)) {
+        ::close(fd);
+        return;
+    }
+    if (const Fault *f = findFault("late", probeKey)) {
+        // Held up on its way: the service goes on with the next requests meanwhile.
+        const int ms = f->hasArg ? std::atoi(f->args()[0].c_str()) : 3000;
+        std::thread([fd, ms, text] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            writeAll(fd, text);
+            ::close(fd);
+        }).detach();
+        logLine("LATE " + probeKey);
+        return;
+    }
+    if (findFault("garble", probeKey)) {
+        std::string damaged = text;
+        const size_t at = damaged.find("<ROOT>");
+        for (size_t i = at; i != std::string::npos && i < at + 12 && i < damaged.size(); ++i)
+            damaged[i] = '#';
+        writeAll(fd, damaged);
         ::close(fd);
         return;
     }
@@ -567,7 +624,7 @@ void serve(int fd)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: hcp_xml_sim [--log FILE] [--state FILE] [--clock TEXT] [--fault KIND:KEY[:ARG][@N]]...\n");
+    std::fprintf(stderr, "usage: hcp_xml_sim [--log FILE] [--state FILE] [--clock TEXT] [--document NAME] [--partial] [--fault KIND:KEY[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -576,6 +633,10 @@ int usage()
 int main(int argc, char **argv)
 {
     if (!kelvora::sim::readCommandLine(argc, argv, faults, [](kelvora::sim::Arguments &args) {
+            if (args.take("--partial")) {
+                partialLines = true;
+                return true;
+            }
             return args.take("--state", statePath) || args.take("--clock", clockText)
                    || args.take("--document", documentName);
         }))

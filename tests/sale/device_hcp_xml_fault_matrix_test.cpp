@@ -1,0 +1,223 @@
+// The fault matrix of the HCP printer service (TFpHcpBest) against its
+// simulator: each request of a receipt with each fault, then the next sale, a
+// restart, or a crash inside the recovery; the database must agree with the
+// service's own record of the receipts it closed. The service's behaviour the
+// driver cannot know beforehand (the shape of its replies, a lines document
+// printed in part when the paper runs out) is run in each reading.
+
+#include "fault_matrix.h"
+#include "sale_device_session.h"
+
+#include "drivers/hcp_xml_sim_peer.h"
+#include "fiscal/fp_recovery.h"
+#include "fiscal/placanje.h"
+#include "gui/scripted_prompt.h"
+#include "platform/kill_point.h"
+#include "waiter/settle.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace kelvora;
+using dravlink::Decimal;
+
+namespace {
+
+// The receipt's requests: the first article programmed, the question whether a
+// receipt is open (before the claim), the lines, the amount due, the payments
+// and the question after them.
+const std::vector<test::FaultStep> HcpXmlSteps = {
+    {"programming", "%s:ARTICAL@1"}, {"device free", "%s:STANJE_RACUNA@1"}, {"lines", "%s:RACUN@1"},
+    {"amount due", "%s:STANJE_RACUNA@2"}, {"payment", "%s:PLACANJE@1"},  {"closed", "%s:STANJE_RACUNA@3"},
+};
+// Silent, answered after the driver gave up, a damaged reply, a refusal, paper out.
+const std::vector<std::string> HcpXmlFaults = {"silent", "late", "garble", "status", "paper"};
+
+class SaleHcpXmlFaultMatrix : public test::SaleSilenceSession
+{
+protected:
+    // The driver waits for a whole reply at once: on the test clock that is one
+    // real slice, long enough for a loopback reply on a busy machine, after which
+    // the rest of the limit passes at once. A late reply comes after it (the
+    // simulator's default delay is three seconds).
+    void SetUp() override
+    {
+        test::SaleSilenceSession::SetUp();
+        platform::setDeviceWaitHook(nullptr);
+        clock.setRealWaitSlice(1000);
+    }
+    int m_order = 500000;
+
+    void TearDown() override
+    {
+        platform::killPointThrowsAt("");
+        test::SaleSilenceSession::TearDown();
+    }
+
+    static std::unique_ptr<drivers::TFpHcpBest> openDriver(int port)
+    {
+        auto fp = std::make_unique<drivers::TFpHcpBest>();
+        fp->Init({dravlink::Value(), dravlink::Value(), dravlink::Value(port), dravlink::Value(), dravlink::Value(false)});
+        fp->Create();
+        fp->Open();
+        return fp;
+    }
+
+    // A fiscal bill on table 1/2 of these items, paid as given: the order and the
+    // receipt porudzbina makes of it, through the session's own connection (as
+    // addOrder and addReceipt do through psql, many times slower).
+    std::string bill(const std::vector<test::OrderItem> &items, const char *got, const char *kre)
+    {
+        const std::string number = std::to_string(++m_order);
+        const std::string key = "001258" + number;
+        std::string sql;
+        for (const test::OrderItem &i : items) {
+            sql += "insert into kasa_stav (kid,dokid,magacin,datum,sifra,tarifa,stopa,kol,cena,iznos,stt_rob)"
+                   " values ('001','" + key + "','001',current_date,'" + i.sifra + "'," + std::to_string(i.tarifa)
+                   + ",20," + i.kol + "," + i.cena + ",round(" + i.kol + "*" + i.cena + ",2),true);\n";
+        }
+        sql += "insert into kasa_dok (kid,objekat,vd,broj,magacin,tip,kasir,reon,sto,iznos,pl_got,pl_cek,pl_kre,pl_ost,stt_fp)"
+               " select '001','001','258','" + number + "','001','S','01',1,2,t,0,0,0,t,false"
+               " from (select coalesce(sum(iznos),0) as t from kasa_stav where kid='001' and dokid='" + key + "') s;";
+        EXPECT_TRUE(run(sql));
+        return value(std::string("select porudzbina('001','001',1,2,'01',") + got + ",0," + kre + ",0,'{\"" + key
+                     + "\"}',true);");
+    }
+
+    bool sell(fiscal::TFpDriver &fp, const std::string &dokId, const Decimal &got, const Decimal &kre)
+    {
+        return issueFiscalReceipt(fp, nullptr, dokId, fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
+    }
+
+    static std::vector<test::DeviceReceipt> deviceReceipts(const test::HcpXmlSimPeer &sim)
+    {
+        static const std::regex shape("receipt \\d+ total=([-0-9.]+) G=([-0-9.]+) C=([-0-9.]+) K=([-0-9.]+)");
+        std::vector<test::DeviceReceipt> out;
+        for (const std::string &line : sim.receipts()) {
+            std::smatch m;
+            EXPECT_TRUE(std::regex_match(line, m, shape)) << line;
+            if (m.size() == 5)
+                out.push_back({Decimal::parse(m[1].str()), Decimal::parse(m[4].str()), Decimal::parse(m[3].str()),
+                               Decimal::parse(m[2].str())});
+        }
+        return out;
+    }
+
+    test::BillRecord record(const std::string &dokId, bool told)
+    {
+        test::BillRecord b;
+        b.dokId = dokId;
+        b.state = value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
+        b.iznos = Decimal::parse(value("select iznos::text from kasa_dok where dokid='" + dokId + "';"));
+        b.got = Decimal::parse(value("select pl_got::text from kasa_dok where dokid='" + dokId + "';"));
+        b.cek = Decimal::parse(value("select (pl_cek+pl_ost)::text from kasa_dok where dokid='" + dokId + "';"));
+        b.kre = Decimal::parse(value("select pl_kre::text from kasa_dok where dokid='" + dokId + "';"));
+        b.told = told;
+        return b;
+    }
+
+    // The service keeps no turnover: a message left for the administrator never
+    // speaks of one.
+    void expectHonestMessage(const std::string &dokId)
+    {
+        const std::string message = value("select coalesce(fp_poruka, '') from kasa_dok where dokid='" + dokId + "';");
+        EXPECT_EQ(message.find("promet"), std::string::npos) << message;
+    }
+
+    // One reading's table; gives how many first bills ended printed.
+    size_t runMatrix(const std::vector<std::string> &reading, const std::vector<test::FaultStep> &steps,
+                     const std::vector<std::string> &kinds, bool nextSaleOnly = false)
+    {
+        const std::vector<test::FaultCase> cases = test::faultCases(steps, kinds);
+        size_t printed = 0;
+        for (const test::FaultCase &c : cases) {
+            if (nextSaleOnly && c.then != test::AfterFault::NextSale)
+                continue;
+            SCOPED_TRACE(testing::PrintToString(reading) + ": " + c.name());
+            EXPECT_TRUE(run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
+                            " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+            test::HcpXmlSimPeer sim;
+            std::vector<std::string> args = reading;
+            args.insert(args.end(), {"--fault", c.fault});
+            if (!sim.start(args)) {
+                ADD_FAILURE() << "hcp_xml_sim did not start";
+                return printed;
+            }
+            gui::ScriptedPrompt prompt;
+            gui::ScopedPrompt usePrompt(prompt);
+            for (int i = 0; i < 20; ++i)
+                prompt.answer(std::string("Da"));
+
+            // 1800.00: 1000 by card, 800 in cash.
+            const std::string first = bill({{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"},
+                                            {"000020", 1, "12.5", "60.00"}},
+                                           "800", "1000");
+            bool firstTold = false;
+            std::string second;
+            {
+                auto fp = openDriver(sim.port);
+                if (!sell(*fp, first, Decimal(800), Decimal(1000)))
+                    firstTold = !prompt.empty();
+                if (c.then == test::AfterFault::NextSale) {
+                    // 900.00 in cash.
+                    second = bill({{"000001", 1, "1", "150.00"}, {"000015", 1, "1", "750.00"}}, "900", "0");
+                    sell(*fp, second, Decimal(900), Decimal(0));
+                }
+                fp->Close();
+            }
+            if (c.then == test::AfterFault::CrashInRecovery) {
+                platform::killPointThrowsAt("recovery-closed");
+                auto fp = openDriver(sim.port);
+                try {
+                    fiscal::fpRecover(nullptr, *fp);
+                } catch (const platform::KilledAt &) {
+                }
+                platform::killPointThrowsAt("");
+                fp->Close();
+            }
+            if (c.then != test::AfterFault::NextSale) {
+                auto fp = openDriver(sim.port);
+                fiscal::fpRecover(nullptr, *fp);
+                fp->Close();
+            }
+            std::vector<test::BillRecord> bills = {record(first, firstTold || !prompt.empty())};
+            printed += bills[0].state == "S" ? 1 : 0;
+            if (!second.empty())
+                bills.push_back(record(second, !prompt.empty()));
+            for (const std::string &wrong : test::faultMatrixViolations(bills, deviceReceipts(sim)))
+                ADD_FAILURE() << wrong;
+            for (const test::BillRecord &b : bills)
+                if (b.state == "N")
+                    expectHonestMessage(b.dokId);
+        }
+        return printed;
+    }
+};
+
+} // namespace
+
+TEST_F(SaleHcpXmlFaultMatrix, RepliesSideBySide)
+{
+    const size_t printed = runMatrix({}, HcpXmlSteps, HcpXmlFaults);
+    // The service really prints: most cases end with the bill printed once.
+    EXPECT_GT(printed, HcpXmlSteps.size() * HcpXmlFaults.size() * 3 / 2);
+}
+
+// The replies inside one document element change only how a reply is read: the
+// faults that leave a reply to read (a refusal, paper out) and the damaged reply,
+// each followed by the next sale alone (a restart reads the same replies).
+TEST_F(SaleHcpXmlFaultMatrix, RepliesInsideOneElement)
+{
+    runMatrix({"--document", "ODGOVOR"}, HcpXmlSteps, {"garble", "status", "paper"}, true);
+}
+
+// Paper out in the middle of a lines document leaves a part of the receipt open:
+// only the lines document prints, so only its step differs.
+TEST_F(SaleHcpXmlFaultMatrix, PaperOutInTheMiddleOfTheLines)
+{
+    runMatrix({"--partial"}, {{"lines", "%s:RACUN@1"}}, {"paper"});
+}
