@@ -37,20 +37,19 @@ struct HcpStep
     const char *name;
     const char *cmd;
     int nth;
-    bool claimed;
     bool leftOpen;
 };
 const std::vector<HcpStep> HcpSteps = {
-    {"programming", "0C", 1, false, false},
-    {"device free", "38", 1, false, false},
-    {"turnover", "56", 1, false, false},
-    {"opening check", "38", 2, true, false},
-    {"opening", "30", 1, true, false},
-    {"line", "30", 2, true, true},
-    {"amount due", "38", 3, true, true},
-    {"cash payment", "33", 1, true, true},
-    {"card payment, closing", "33", 2, true, true},
-    {"closed?", "38", 4, true, false},
+    {"programming", "0C", 1, false},
+    {"device free", "38", 1, false},
+    {"turnover", "56", 1, false},
+    {"opening check", "38", 2, false},
+    {"opening", "30", 1, false},
+    {"line", "30", 2, true},
+    {"amount due", "38", 3, true},
+    {"cash payment", "33", 1, true},
+    {"card payment, closing", "33", 2, true},
+    {"closed?", "38", 4, false},
 };
 
 // A late reply comes this long after the frame, when the driver has given up
@@ -106,8 +105,8 @@ std::vector<std::string> optionsFor(const HcpFault &fault, const HcpStep &step)
 //   reply never passes for the next sale's; the rest is as after silence);
 // - after a damaged reply, all but the restart (the command was done and its
 //   failure answered: the recovery meets what it meets after a refusal);
-// - a restart after a refusal before the claim (nothing reached the printer:
-//   as after silence);
+// - a restart after a refusal (a failure that was answered is settled by the
+//   recovery at once, before the next sale as before a restart);
 // - a crash in the recovery except after silence where the bill's receipt is
 //   left open (elsewhere the recovery closes nothing: a restart);
 // - the rejected frame and the paper out (the command not done, the failure
@@ -131,8 +130,6 @@ std::vector<HcpCase> hcpCases(const std::vector<HcpStep> &steps, bool coreOnly =
                     thens.push_back(AfterFault::CrashInRecovery);
             } else if (kind == "refused") {
                 thens = {AfterFault::NextSale};
-                if (step.claimed)
-                    thens.push_back(AfterFault::Restart);
             } else if (kind == "late") {
                 thens = {AfterFault::NextSale};
             } else if (kind == "damaged") {
@@ -297,8 +294,8 @@ TEST_F(SaleHcpFaultMatrix, ReceiptStateFieldTwoIsWhatWasPaid)
 
 // The driver reads nothing of the second field, and it differs between the
 // readings only while a receipt with lines is open: the other readings run the
-// steps that leave the receipt open with a part paid or none, after silence, a
-// refusal and a damaged reply, each followed by a restart.
+// steps that leave the receipt open with a part paid or none, after silence and
+// after a damaged reply, each followed by a restart.
 std::vector<HcpCase> openReceiptCases()
 {
     std::vector<HcpCase> cases;
