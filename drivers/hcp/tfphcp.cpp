@@ -713,6 +713,7 @@ std::optional<Decimal> TFpHcp::turnover()
 Value TFpHcp::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
     FpReceiptDevice device;
+    device.driver = this;
     device.articles.add = [this](int64_t plu, const std::string &naziv, const std::string &jm, int64_t tarifa,
                                  const Decimal &cena) { return PluAdd(plu, naziv, jm, tarifa, cena); };
     device.articles.price = [this](int64_t plu, const Decimal &cena) { return PluPrc(plu, cena); };

@@ -40,6 +40,9 @@ protected:
         for (const auto &l : lines)
             sql += "insert into kasa_stav (kid, dokid, sifra, kol, cena) values ('001', '" + dokId + "', '" + l[0]
                    + "', " + l[1] + ", " + l[2] + ");";
+        // Recorded as paid in cash, as the recovery reads it.
+        const std::string sum = "(select sum(round(kol*cena, 2)) from kasa_stav where dokid='" + dokId + "')";
+        sql += "update kasa_dok set iznos=" + sum + ", pl_got=" + sum + " where dokid='" + dokId + "';";
         EXPECT_TRUE(till.exec(sql));
         return dokId;
     }
@@ -144,37 +147,50 @@ TEST_F(DeviceHcpReceipt, SoldArticlesBetweenTwoClosingMoments)
 // The lines that reach the printer, against each reading of the receipt state's
 // second field: a line of quantity 0 is left off, a negative line (the printer
 // has no form for one) stops the receipt before anything goes out, and a
-// receipt left open on the printer never takes another bill's lines.
+// receipt left open on the printer never takes another bill's lines: the
+// recovery closes this till's earlier bill first, with what it recorded, and
+// one it cannot close, or one nobody knows, stops the new bill unsent.
 TEST_F(DeviceHcpReceipt, OnlyTheBillsOwnLinesReachThePrinter)
 {
+    enum class Before { Nothing, Earlier, Unknown };
     struct Case
     {
         std::string name;
         std::vector<std::vector<std::string>> lines;
-        bool leftOpenBefore; // the previous bill's payment got no answer
+        Before before;
+        std::vector<std::string> faults; // the earlier bill's payment got no answer, ...
         std::string state;
         size_t lineFrames;
-        std::string box; // in the first box shown for this bill
+        std::string box; // in a box shown for this bill
+        std::string earlierState;
+        Lines printed; // the printer's receipts
     };
     const Case cases[] = {
-        {"quantity 0", {{"000001", "0", "100.00"}, {"000015", "1.000", "50.00"}}, false, "S", 1, ""},
-        {"negative", {{"000001", "1.000", "100.00"}, {"000015", "-1.000", "50.00"}}, false, "G", 0,
-         "ima negativnu kolicinu"},
-        {"left open", {{"000015", "1.000", "50.00"}}, true, " ", 0, " se jos izdaje; racun "},
+        {"quantity 0", {{"000001", "0", "100.00"}, {"000015", "1.000", "50.00"}}, Before::Nothing, {}, "S", 1, "", "",
+         {"5000 cash 5000 card 0 cheque 0"}},
+        {"negative", {{"000001", "1.000", "100.00"}, {"000015", "-1.000", "50.00"}}, Before::Nothing, {}, "G", 0,
+         "ima negativnu kolicinu", "", {}},
+        {"earlier bill left open", {{"000015", "1.000", "50.00"}}, Before::Earlier, {"silent:33@1"}, "S", 1, "", "S",
+         {"10000 cash 10000 card 0 cheque 0", "5000 cash 5000 card 0 cheque 0"}},
+        {"earlier bill that cannot be closed", {{"000015", "1.000", "50.00"}}, Before::Earlier,
+         {"silent:33@1", "error:33:67@2"}, " ", 0, " se jos izdaje; racun ", "O", {}},
+        {"a receipt nobody knows", {{"000015", "1.000", "50.00"}}, Before::Unknown, {}, " ", 0,
+         "ostao otvoren isecak", "", {}},
     };
     int number = 0;
     for (const Case &c : cases) {
         // The state's second field matters only where a receipt is open before.
-        const std::vector<std::string> readings =
-            c.leftOpenBefore ? std::vector<std::string>{"paid", "total", "zero"} : std::vector<std::string>{"paid"};
+        const std::vector<std::string> readings = c.before != Before::Nothing
+                                                      ? std::vector<std::string>{"paid", "total", "zero"}
+                                                      : std::vector<std::string>{"paid"};
         for (const std::string &field2 : readings) {
             SCOPED_TRACE(field2 + ": " + c.name);
             ASSERT_TRUE(till.exec("delete from fp_artikli;"));
             boxes.clear();
             test::HcpSimPeer peer;
             std::vector<std::string> args = {"--field2", field2};
-            if (c.leftOpenBefore)
-                args.insert(args.end(), {"--fault", "silent:33@1"});
+            for (const std::string &fault : c.faults)
+                args.insert(args.end(), {"--fault", fault});
             if (!peer.start(args))
                 GTEST_SKIP() << "hcp_sim is not built";
             test::HcpProbe d;
@@ -182,10 +198,13 @@ TEST_F(DeviceHcpReceipt, OnlyTheBillsOwnLinesReachThePrinter)
             d.Create();
             ASSERT_TRUE(d.Open());
             std::string before;
-            if (c.leftOpenBefore) {
+            if (c.before == Before::Earlier) {
                 before = receipt(std::to_string(200000 + ++number), {{"000001", "1.000", "100.00"}});
                 d.Racun(&panel, before, fiscal::newPlacanje(Decimal(100), Decimal(100)));
                 ASSERT_EQ(fiscal::fpStanje(before), fiscal::FpStanje::Opened);
+            } else if (c.before == Before::Unknown) {
+                ASSERT_TRUE(d.PluAdd(900, "KAFA", "KOM", 0, Decimal(70)));
+                ASSERT_TRUE(d.TrsLine(900, Decimal(1)));
             }
             peer.clearLog();
             boxes.clear();
@@ -203,17 +222,24 @@ TEST_F(DeviceHcpReceipt, OnlyTheBillsOwnLinesReachThePrinter)
             if (c.box.empty()) {
                 EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
             } else {
-                ASSERT_FALSE(boxes.empty());
-                EXPECT_NE(shown().front().find(c.box), std::string::npos) << testing::PrintToString(shown());
-                EXPECT_NE(shown().back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+                const std::vector<std::string> texts = shown();
+                ASSERT_FALSE(texts.empty());
+                EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                        [&](const std::string &t) { return t.find(c.box) != std::string::npos; }))
+                    << testing::PrintToString(texts);
+                EXPECT_NE(texts.back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
             }
-            if (c.leftOpenBefore) {
-                EXPECT_NE(shown().front().find(before), std::string::npos);
-                // The printer still holds the earlier bill alone.
-                const fiscal::FpReceiptState open = d.TrsInfo();
-                EXPECT_TRUE(open.lOpen);
-                EXPECT_EQ(open.nAmount, Decimal(100));
+            if (!before.empty()) {
+                EXPECT_EQ(std::string(1, static_cast<char>(fiscal::fpStanje(before))), c.earlierState);
+                if (c.earlierState != "S") {
+                    // The printer still holds the earlier bill alone, and the message names it.
+                    const fiscal::FpReceiptState open = d.TrsInfo();
+                    EXPECT_TRUE(open.lOpen);
+                    EXPECT_EQ(open.nAmount, Decimal(100));
+                    EXPECT_NE(testing::PrintToString(shown()).find(before), std::string::npos);
+                }
             }
+            EXPECT_EQ(peer.receipts(), c.printed);
             // The administrator takes over the earlier bill, so that the next case starts free.
             for (const fiscal::FpUnconfirmed &r : fiscal::fpInFlight())
                 fiscal::fpMarkIncomplete(r.dokId);

@@ -2,7 +2,7 @@
 
 // An HCP printer simulator on a pseudo-terminal for one test, on serial port 8,
 // with the frames it received readable from its log ("RX 02 05 ...",
-// "CTRL 06" ...).
+// "CTRL 06" ...) and the receipts it closed.
 
 #include "pty_sim_peer.h"
 
@@ -34,6 +34,17 @@ public:
         for (const std::string &line : lines())
             if (line.starts_with("RX "))
                 out.push_back(line.substr(3));
+        return out;
+    }
+
+    // The printer's record of the receipts it closed: "<total> cash <c> card <k>
+    // cheque <q>", in para.
+    std::vector<std::string> receipts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &line : lines())
+            if (line.starts_with("RECEIPT "))
+                out.push_back(line.substr(8));
         return out;
     }
 };

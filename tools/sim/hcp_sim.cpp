@@ -11,7 +11,9 @@
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per frame received,
 // "RX" and its bytes in hexadecimal, "CTRL 06" or "CTRL 0F" for the driver's
-// control bytes, or "BAD <reason>". --clock: the printer's time in milliseconds
+// control bytes, or "BAD <reason>", and the printer's own record of each
+// receipt it closed: "RECEIPT <total> cash <c> card <k> cheque <q>" in para,
+// each payment kind as it was taken. --clock: the printer's time in milliseconds
 // since 1 January 2000 (UTC); else the computer's. --batch: articles per reply
 // to command 13h (default 20). --field2: the second field of the receipt state
 // (38h), which nothing documents; each plausible reading: what the open receipt
@@ -31,6 +33,8 @@
 //   slow:CMD:MS       the reply MS milliseconds after 06h (a late reply, when the
 //                     driver gave up before)
 //   lost:CMD          do the command, acknowledge it, send no reply
+//   paper:CMD         out of paper: after 06h the status 07h DAh (218), the
+//                     command not done
 
 #include "drivers/hcp/hcp_codec.h"
 #include "simbase/sim_base.h"
@@ -124,6 +128,8 @@ void closeReceiptWhenPaid()
     if (!receiptOpen || receiptPaid < receiptTotal)
         return;
     receiptOpen = false;
+    logLine("RECEIPT " + std::to_string(receiptTotal) + " cash " + std::to_string(paidKind[0]) + " card "
+            + std::to_string(paidKind[1]) + " cheque " + std::to_string(paidKind[2]));
     for (const auto &[group, amount] : receiptGroups)
         dayGroup[group] += amount;
     // Change goes back in cash.
@@ -341,6 +347,10 @@ void handle(const std::string &frame, const std::string &body)
         return;
     }
     port.write(std::string(1, ACK));
+    if (kind == "paper") {
+        port.write(std::string(1, STATUS) + static_cast<char>(218));
+        return;
+    }
     if (kind == "damaged") {
         port.write(std::string(1, DAMAGED));
         return;

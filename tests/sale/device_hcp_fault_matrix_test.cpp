@@ -1,0 +1,365 @@
+// The fault matrix of the HCP serial printers against their simulator: each
+// receipt step with each fault, then the next sale, a restart, or a crash inside
+// the recovery; the database must agree with the printer's own record. The
+// printer's receipt state carries a second field nobody documents: the matrix
+// runs against each reading the simulator offers.
+
+#include "fault_matrix.h"
+#include "sale_device_session.h"
+
+#include "drivers/hcp_sim_peer.h"
+#include "fiscal/fp_recovery.h"
+#include "fiscal/placanje.h"
+#include "gui/scripted_prompt.h"
+#include "platform/kill_point.h"
+#include "waiter/settle.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace kelvora;
+using dravlink::Decimal;
+
+namespace {
+
+// A receipt step: the command and which of its frames in the sale (the receipt
+// state is asked before the claim when the device is freed, at the opening,
+// for the amount due and after the payments). Before the claim nothing of the
+// bill reaches the printer; from the second line to the card payment its
+// receipt stands open on the printer when the recovery runs after silence.
+struct HcpStep
+{
+    const char *name;
+    const char *cmd;
+    int nth;
+    bool leftOpen;
+};
+const std::vector<HcpStep> HcpSteps = {
+    {"programming", "0C", 1, false},
+    {"device free", "38", 1, false},
+    {"turnover", "56", 1, false},
+    {"opening check", "38", 2, false},
+    {"opening", "30", 1, false},
+    {"line", "30", 2, true},
+    {"amount due", "38", 3, true},
+    {"cash payment", "33", 1, true},
+    {"card payment, closing", "33", 2, true},
+    {"closed?", "38", 4, false},
+};
+
+// A late reply comes this long after the frame, when the driver has given up
+// (after about half a second of real time on the test clock).
+constexpr int LateReplyMs = 1000;
+
+// The faults as simulator options for command CMD: silent; the reply after the
+// driver gave up; a reply damaged each time it is sent; refused by an error
+// reply; the frame rejected each of the three times it is sent; out of paper,
+// the command not done; out of paper reported after the command was done.
+struct HcpFault
+{
+    const char *name;
+    std::vector<std::string> options; // "CMD" and "N" replaced, "N+1" and "N+2" the frames after
+    bool core; // run at every step
+};
+const std::vector<HcpFault> HcpFaults = {
+    {"silent", {"silent:CMD@N"}, true},
+    {"late", {"slow:CMD:" + std::to_string(LateReplyMs) + "@N"}, true},
+    {"damaged", {"garble:CMD@N"}, true},
+    {"refused", {"error:CMD:67@N"}, true},
+    {"rejected", {"nak:CMD@N", "nak:CMD@N+1", "nak:CMD@N+2"}, false},
+    {"paper out", {"paper:CMD@N"}, false},
+    {"paper out after", {"status:CMD:00@N"}, false},
+};
+
+struct HcpCase
+{
+    test::FaultCase c;
+    std::vector<std::string> options;
+};
+
+std::vector<std::string> optionsFor(const HcpFault &fault, const HcpStep &step)
+{
+    std::vector<std::string> out;
+    for (std::string option : fault.options) {
+        option.replace(option.find("CMD"), 3, step.cmd);
+        int nth = step.nth;
+        const size_t at = option.find("@N");
+        if (option.compare(at, 4, "@N+1") == 0)
+            nth += 1;
+        else if (option.compare(at, 4, "@N+2") == 0)
+            nth += 2;
+        option = option.substr(0, at) + "@" + std::to_string(nth);
+        out.push_back(option);
+    }
+    return out;
+}
+
+// Every step with every fault, each followed in the ways that take another
+// path; left out, as they repeat one that runs:
+// - after a late reply, all but the next sale (what matters is that the late
+//   reply never passes for the next sale's; the rest is as after silence);
+// - after a damaged reply, all but the restart (the command was done and its
+//   failure answered: the recovery meets what it meets after a refusal);
+// - a restart after a refusal (a failure that was answered is settled by the
+//   recovery at once, before the next sale as before a restart);
+// - a crash in the recovery except after silence where the bill's receipt is
+//   left open (elsewhere the recovery closes nothing: a restart);
+// - the rejected frame and the paper out (the command not done, the failure
+//   answered: as a refusal) and the paper out after the command was done (as
+//   no fault, with a box), each but with a restart after the opening and the
+//   payments.
+std::vector<HcpCase> hcpCases(const std::vector<HcpStep> &steps, bool coreOnly = false)
+{
+    using test::AfterFault;
+    std::vector<HcpCase> cases;
+    for (const HcpStep &step : steps) {
+        for (const HcpFault &fault : HcpFaults) {
+            if (coreOnly && !fault.core)
+                continue;
+            const std::string kind = fault.name;
+            const std::string cmd = step.cmd;
+            std::vector<AfterFault> thens;
+            if (kind == "silent") {
+                thens = {AfterFault::NextSale, AfterFault::Restart};
+                if (step.leftOpen)
+                    thens.push_back(AfterFault::CrashInRecovery);
+            } else if (kind == "refused") {
+                thens = {AfterFault::NextSale};
+            } else if (kind == "late") {
+                thens = {AfterFault::NextSale};
+            } else if (kind == "damaged") {
+                thens = {AfterFault::Restart};
+            } else if ((cmd == "30" && step.nth == 1) || cmd == "33") {
+                thens = {AfterFault::Restart};
+            }
+            for (AfterFault then : thens)
+                cases.push_back({{step.name, fault.name, then}, optionsFor(fault, step)});
+        }
+    }
+    return cases;
+}
+
+class SaleHcpFaultMatrix : public test::SaleSilenceSession
+{
+protected:
+    void TearDown() override
+    {
+        platform::killPointThrowsAt("");
+        test::SaleSilenceSession::TearDown();
+    }
+
+    static void openDriver(drivers::TFpHcp &fp)
+    {
+        fp.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::HcpSimPeer::Port), dravlink::Value(),
+                 dravlink::Value()});
+        fp.Create();
+        ASSERT_TRUE(fp.Open());
+    }
+
+    // A fiscal bill on table 1/2 of these items, paid as given.
+    std::string bill(const std::vector<test::OrderItem> &items, const char *got, const char *kre)
+    {
+        const std::string order = addOrder(1, 2, "01", items);
+        return addReceipt(1, 2, "01", {order}, got, "0", kre, "0", true);
+    }
+
+    static bool sell(fiscal::TFpDriver &fp, const std::string &dokId, const Decimal &got, const Decimal &kre)
+    {
+        return issueFiscalReceipt(fp, nullptr, dokId, fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
+    }
+
+    static std::vector<test::DeviceReceipt> deviceReceipts(const test::HcpSimPeer &sim)
+    {
+        std::vector<test::DeviceReceipt> out;
+        for (const std::string &line : sim.receipts()) {
+            std::istringstream in(line);
+            long long total = 0, cash = 0, card = 0, cheque = 0;
+            std::string word;
+            in >> total >> word >> cash >> word >> card >> word >> cheque;
+            auto dinars = [](long long para) { return Decimal(para) / 100; };
+            out.push_back({dinars(total), dinars(card), dinars(cheque), dinars(cash)});
+        }
+        return out;
+    }
+
+    test::BillRecord record(const std::string &dokId, bool told) const
+    {
+        test::BillRecord b;
+        b.dokId = dokId;
+        b.state = value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
+        b.iznos = Decimal::parse(value("select iznos::text from kasa_dok where dokid='" + dokId + "';"));
+        b.got = Decimal::parse(value("select pl_got::text from kasa_dok where dokid='" + dokId + "';"));
+        b.cek = Decimal::parse(value("select (pl_cek+pl_ost)::text from kasa_dok where dokid='" + dokId + "';"));
+        b.kre = Decimal::parse(value("select pl_kre::text from kasa_dok where dokid='" + dokId + "';"));
+        b.told = told;
+        return b;
+    }
+
+    // A new day on a new printer: earlier bills settled, the mirror empty.
+    bool freshDay() const
+    {
+        return run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
+                   " update kasa_dok set fp_stanje='S' where fp_stanje is not null;");
+    }
+
+    static std::vector<std::string> simArgs(const std::string &field2, const std::vector<std::string> &options)
+    {
+        std::vector<std::string> args = {"--field2", field2};
+        for (const std::string &option : options)
+            args.insert(args.end(), {"--fault", option});
+        return args;
+    }
+
+    // Runs the recovery as a restart does, after a crash inside it when asked. A
+    // program started again finds a printer that has long sent its late reply.
+    static void restart(test::AfterFault then, bool lateReply)
+    {
+        if (then == test::AfterFault::NextSale)
+            return;
+        if (lateReply)
+            std::this_thread::sleep_for(std::chrono::milliseconds(LateReplyMs));
+        if (then == test::AfterFault::CrashInRecovery) {
+            platform::killPointThrowsAt("recovery-closed");
+            drivers::TFpHcp fp;
+            openDriver(fp);
+            try {
+                fiscal::fpRecover(nullptr, fp);
+            } catch (const platform::KilledAt &) {
+            }
+            platform::killPointThrowsAt("");
+            fp.Close();
+        }
+        drivers::TFpHcp fp;
+        openDriver(fp);
+        fiscal::fpRecover(nullptr, fp);
+        fp.Close();
+    }
+
+    void runMatrix(const std::string &field2, const std::vector<HcpCase> &cases)
+    {
+        size_t printed = 0;
+        for (const HcpCase &hc : cases) {
+            const test::FaultCase &c = hc.c;
+            SCOPED_TRACE(field2 + ": " + c.name());
+            ASSERT_TRUE(freshDay());
+            test::HcpSimPeer sim;
+            ASSERT_TRUE(sim.start(simArgs(field2, hc.options)));
+            gui::ScriptedPrompt prompt;
+            gui::ScopedPrompt usePrompt(prompt);
+            for (int i = 0; i < 20; ++i)
+                prompt.answer(std::string("Da"));
+
+            // 1800.00: 800 in cash, 1000 by card.
+            const std::string first = bill({{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"},
+                                            {"000020", 1, "12.5", "60.00"}},
+                                           "800", "1000");
+            bool firstTold = false;
+            std::string second;
+            {
+                drivers::TFpHcp fp;
+                openDriver(fp);
+                if (!sell(fp, first, Decimal(800), Decimal(1000)))
+                    firstTold = !prompt.empty();
+                if (c.then == test::AfterFault::NextSale) {
+                    // 900.00 in cash.
+                    second = bill({{"000001", 1, "1", "150.00"}, {"000015", 1, "1", "750.00"}}, "900", "0");
+                    sell(fp, second, Decimal(900), Decimal(0));
+                }
+                fp.Close();
+            }
+            restart(c.then, c.fault == "late");
+            std::vector<test::BillRecord> bills = {record(first, firstTold || !prompt.empty())};
+            printed += bills[0].state == "S" ? 1 : 0;
+            if (!second.empty())
+                bills.push_back(record(second, !prompt.empty()));
+            for (const std::string &wrong : test::faultMatrixViolations(bills, deviceReceipts(sim)))
+                ADD_FAILURE() << wrong;
+        }
+        // The printer really prints: most cases end with the bill printed once.
+        EXPECT_GT(printed, cases.size() / 2);
+    }
+};
+
+} // namespace
+
+TEST_F(SaleHcpFaultMatrix, ReceiptStateFieldTwoIsWhatWasPaid)
+{
+    runMatrix("paid", hcpCases(HcpSteps));
+}
+
+// The driver reads nothing of the second field, and it differs between the
+// readings only while a receipt with lines is open: the other readings run the
+// steps that leave the receipt open with a part paid or none, after silence and
+// after a damaged reply, each followed by a restart.
+std::vector<HcpCase> openReceiptCases()
+{
+    std::vector<HcpCase> cases;
+    for (const HcpCase &hc : hcpCases({HcpSteps[7], HcpSteps[8]}, true))
+        if (hc.c.then == test::AfterFault::Restart)
+            cases.push_back(hc);
+    return cases;
+}
+
+TEST_F(SaleHcpFaultMatrix, ReceiptStateFieldTwoIsTheTotal)
+{
+    runMatrix("total", openReceiptCases());
+}
+
+TEST_F(SaleHcpFaultMatrix, ReceiptStateFieldTwoIsAlwaysZero)
+{
+    runMatrix("zero", openReceiptCases());
+}
+
+// A receipt whose cash payment reached the printer but whose reply did not (or
+// came damaged, or late) is paid what is still due by card, as recorded, never
+// all in cash; with every reading of the state's second field.
+TEST_F(SaleHcpFaultMatrix, TheRecoveryPaysWhatIsStillDueInTheRecordedKinds)
+{
+    struct Case
+    {
+        std::string field2;
+        const char *fault;
+        test::AfterFault then;
+    };
+    std::vector<Case> cases = {{"paid", "lost:33@1", test::AfterFault::NextSale},
+                               {"paid", "slow:33:1000@1", test::AfterFault::Restart},
+                               {"paid", "garble:33@1", test::AfterFault::NextSale}};
+    for (const char *field2 : {"paid", "total", "zero"})
+        cases.push_back({field2, "lost:33@1", test::AfterFault::Restart});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field2 + " " + c.fault + (c.then == test::AfterFault::NextSale ? " next sale" : " restart"));
+        ASSERT_TRUE(freshDay());
+        test::HcpSimPeer sim;
+        ASSERT_TRUE(sim.start(simArgs(c.field2, {c.fault})));
+        gui::ScriptedPrompt prompt;
+        gui::ScopedPrompt usePrompt(prompt);
+        for (int i = 0; i < 10; ++i)
+            prompt.answer(std::string("Da"));
+        // 915.00: 500 in cash, 415 by card.
+        const std::string dokId = bill({{"000001", 1, "1", "500.00"}, {"000015", 1, "1", "415.00"}}, "500", "415");
+        std::string next;
+        {
+            drivers::TFpHcp fp;
+            openDriver(fp);
+            sell(fp, dokId, Decimal(500), Decimal(415));
+            if (c.then == test::AfterFault::NextSale) {
+                next = bill({{"000001", 1, "1", "150.00"}}, "150", "0");
+                sell(fp, next, Decimal(150), Decimal(0));
+            }
+            fp.Close();
+        }
+        restart(c.then, std::string(c.fault).starts_with("slow"));
+        EXPECT_EQ(value("select fp_stanje from kasa_dok where dokid='" + dokId + "';"), "S");
+        std::vector<std::string> expected = {"91500 cash 50000 card 41500 cheque 0"};
+        if (!next.empty()) {
+            EXPECT_EQ(value("select fp_stanje from kasa_dok where dokid='" + next + "';"), "S");
+            expected.push_back("15000 cash 15000 card 0 cheque 0");
+        }
+        EXPECT_EQ(sim.receipts(), expected);
+    }
+}
