@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,33 +60,6 @@ protected:
     {
         return issueFiscalReceipt(fp, nullptr, dokId,
                                   fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
-    }
-
-    static std::vector<test::DeviceReceipt> deviceReceipts(const test::Fp600SimPeer &sim)
-    {
-        std::vector<test::DeviceReceipt> out;
-        for (const std::string &line : sim.receipts()) {
-            std::istringstream in(line);
-            long long total = 0, lines = 0, card = 0, cheque = 0, cash = 0;
-            std::string word;
-            in >> total >> word >> lines >> word >> card >> word >> cheque >> word >> cash;
-            auto dinars = [](long long h) { return Decimal(h) / 100; };
-            out.push_back({dinars(total), dinars(card), dinars(cheque), dinars(cash)});
-        }
-        return out;
-    }
-
-    test::BillRecord record(const std::string &dokId, bool told)
-    {
-        test::BillRecord b;
-        b.dokId = dokId;
-        b.state = value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
-        b.iznos = Decimal::parse(value("select iznos::text from kasa_dok where dokid='" + dokId + "';"));
-        b.got = Decimal::parse(value("select pl_got::text from kasa_dok where dokid='" + dokId + "';"));
-        b.cek = Decimal::parse(value("select (pl_cek+pl_ost)::text from kasa_dok where dokid='" + dokId + "';"));
-        b.kre = Decimal::parse(value("select pl_kre::text from kasa_dok where dokid='" + dokId + "';"));
-        b.told = told;
-        return b;
     }
 
     // One family's table: model is the simulator's, Driver the class the till uses.
@@ -142,11 +114,11 @@ protected:
                 fiscal::fpRecover(nullptr, *fp);
                 fp->Close();
             }
-            std::vector<test::BillRecord> bills = {record(first, firstTold || !prompt.empty())};
+            std::vector<test::BillRecord> bills = {billRecord(first, firstTold || !prompt.empty())};
             printed += bills[0].state == "S" ? 1 : 0;
             if (!second.empty())
-                bills.push_back(record(second, !prompt.empty()));
-            for (const std::string &wrong : test::faultMatrixViolations(bills, deviceReceipts(sim)))
+                bills.push_back(billRecord(second, !prompt.empty()));
+            for (const std::string &wrong : test::faultMatrixViolations(bills, test::fp600Receipts(sim)))
                 ADD_FAILURE() << wrong;
         }
         // The device really prints: most cases end with the bill printed once.
@@ -180,6 +152,9 @@ TEST(FaultMatrixVerdict, NamesEachDisagreement)
     // Printed twice; printed in cash; marked printed with nothing printed.
     EXPECT_EQ(test::faultMatrixViolations({printed}, {whole, whole}).size(), 1u);
     EXPECT_EQ(test::faultMatrixViolations({printed}, {{d("1800"), d("0"), d("0"), d("1800")}}).size(), 1u);
+    // Cash above the amount: the change goes back in cash, and the bill keeps the rest.
+    EXPECT_TRUE(test::faultMatrixViolations({printed}, {{d("1800"), d("1000"), d("0"), d("1000")}}).empty());
+    EXPECT_EQ(test::faultMatrixViolations({printed}, {{d("1800"), d("1200"), d("0"), d("1000")}}).size(), 1u);
     EXPECT_EQ(test::faultMatrixViolations({printed}, {}).size(), 1u);
     // Offered again after the device printed it; a partial receipt nobody checks;
     // a failure nobody was told of.
