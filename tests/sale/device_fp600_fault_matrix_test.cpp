@@ -29,7 +29,10 @@ const std::vector<test::FaultStep> Fp600Steps = {
     {"programming", "%s:107@1"}, {"opening", "%s:48@1"},  {"line", "%s:52@2"},
     {"subtotal", "%s:76@2"},     {"payment", "%s:53@1"},  {"close", "%s:56@1"},
 };
-const std::vector<std::string> Fp600Faults = {"silent", "garble", "nak", "paper"};
+// "late": the reply comes a second after the command, when the driver has given
+// up on it (on the test's clock it waits about 0.6 s for real) and waits for the
+// next command's reply.
+const std::vector<std::string> Fp600Faults = {"silent", "late:1000", "garble", "nak", "paper"};
 
 class SaleFp600FaultMatrix : public test::SaleSilenceSession
 {
