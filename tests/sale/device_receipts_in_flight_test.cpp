@@ -172,8 +172,14 @@ TEST_F(SaleReceiptsInFlight, EachIsDecidedFromTheDeviceAndNoneIsClaimedBesideThe
                                         " where dokid in ('" + older.dokId + "','" + newer.dokId + "','"
                                         + next.dokId + "')");
         EXPECT_EQ(after, c.after);
-        if (std::string(c.after).find_first_of("UO") != std::string::npos)
+        if (std::string(c.after).find_first_of("UO") != std::string::npos) {
+            // The waiter is told which receipt stands in the way of the next one.
+            bool told = false;
+            for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+                told = told || call.text.find(older.dokId + " se jos izdaje; racun " + next.dokId) != std::string::npos;
+            EXPECT_TRUE(told);
             continue;
+        }
         std::vector<test::BillRecord> bills;
         for (const Bill *b : {&older, &newer, &next})
             bills.push_back(billRecord(b->dokId, !prompt.empty()));
