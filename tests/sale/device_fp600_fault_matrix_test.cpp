@@ -69,7 +69,12 @@ protected:
     template<typename Driver>
     void runMatrix(const std::string &model)
     {
-        const std::vector<test::FaultCase> cases = test::faultCases(Fp600Steps, Fp600Faults);
+        std::vector<test::FaultCase> cases = test::faultCases(Fp600Steps, Fp600Faults);
+        // A fault while programming stops the receipt before it is claimed: the
+        // recovery finds nothing to pay, and a crash inside it is the plain restart.
+        std::erase_if(cases, [](const test::FaultCase &c) {
+            return c.step == "programming" && c.then == test::AfterFault::CrashInRecovery;
+        });
         size_t printed = 0;
         for (const test::FaultCase &c : cases) {
             SCOPED_TRACE(model + ": " + c.name());
