@@ -133,22 +133,32 @@ FpRecovery closeOpenReceipt(TFpDriver &fp, const FpUnconfirmed &receipt, const F
 }
 
 // The receipt whose opening the device accepted; an empty open receipt may also be
-// the last claimed one's whose opening got no answer. Nothing when no receipt of
-// this till can own it.
+// the last claimed one's whose opening got no answer. An older receipt whose
+// turnover moved by its whole amount before the next claim began was paid whole
+// then, and the receipt open now is not its. Nothing when no receipt of this till
+// can own it.
 const FpUnconfirmed *ownerOf(const std::vector<FpUnconfirmed> &inFlight, const FpReceiptState &state)
 {
+    std::vector<const FpUnconfirmed *> candidates;
+    for (size_t i = 0; i < inFlight.size(); ++i) {
+        const std::optional<Decimal> moved =
+            i + 1 < inFlight.size() ? movedSince(inFlight[i], inFlight[i + 1].promet) : std::nullopt;
+        if (moved && !moved->isZero() && *moved == inFlight[i].iznos)
+            continue;
+        candidates.push_back(&inFlight[i]);
+    }
     const FpUnconfirmed *opened = nullptr;
-    for (const FpUnconfirmed &receipt : inFlight) {
-        if (receipt.state != FpStanje::Opened)
+    for (const FpUnconfirmed *receipt : candidates) {
+        if (receipt->state != FpStanje::Opened)
             continue;
         if (opened)
             return nullptr; // two cannot both be open on one device
-        opened = &receipt;
+        opened = receipt;
     }
     if (opened)
         return opened;
     const bool empty = state.nTotal && state.nTotal->isZero() && !(state.nAmount > 0);
-    return empty && !inFlight.empty() ? &inFlight.back() : nullptr;
+    return empty && !candidates.empty() ? candidates.back() : nullptr;
 }
 
 } // namespace
@@ -207,31 +217,33 @@ FpRecovery fpResolveSending(QWidget *, TFpDriver &fp)
             warn("Komunikacija sa uredjajem nije moguca !");
         return FpRecovery::NoAnswer;
     }
-    std::vector<FpUnconfirmed> inFlight = fpInFlight();
+    const std::vector<FpUnconfirmed> inFlight = fpInFlight();
+    const FpUnconfirmed *owner = nullptr;
     if (state->lOpen) {
-        const FpUnconfirmed *owner = ownerOf(inFlight, *state);
+        owner = ownerOf(inFlight, *state);
         if (!owner)
             return closeUnknownReceipt(fp, *state);
-        const FpRecovery closed = closeOpenReceipt(fp, *owner, *state);
-        if (closed != FpRecovery::Done)
-            return closed;
-        inFlight = fpInFlight();
     }
-    if (inFlight.empty())
-        return FpRecovery::Done;
     const bool keepsTurnover = std::any_of(inFlight.begin(), inFlight.end(), [](const FpUnconfirmed &r) {
         return r.promet.has_value();
     });
-    const std::optional<Decimal> now = keepsTurnover ? deviceTurnover(fp) : std::nullopt;
+    // The others are judged before the open receipt is paid: what this recovery
+    // pays on it is no part of their evidence, and a crash after the payment leaves
+    // them decided. The device's turnover now is wanted when the last claimed is
+    // not the open receipt's.
+    const bool needNow = !inFlight.empty() && &inFlight.back() != owner && keepsTurnover;
+    const std::optional<Decimal> now = needNow ? deviceTurnover(fp) : std::nullopt;
     // Unanswered is not unknown: the receipts wait for a device that answers.
-    if (keepsTurnover && !now && fp.NoAnswer())
+    if (needNow && !now && fp.NoAnswer())
         return FpRecovery::NoAnswer;
     // Each against the next claim's start, the last against the device now.
     for (size_t i = 0; i < inFlight.size(); ++i) {
+        if (&inFlight[i] == owner)
+            continue;
         const std::optional<Decimal> after = i + 1 < inFlight.size() ? inFlight[i + 1].promet : now;
         judgeClosed(inFlight[i], movedSince(inFlight[i], after), std::nullopt);
     }
-    return FpRecovery::Done;
+    return owner ? closeOpenReceipt(fp, *owner, *state) : FpRecovery::Done;
 }
 
 std::string fpFreeDevice(QWidget *owner, TFpDriver &fp, const std::string &newDokId, bool &noAnswer)

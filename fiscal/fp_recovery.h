@@ -7,7 +7,9 @@
 //
 // What it decides, from the device alone:
 // - a receipt open on the device belongs to this till's receipt whose opening the
-//   device accepted (Opened), never to another: it is paid what is still due with
+//   device accepted (Opened), never to another (nor to an older one whose turnover
+//   moved by its whole amount before the next claim began): it is paid what is
+//   still due, after the other receipts being issued are decided, with
 //   that receipt's recorded kinds in the driver's PayOrder (what the device has
 //   already taken is kept, nothing becomes a kind the bill did not record) and
 //   closed;

@@ -561,17 +561,6 @@ void TKonobar::Report(const std::string &receiptKey)
     printFinalBill(this, receiptKey);
 }
 
-void TKonobar::Fiskalni(const std::string &receiptKey, const dravlink::NamedValues &payment)
-{
-    if (!Fp)
-        return;
-    issueFiscalReceipt(*Fp, this, receiptKey, payment);
-    // The driver gives the focus back to the window that had it when the receipt
-    // began; the payment dialog had only just closed then, so the window system may
-    // not have made the panel active yet, and without this the input would go nowhere.
-    activateWindow();
-}
-
 void TKonobar::Nepotvrdjeni()
 {
     if (!Fp)

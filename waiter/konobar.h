@@ -141,7 +141,8 @@ public:
 
     // A new order on the chosen table.
     void Prodaja();
-    // Settles the chosen table's marked orders, or all of them.
+    // Settles the chosen table's marked orders, or all of them, after the payment
+    // dialog, through settleTable (waiter/settle.h).
     void Naplata();
     // Offers the tables to which the marked orders can move, in a menu under `button`.
     void PorPrenesi(QWidget *button);
@@ -157,8 +158,6 @@ public:
     void Dnevni();
     // The final bill of a receipt on the ticket printer.
     void Report(const std::string &receiptKey);
-    // The receipt to the fiscal driver, paid as the payment's pairs say.
-    void Fiskalni(const std::string &receiptKey, const dravlink::NamedValues &payment);
     // This till's receipts whose fiscal receipt the device has not confirmed:
     // settled with what the device holds, the rest offered for printing.
     void Nepotvrdjeni();

@@ -5,7 +5,7 @@
 // printer and the hand-over of the receipt to the fiscal driver.
 //
 // The waiter panel takes the payment in its payment dialog first and then calls
-// settleTable (or the steps below one by one) with the filled payment record.
+// settleTable with the filled payment record: the one sequence of a settlement.
 
 #include "core/ttype.h"
 #include "dravlink/dataset.h"

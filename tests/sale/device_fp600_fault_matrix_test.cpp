@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,10 @@ const std::vector<test::FaultStep> Fp600Steps = {
     {"programming", "%s:107@1"}, {"opening", "%s:48@1"},  {"line", "%s:52@2"},
     {"subtotal", "%s:76@2"},     {"payment", "%s:53@1"},  {"close", "%s:56@1"},
 };
-const std::vector<std::string> Fp600Faults = {"silent", "garble", "nak", "paper"};
+// "late": the reply comes a second after the command, when the driver has given
+// up on it (on the test's clock it waits about 0.6 s for real) and waits for the
+// next command's reply.
+const std::vector<std::string> Fp600Faults = {"silent", "late:1000", "garble", "nak", "paper"};
 
 class SaleFp600FaultMatrix : public test::SaleSilenceSession
 {
@@ -63,38 +65,16 @@ protected:
                                   fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
     }
 
-    static std::vector<test::DeviceReceipt> deviceReceipts(const test::Fp600SimPeer &sim)
-    {
-        std::vector<test::DeviceReceipt> out;
-        for (const std::string &line : sim.receipts()) {
-            std::istringstream in(line);
-            long long total = 0, lines = 0, card = 0, cheque = 0, cash = 0;
-            std::string word;
-            in >> total >> word >> lines >> word >> card >> word >> cheque >> word >> cash;
-            auto dinars = [](long long h) { return Decimal(h) / 100; };
-            out.push_back({dinars(total), dinars(card), dinars(cheque), dinars(cash)});
-        }
-        return out;
-    }
-
-    test::BillRecord record(const std::string &dokId, bool told)
-    {
-        test::BillRecord b;
-        b.dokId = dokId;
-        b.state = value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
-        b.iznos = Decimal::parse(value("select iznos::text from kasa_dok where dokid='" + dokId + "';"));
-        b.got = Decimal::parse(value("select pl_got::text from kasa_dok where dokid='" + dokId + "';"));
-        b.cek = Decimal::parse(value("select (pl_cek+pl_ost)::text from kasa_dok where dokid='" + dokId + "';"));
-        b.kre = Decimal::parse(value("select pl_kre::text from kasa_dok where dokid='" + dokId + "';"));
-        b.told = told;
-        return b;
-    }
-
     // One family's table: model is the simulator's, Driver the class the till uses.
     template<typename Driver>
     void runMatrix(const std::string &model)
     {
-        const std::vector<test::FaultCase> cases = test::faultCases(Fp600Steps, Fp600Faults);
+        std::vector<test::FaultCase> cases = test::faultCases(Fp600Steps, Fp600Faults);
+        // A fault while programming stops the receipt before it is claimed: the
+        // recovery finds nothing to pay, and a crash inside it is the plain restart.
+        std::erase_if(cases, [](const test::FaultCase &c) {
+            return c.step == "programming" && c.then == test::AfterFault::CrashInRecovery;
+        });
         size_t printed = 0;
         for (const test::FaultCase &c : cases) {
             SCOPED_TRACE(model + ": " + c.name());
@@ -142,11 +122,11 @@ protected:
                 fiscal::fpRecover(nullptr, *fp);
                 fp->Close();
             }
-            std::vector<test::BillRecord> bills = {record(first, firstTold || !prompt.empty())};
+            std::vector<test::BillRecord> bills = {billRecord(first, firstTold || !prompt.empty())};
             printed += bills[0].state == "S" ? 1 : 0;
             if (!second.empty())
-                bills.push_back(record(second, !prompt.empty()));
-            for (const std::string &wrong : test::faultMatrixViolations(bills, deviceReceipts(sim)))
+                bills.push_back(billRecord(second, !prompt.empty()));
+            for (const std::string &wrong : test::faultMatrixViolations(bills, test::fp600Receipts(sim)))
                 ADD_FAILURE() << wrong;
         }
         // The device really prints: most cases end with the bill printed once.
@@ -180,6 +160,9 @@ TEST(FaultMatrixVerdict, NamesEachDisagreement)
     // Printed twice; printed in cash; marked printed with nothing printed.
     EXPECT_EQ(test::faultMatrixViolations({printed}, {whole, whole}).size(), 1u);
     EXPECT_EQ(test::faultMatrixViolations({printed}, {{d("1800"), d("0"), d("0"), d("1800")}}).size(), 1u);
+    // Cash above the amount: the change goes back in cash, and the bill keeps the rest.
+    EXPECT_TRUE(test::faultMatrixViolations({printed}, {{d("1800"), d("1000"), d("0"), d("1000")}}).empty());
+    EXPECT_EQ(test::faultMatrixViolations({printed}, {{d("1800"), d("1200"), d("0"), d("1000")}}).size(), 1u);
     EXPECT_EQ(test::faultMatrixViolations({printed}, {}).size(), 1u);
     // Offered again after the device printed it; a partial receipt nobody checks;
     // a failure nobody was told of.

@@ -1,16 +1,25 @@
 // A settlement killed at each of its steps, against the simulated FP-600 and a
-// real database: the program is a child process that ends dead at the step
-// (KELVORA_KILL_AT), the device (the simulator) lives on, and the restarted
-// program's recovery must leave no receipt lost, none printed twice and every
-// payment in the kind the waiter took.
+// real database: the program is a child process in which the waiter settles a
+// table on his panel and which ends dead at the step (KELVORA_KILL_AT); the
+// device (the simulator) lives on, and the restarted program's recovery must
+// leave no receipt lost, none printed twice and every payment in the kind the
+// waiter took.
 
+#include "fault_matrix.h"
 #include "sale_device_session.h"
 
 #include "fiscal/fp_recovery.h"
-#include "fiscal/placanje.h"
+#include "fiscal/naplata.h"
+#include "gui/edit_number.h"
+#include "gui/form_controls.h"
+#include "gui/icon.h"
+#include "gui/gui_harness.h"
+#include "gui/img_button.h"
+#include "gui/keys.h"
 #include "gui/scripted_prompt.h"
 #include "platform/kill_point.h"
-#include "waiter/settle.h"
+#include "waiter/konobar.h"
+#include "waiter/when_shown.h"
 
 #include <QApplication>
 
@@ -18,6 +27,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,14 +43,14 @@ namespace {
 const char *const ChildVariable = "KELVORA_SALE_CHILD";
 constexpr int Killed = 86; // the exit status of a kill point
 
-// The payment every settlement here takes: 1000 by card and 1000 in cash for 1800.
-TTypePtr payment()
+void type(const std::string &text)
 {
-    return fiscal::newPlacanje(Decimal(1800), Decimal(1000), Decimal(0), Decimal(1000));
+    for (char c : text)
+        test::pressKeyOnFocus(static_cast<unsigned char>(c));
 }
 
-// The program: settles table 1/2 with the driver on the simulator's port. Runs only
-// as the child the kill test starts.
+// The program: the waiter's panel with the driver on the simulator's port, on
+// which he settles table 1/2. Runs only as the child the kill test starts.
 class SaleChild : public test::SettleSession
 {
 protected:
@@ -48,10 +59,22 @@ protected:
         const char *conninfo = std::getenv(ChildVariable);
         if (!conninfo)
             GTEST_SKIP() << "runs as the kill test's child only";
-        test::ensureQApplication();
+        // The program's own application object, gone before the process ends: a
+        // static one would outlive the input devices the keys were sent through.
+        static int argc = 1;
+        static char name[] = "kelvora";
+        static char *argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
         connectTill(conninfo);
         logIn("01", "Marko", "Petrovic");
     }
+    void TearDown() override
+    {
+        test::SettleSession::TearDown();
+        app.reset();
+    }
+
+    std::unique_ptr<QApplication> app;
 };
 
 class SaleKill : public test::SaleDeviceSession
@@ -83,22 +106,44 @@ protected:
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
+        if (WIFSIGNALED(status))
+            std::fprintf(stderr, "the program ended by signal %d\n", WTERMSIG(status));
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 
 } // namespace
 
-TEST_F(SaleChild, SettleTable)
+TEST_F(SaleChild, SettleTableOnThePanel)
 {
-    const OrderPick orders = ordersToSettle(readOrderList(*orderList(1, 2)));
-    ASSERT_FALSE(orders.empty());
     drivers::TFp600 fp;
     test::openFp600(fp);
     gui::ScriptedPrompt prompt;
     gui::ScopedPrompt usePrompt(prompt);
-    settleTable(&fp, nullptr, {1, 2}, orders, payment(), true);
+    TKonobar panel;
+    panel.Fp = &fp;
+    panel.Create();
+    panel.QryPor->set("KONOBAR", SysUsr()->get("Sifra"));
+
+    bool settled = false;
+    test::ModalWatchdog watchdog(60);
+    test::whenShown<TKonobar>([&settled](TKonobar &p) {
+        p.tableButton(1, 2)->click();
+        // 1800.00: 1000 in cash (200 of it change) and 1000 by card, a fiscal receipt.
+        test::whenShown<fiscal::TNaplata>([](fiscal::TNaplata &pay) {
+            (void)QTest::qWaitFor([&pay] { return pay.EdtGot->hasFocus(); }, 2000);
+            type("1000");
+            test::pressKeyOnFocus(gui::key::F7);
+            type("1000");
+            test::pressKeyOnFocus(gui::key::End);
+        });
+        p.BtnPay->Activate({}, *p.BtnPay);
+        settled = p.DsPor->Empty();
+        p.Btn4->click();
+    });
+    panel.RunForm();
     fp.Close();
+    EXPECT_TRUE(settled);
     // What the program said, for the parent's log.
     for (const gui::ScriptedPrompt::Call &call : prompt.calls())
         std::fprintf(stderr, "box: %s: %s\n", call.title.c_str(), call.text.c_str());
@@ -156,6 +201,15 @@ TEST_F(SaleKill, NoReceiptIsLostOrPrintedTwiceWhereverTheProgramDies)
         EXPECT_EQ(test::fp600Day(fp), c.day);
         // Nothing lost: an order not turned into a receipt is still open on its table.
         EXPECT_EQ(value("select count(*)::text from kasa_dok where vd='258' and not stt"), c.orderOpen ? "1" : "0");
+        // The database against the device's own record: nothing printed twice, nothing
+        // marked printed that the device did not print whole, and in the kinds recorded.
+        std::vector<test::BillRecord> bills;
+        const std::string receipt =
+            value("select coalesce(max(dokid), '') from kasa_dok where vd='255' and oid>" + before);
+        if (!receipt.empty())
+            bills.push_back(billRecord(receipt, !prompt.empty()));
+        for (const std::string &wrong : test::faultMatrixViolations(bills, test::fp600Receipts(sim)))
+            ADD_FAILURE() << wrong;
         fp.Close();
     }
 }

@@ -41,14 +41,21 @@ struct FaultStep
     const char *option; // "%s:48@1"
 };
 
-// Every step with every fault kind, each followed in every way.
+// Every step with every fault kind, each followed in every way. A kind may carry
+// its argument after a colon ("late:1000"): it goes after the step's command
+// ("late:48:1000@1").
 inline std::vector<FaultCase> faultCases(const std::vector<FaultStep> &steps, const std::vector<std::string> &kinds)
 {
     std::vector<FaultCase> cases;
     for (const FaultStep &step : steps) {
         for (const std::string &kind : kinds) {
+            const size_t colon = kind.find(':');
             std::string option = step.option;
-            option.replace(option.find("%s"), 2, kind);
+            option.replace(option.find("%s"), 2, kind.substr(0, colon));
+            if (colon != std::string::npos) {
+                const size_t at = option.find('@');
+                option.insert(at == std::string::npos ? option.size() : at, kind.substr(colon));
+            }
             for (AfterFault then : {AfterFault::NextSale, AfterFault::Restart, AfterFault::CrashInRecovery})
                 cases.push_back({step.name, option, then});
         }
@@ -65,10 +72,18 @@ struct BillRecord
     bool told = false; // a message followed its failure
 };
 
-// A receipt the device closed, from its own record.
+// A receipt the device closed, from its own record (payments as taken: any
+// change is still in the cash).
 struct DeviceReceipt
 {
     dravlink::Decimal total, card, cheque, cash;
+
+    // The cash kept: change goes back in cash, as the bill records it.
+    dravlink::Decimal cashKept() const
+    {
+        const dravlink::Decimal change = card + cheque + cash - total;
+        return change > 0 ? cash - change : cash;
+    }
 };
 
 // What is wrong with the run; empty when the database and the device agree.
@@ -94,7 +109,7 @@ inline std::vector<std::string> faultMatrixViolations(const std::vector<BillReco
         if (b.state == "S") {
             if (its.empty())
                 wrong.push_back(b.dokId + " marked printed, the device printed no whole receipt of it");
-            else if (its[0]->card != b.kre || its[0]->cheque != b.cek || its[0]->cash != b.got)
+            else if (its[0]->card != b.kre || its[0]->cheque != b.cek || its[0]->cashKept() != b.got)
                 wrong.push_back(b.dokId + " paid on the device in other kinds than recorded");
         } else if (b.state == "C" || b.state == "G") {
             if (!its.empty())

@@ -3,12 +3,15 @@
 // A waiter's session (test::SettleSession) with the simulated FP-600 on serial
 // port 7: the driver opened on it and the device's day read back.
 
+#include "fault_matrix.h"
+
 #include "drivers/fp600_sim_peer.h"
 #include "platform/device_wait.h"
 #include "waiter/settle_test_session.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,21 @@ inline std::string fp600Day(drivers::TFp600 &fp)
     for (size_t i = 0; i < 3 && i < f.size(); ++i)
         text += (i ? "|" : "") + (f[i].toNumber() / 100).toString(2);
     return text;
+}
+
+// The receipts the simulated device closed, from its own record.
+inline std::vector<DeviceReceipt> fp600Receipts(const Fp600SimPeer &sim)
+{
+    std::vector<DeviceReceipt> out;
+    for (const std::string &line : sim.receipts()) {
+        std::istringstream in(line);
+        long long total = 0, lines = 0, card = 0, cheque = 0, cash = 0;
+        std::string word;
+        in >> total >> word >> lines >> word >> card >> word >> cheque >> word >> cash;
+        auto dinars = [](long long h) { return dravlink::Decimal(h) / 100; };
+        out.push_back({dinars(total), dinars(card), dinars(cheque), dinars(cash)});
+    }
+    return out;
 }
 
 // The simulator is another process: a reply gets real time (20 ms a read) during
@@ -70,6 +88,21 @@ protected:
     // many times quicker than a psql run each.
     bool run(const std::string &sql) const { return pg->exec(sql); }
     static std::string value(const std::string &sql) { return dravlink::PGGET(dravlink::Value(sql)).toText(); }
+
+    // A bill as the database holds it; told: a message followed its failure.
+    static BillRecord billRecord(const std::string &dokId, bool told)
+    {
+        const std::string where = " from kasa_dok where dokid='" + dokId + "';";
+        BillRecord b;
+        b.dokId = dokId;
+        b.state = value("select coalesce(fp_stanje, '-')" + where);
+        b.iznos = dravlink::Decimal::parse(value("select iznos::text" + where));
+        b.got = dravlink::Decimal::parse(value("select pl_got::text" + where));
+        b.cek = dravlink::Decimal::parse(value("select (pl_cek+pl_ost)::text" + where));
+        b.kre = dravlink::Decimal::parse(value("select pl_kre::text" + where));
+        b.told = told;
+        return b;
+    }
 };
 
 // The same where the device may fall silent: its waits pass quickly (FastSilence).

@@ -26,6 +26,7 @@
 #include "gui/text.h"
 #include "gui/form_controls.h"
 #include "waiter/settle_test_session.h"
+#include "waiter/when_shown.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -43,6 +44,7 @@ using namespace kelvora;
 using dravlink::Decimal;
 using dravlink::Value;
 using kelvora::test::pressKeyOnFocus;
+using kelvora::test::whenShown;
 
 namespace {
 
@@ -62,30 +64,6 @@ void type(const std::string &text)
 {
     for (char c : text)
         pressKeyOnFocus(static_cast<unsigned char>(c));
-}
-
-// Runs action once a modal window of class T is shown, active and still running.
-template<class T>
-void whenShown(std::function<void(T &)> action, int timeoutMs = 8000)
-{
-    auto *timer = new QTimer;
-    const auto started = std::chrono::steady_clock::now();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action = std::move(action), started, timeoutMs] {
-        auto *window = dynamic_cast<T *>(QApplication::activeModalWidget());
-        if (window && window->isVisible() && window->ModalResult() == 0 && QApplication::activeWindow() == window) {
-            timer->stop();
-            timer->deleteLater();
-            action(*window);
-            return;
-        }
-        if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(timeoutMs)) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no " << typeid(T).name() << " was shown within " << timeoutMs << " ms";
-        }
-    });
-    timer->start();
 }
 
 std::string caption(const gui::Label *label)
