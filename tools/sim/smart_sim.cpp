@@ -35,7 +35,7 @@
 //   busy:MS    16h every 50 ms for MS milliseconds, then the reply
 //   late:MS    the reply after MS milliseconds
 //   late       the reply held back until the next byte comes in (the driver
-//              has given up on it by then), sent just before that is taken
+//              has given up on it by then), sent 10 ms before that is taken
 //   paper      out of paper: the command is not done and refused with 15h, as
 //              is every later command that prints, until the paper is put in
 //              again, which the waiter does before the next operation's 05h
@@ -439,6 +439,9 @@ int main(int argc, char **argv)
                 logLine("LATE reply");
                 port.write(heldReply);
                 heldReply.clear();
+                // The late reply reaches the driver on its own, before the answer
+                // to what it has just sent.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             while (!input.empty()) {
                 if (input[0] == Enquiry) {
