@@ -149,6 +149,7 @@ bool TFpSmart::Capture()
             Sys.clear();
             Dat.clear();
             nError = 31;
+            m_replyOwed = true;
             wait.reset();
             ErrDisplay();
             return false;
@@ -169,11 +170,41 @@ bool TFpSmart::Message(const std::string &cText)
     return Receive();
 }
 
+void TFpSmart::Settle()
+{
+    platform::Clock &clock = platform::currentClock();
+    const auto started = clock.now();
+    auto lastByte = started;
+    std::string collected;
+    while (clock.elapsedMs(lastByte) < settleMs && clock.elapsedMs(started) < replyMs) {
+        const std::string bytes = framed::readPort(nCom);
+        if (bytes.empty())
+            continue;
+        collected += bytes;
+        lastByte = clock.now();
+        for (size_t end = collected.find(smart::FrameEnd); end != std::string::npos;
+             end = collected.find(smart::FrameEnd)) {
+            if (const std::optional<smart::Reply> reply = smart::readReply(collected); reply && reply->seq)
+                SEQ = *reply->seq;
+            collected.erase(0, end + 1);
+        }
+    }
+}
+
 bool TFpSmart::Hello()
 {
     nError = 0;
     Send(std::string(1, smart::Enquiry));
-    return Receive() && Message("*SZZZi");
+    if (!Receive())
+        return false;
+    // A reply given up on earlier may come now, around the greeting's: were it
+    // taken for the answer to the next command, every later one would be out of
+    // step and a command the device refused would pass for taken.
+    if (m_replyOwed) {
+        Settle();
+        m_replyOwed = false;
+    }
+    return Message("*SZZZi");
 }
 
 // Operations the device does not offer -------------------------------------------------

@@ -69,6 +69,9 @@ public:
     // (a device that keeps sending fill bytes is given up too).
     long long silenceMs = 30'000;
     long long replyMs = 300'000;
+    // After a reply the driver gave up on, how long the line must stay quiet
+    // before the next operation's greeting goes on.
+    long long settleMs = 1'000;
 
 protected:
     int SEQ = 0;
@@ -82,6 +85,8 @@ protected:
     bool Receive();
     bool Capture();
     void ErrDisplay();
+    // Reads what comes until the line is quiet, the last reply giving the sequence.
+    void Settle();
 
     // One sale line; an article the device does not know ("I") is defined with
     // its name, price and tax group. The unit is not used.
@@ -118,6 +123,8 @@ private:
     bool pay(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
 
     Receipt m_receipt;
+    // A reply the driver gave up on may still come.
+    bool m_replyOwed = false;
 };
 
 // Offers "TFpSmart" in the program's driver table.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,4 +178,100 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
         EXPECT_EQ(state(dokId), c.recovered);
         d.Close();
     }
+}
+
+TEST_F(DeviceSmartReceipt, AReceiptLeftOpenOnTheDeviceIsNeverJoinedByTheNextBill)
+{
+    struct Case
+    {
+        std::vector<std::string> faults;
+        Lines texts; // what the device received of the first bill
+    };
+    const Case cases[] = {
+        // The payment unanswered: the device holds the receipt with both lines.
+        {{"silent:pay@1"}, {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"}},
+        // The subtotal unanswered twice: no payment was sent.
+        {{"silent:sub@1", "silent:sub@2"}, {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ"}},
+    };
+    int number = 0;
+    for (const char *subtotal : {"total", "empty", "locks"})
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(subtotal) + " " + c.faults.front());
+        ASSERT_TRUE(till.exec("delete from fp_artikli; insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, "
+                              "stt) values ('Espresso', '000001', 'KOM', 3, 7, 150.00, true);"
+                              "update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+        test::SmartSimPeer peer;
+        std::vector<std::string> args = {"--article", "7:3:15000:ESPRESSO", "--subtotal", subtotal};
+        for (const std::string &f : c.faults) {
+            args.push_back("--fault");
+            args.push_back(f);
+        }
+        ASSERT_TRUE(peer.start(args));
+        test::SmartProbe d;
+        ASSERT_TRUE(test::connectSmart(d));
+        // The port is the process's: closed whatever the case's outcome.
+        const std::unique_ptr<test::SmartProbe, void (*)(test::SmartProbe *)> closing(&d, [](test::SmartProbe *p) {
+            p->Close();
+        });
+        const std::string first =
+            receipt(std::to_string(200000 + ++number), {{"000001", "1.000", "150.00"}, {"000001", "2.000", "150.00"}});
+        ASSERT_TRUE(till.exec("update kasa_dok set iznos=450 where dokid='" + first + "';"));
+        d.Racun(&panel, first, fiscal::newPlacanje(Decimal(1), Decimal(450)));
+        ASSERT_EQ(peer.texts(), c.texts);
+        ASSERT_TRUE(peer.receiptOpen());
+
+        // The waiter sees the receipt open on the device: the next bill does not start.
+        boxes.clear();
+        const std::string second = receipt(std::to_string(200000 + ++number), {{"000001", "1.000", "150.00"}});
+        boxes.answer(std::string("Ne"));
+        d.Racun(&panel, second, fiscal::newPlacanje(Decimal(1), Decimal(150)));
+        EXPECT_EQ(peer.texts(), c.texts);
+        EXPECT_EQ(state(first), "N");
+        EXPECT_EQ(state(second), "C");
+        ASSERT_EQ(boxes.calls().size(), 3u) << testing::PrintToString(shown());
+        EXPECT_NE(boxes.calls()[0].text.find("Fiskalni racun za racun " + first + " (450.00)"), std::string::npos);
+        EXPECT_EQ(boxes.calls()[1].text, "Fiskalni isecak racuna " + first + " (450.00) mozda je ostao otvoren na "
+                                         "uredjaju.;Da li je na fiskalnom uredjaju zatvoren (nema otvorenog isecka) ?");
+        EXPECT_EQ(boxes.calls()[2].text, "Na fiskalnom uredjaju je mozda otvoren isecak racuna " + first
+                                             + ". Zatvorite ga na uredjaju.\r\nFiskalni racun " + second + " nije izdat.");
+
+        // Closed with the device's own key, it no longer stands in the way: the next
+        // bill is a receipt of its own.
+        ASSERT_TRUE(peer.closeByHand());
+        boxes.clear();
+        boxes.answer(std::string("Da"));
+        d.Racun(&panel, second, fiscal::newPlacanje(Decimal(1), Decimal(150)));
+        EXPECT_EQ(state(second), "S");
+        EXPECT_EQ(peer.receipts(), (Lines{"45000 K 45000 L 0 M 0", "15000 K 15000 L 0 M 0"}));
+        EXPECT_EQ(boxes.calls().size(), 1u) << testing::PrintToString(shown());
+
+        // Confirmed once: not asked again.
+        boxes.clear();
+        const std::string third = receipt(std::to_string(200000 + ++number), {{"000001", "1.000", "150.00"}});
+        d.Racun(&panel, third, fiscal::newPlacanje(Decimal(1), Decimal(150)));
+        EXPECT_EQ(state(third), "S");
+        EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+    }
+}
+
+TEST_F(DeviceSmartReceipt, LinesOfNoQuantityAreLeftOffAndANegativeOneStopsTheReceipt)
+{
+    ASSERT_TRUE(till.exec("insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, stt) values "
+                          "('Espresso', '000001', 'KOM', 3, 7, 150.00, true),"
+                          "('Pljeskavica', '000015', 'POR', 3, 9, 750.00, true);"));
+    open({"--article", "7:3:15000:ESPRESSO", "--article", "9:3:75000:PLJESKAVICA"});
+    const std::string some = receipt("000001", {{"000001", "0.000", "150.00"}, {"000015", "1.000", "750.00"}});
+    fp.Racun(&panel, some, fiscal::newPlacanje(Decimal(1), Decimal(750)));
+    EXPECT_EQ(sim.texts(), (Lines{"05", "*SZZZi", "*S1,000A9R", "*SQ", "*S750,00K"}));
+    EXPECT_EQ(state(some), "S");
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+
+    // The device has no form for a negative quantity: nothing goes.
+    sim.clearLog();
+    const std::string negative = receipt("000002", {{"000015", "1.000", "750.00"}, {"000001", "-1.000", "150.00"}});
+    fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(1), Decimal(600)));
+    EXPECT_TRUE(sim.received().empty());
+    EXPECT_EQ(state(negative), "G");
+    EXPECT_EQ(shown(), (Lines{"Paznja ! Stavka Espresso ima negativnu kolicinu; fiskalni uredjaj je ne prima.\r\n"
+                              "Fiskalni racun " + negative + " nije izdat."}));
 }

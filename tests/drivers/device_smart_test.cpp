@@ -162,6 +162,9 @@ TEST_F(DeviceSmart, EveryWaitEndsAndIsShown)
         {"nak:drawer@1", false, all},
         {"garbage:drawer@1", false, all},
         {"lost:drawer@1", false, all},
+        // The reply comes once the driver has given up, just before the next
+        // operation's greeting is answered: it is not taken for a later reply.
+        {"late:drawer@1", false, all},
         // No reply to 05h: nothing more is sent.
         {"silent:enquiry@1", false, {"05"}},
         // The reply's check sum is not looked at; fill bytes inside it are dropped.

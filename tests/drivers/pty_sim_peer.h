@@ -104,6 +104,9 @@ public:
         return false;
     }
 
+    // Sends the simulator a signal; false when it is not running.
+    bool signal(int sig) const { return m_pid > 0 && ::kill(m_pid, sig) == 0; }
+
     // Forgets the lines logged so far.
     void clearLog() const { std::filesystem::remove(m_log); }
 

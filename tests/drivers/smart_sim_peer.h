@@ -57,14 +57,54 @@ public:
         return out;
     }
 
-    // What the device did and refused: the log without the received lines.
+    // What the device did and refused: the log without the received lines and
+    // the record of closed receipts.
     std::vector<std::string> events() const
     {
         std::vector<std::string> out;
         for (const std::string &line : lines())
-            if (line != "RAW 05" && !line.starts_with("RX "))
+            if (line != "RAW 05" && !line.starts_with("RX ") && !line.starts_with("RECEIPT "))
                 out.push_back(line);
         return out;
+    }
+
+    // The device's record of the receipts it closed: "<total> K <cash> L <cheque>
+    // M <card>", in para.
+    std::vector<std::string> receipts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &line : lines())
+            if (line.starts_with("RECEIPT "))
+                out.push_back(line.substr(8));
+        return out;
+    }
+
+    // Whether the device holds an open receipt: a line sold since the last close.
+    bool receiptOpen() const
+    {
+        bool open = false;
+        for (const std::string &line : lines()) {
+            if (line.starts_with("SALE "))
+                open = true;
+            else if (line.starts_with("CLOSED "))
+                open = false;
+        }
+        return open;
+    }
+
+    // The waiter closes the open receipt with the device's own key (what is still
+    // due in cash); false when the device did not do it in time.
+    bool closeByHand() const
+    {
+        auto keys = [](const std::vector<std::string> &log) {
+            size_t n = 0;
+            for (const std::string &line : log)
+                n += line.starts_with("KEY ") ? 1 : 0;
+            return n;
+        };
+        const size_t before = keys(lines());
+        return signal(SIGUSR1)
+               && waitFor([&](const std::vector<std::string> &log) { return keys(log) > before; });
     }
 };
 

@@ -11,7 +11,9 @@
 // runs until SIGINT or SIGTERM. --log appends one line per thing received:
 // "RAW 05" for the enquiry byte, "RX" and a frame's bytes in hexadecimal,
 // "BAD <reason>" for a refusal, then what the device did ("SALE plu qty para",
-// "DEFINE plu name para group", "CLOSED total paid", "DRAWER", "REPORT daily").
+// "DEFINE plu name para group", "CLOSED total paid", "DRAWER", "REPORT daily"),
+// and the device's own record of each receipt it closed: "RECEIPT <total> K
+// <cash> L <cheque> M <card>", in para.
 // --seq: the sequence value the device starts with (0). --article: an article
 // the device already knows (price in para). --subtotal: what the subtotal does,
 // which nothing documents; each plausible reading: it answers the receipt's
@@ -32,12 +34,20 @@
 //   fill       07h and 16h bytes inside the reply
 //   busy:MS    16h every 50 ms for MS milliseconds, then the reply
 //   late:MS    the reply after MS milliseconds
+//   late       the reply held back until the next byte comes in (the driver
+//              has given up on it by then), sent 10 ms before that is taken
+//   paper      out of paper: the command is not done and refused with 15h, as
+//              is every later command that prints, until the paper is put in
+//              again, which the waiter does before the next operation's 05h
+// SIGUSR1 is the waiter closing the open receipt with the device's own key: what
+// is still due is paid in cash ("KEY ..." in the log).
 
 #include "drivers/smart/smart_frame.h"
 #include "simbase/sim_base.h"
 #include "simbase/sim_pty.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +85,10 @@ bool greeted = false;  // "*SZZZi" came after it
 std::map<long long, Article> articles;
 bool receiptOpen = false;
 long long receiptTotal = 0, receiptPaid = 0;
+std::map<char, long long> receiptKinds; // paid by letter K, L, M
+bool paperOut = false;
+std::string heldReply; // a late reply waiting for the next byte
+volatile std::sig_atomic_t keyPressed = 0;
 bool pending = false; // a sale line waits for its article's definition
 long long pendingPlu = 0, pendingQty = 0;
 
@@ -128,6 +142,7 @@ void sell(long long plu, long long qty)
     if (!receiptOpen) {
         receiptOpen = true;
         receiptTotal = receiptPaid = 0;
+        receiptKinds.clear();
         subtotalTaken = false;
     }
     receiptTotal += amount;
@@ -156,6 +171,21 @@ std::string kindOf(const std::string &text)
     if (text.size() > 3 && text.starts_with("*S") && (text.back() == 'K' || text.back() == 'L' || text.back() == 'M'))
         return "pay";
     return "unknown";
+}
+
+void closeReceipt()
+{
+    receiptOpen = false;
+    greeted = enquired = false;
+    logLine("CLOSED " + money(receiptTotal) + " " + money(receiptPaid));
+    logLine("RECEIPT " + std::to_string(receiptTotal) + " K " + std::to_string(receiptKinds['K']) + " L "
+            + std::to_string(receiptKinds['L']) + " M " + std::to_string(receiptKinds['M']));
+}
+
+bool prints(const std::string &kind)
+{
+    return kind == "sale" || kind == "define" || kind == "sub" || kind == "pay" || kind == "daily"
+           || kind == "interim";
 }
 
 Outcome execute(const std::string &kind, const std::string &text)
@@ -242,13 +272,28 @@ Outcome execute(const std::string &kind, const std::string &text)
     if (amount <= 0)
         return refuse("payment out of range");
     receiptPaid += amount;
+    receiptKinds[text.back()] += amount;
     logLine(std::string("PAID ") + text.back() + " " + money(amount));
-    if (receiptPaid >= receiptTotal) {
-        receiptOpen = false;
-        greeted = enquired = false;
-        logLine("CLOSED " + money(receiptTotal) + " " + money(receiptPaid));
-    }
+    if (receiptPaid >= receiptTotal)
+        closeReceipt();
     return {};
+}
+
+// The waiter's key: what is still due paid in cash, the receipt closed.
+void pressKey()
+{
+    if (!receiptOpen) {
+        logLine("KEY nothing open");
+        return;
+    }
+    pending = false;
+    const long long due = receiptTotal - receiptPaid;
+    if (due > 0) {
+        receiptPaid += due;
+        receiptKinds['K'] += due;
+    }
+    logLine("KEY cash " + money(due > 0 ? due : 0));
+    closeReceipt();
 }
 
 void reply(const std::string &body, const Fault *fault, int replySeq)
@@ -268,6 +313,10 @@ void reply(const std::string &body, const Fault *fault, int replySeq)
             port.write(std::string(1, Sync));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+    if (kind == "late" && fault->arg.empty()) {
+        heldReply = frame;
+        return;
     }
     if (kind == "late")
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -300,6 +349,8 @@ void handleEnquiry()
         return;
     enquired = true;
     greeted = false;
+    // The waiter has put the paper in before this operation.
+    paperOut = false;
     // A new operation: a definition still due is not coming.
     pending = false;
     if (fault && fault->kind == "lost")
@@ -325,6 +376,12 @@ void handleFrame(const Request &request, const std::string &frame)
     const Fault *fault = faultFor(kind);
     if (answeredWithoutDoing(fault))
         return;
+    if ((fault && fault->kind == "paper") || (paperOut && prints(kind))) {
+        paperOut = true;
+        logLine("PAPER " + kind);
+        port.write(std::string(1, Nak));
+        return;
+    }
     const Outcome outcome = execute(kind, request.text);
     if (outcome.refused) {
         logLine("BAD " + outcome.reason);
@@ -375,8 +432,17 @@ int main(int argc, char **argv)
     if (!port.open("smart_sim"))
         return 1;
 
+    std::signal(SIGUSR1, [](int) { keyPressed = 1; });
     port.serve(
         [](std::string &input) {
+            if (!heldReply.empty()) {
+                logLine("LATE reply");
+                port.write(heldReply);
+                heldReply.clear();
+                // The late reply reaches the driver on its own, before the answer
+                // to what it has just sent.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             while (!input.empty()) {
                 if (input[0] == Enquiry) {
                     input.erase(0, 1);
@@ -404,6 +470,10 @@ int main(int argc, char **argv)
             }
         },
         [](std::string &input, int quietPolls) {
+            if (keyPressed) {
+                keyPressed = 0;
+                pressKey();
+            }
             // A frame that stops coming half way is thrown away after half a second.
             if (!input.empty() && quietPolls >= 5) {
                 logLine("BAD incomplete frame: " + hexBytes(input));
