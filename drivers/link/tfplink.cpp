@@ -380,6 +380,7 @@ Value TFpLink::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
     const TTypePtr pay = oPay ? oPay : TType::New();
     const std::string id = cDokId.size() >= 6 ? cDokId.substr(cDokId.size() - 6) : cDokId;
     FpReceiptFile device;
+    device.driver = this;
     // No article goes to the device: the mirror only numbers and prices them.
     device.articles.add = [](int64_t, const std::string &, const std::string &, int64_t, const Decimal &) {
         return true;
