@@ -296,3 +296,26 @@ TEST_F(DeviceLinkReceipt, AFileTakenWithoutAWholeAnswerIsNeverWrittenAgain)
     }
     EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
 }
+
+// A line of no quantity is left off the receipt; a negative line has no form in
+// the receipt file, so the receipt stops before anything is handed over, naming it.
+TEST_F(DeviceLinkReceipt, ALineOfNoQuantityIsLeftOffAndANegativeOneStopsTheReceipt)
+{
+    const std::string zero =
+        receipt("000001", {{"000001", "1.000", "150.00"}, {"000015", "0.000", "750.00"}, {"000001", "2.000", "150.00"}});
+    fp.Racun(&panel, zero, fiscal::newPlacanje(Decimal(450), Decimal(450), Decimal(0), Decimal(0)));
+    EXPECT_EQ(receiptFiles(), (Lines{"PF000001.DAT INF;Pera Peric;001.255.000001\r\n"
+                                     "PRO;000001;Espresso;3;1.000;150.00\r\n"
+                                     "PRO;000001;Espresso;3;2.000;150.00\r\n"
+                                     "UPL;450;0;0"}));
+    EXPECT_EQ(state(zero), "S");
+
+    peer.clear();
+    const std::string negative = receipt("000002", {{"000001", "2.000", "150.00"}, {"000015", "-1.000", "50.00"}});
+    fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(250), Decimal(250), Decimal(0), Decimal(0)));
+    EXPECT_TRUE(receiptFiles().empty()) << testing::PrintToString(peer.received());
+    EXPECT_EQ(state(negative), "G");
+    EXPECT_EQ(shown(), (Lines{"Paznja ! Stavka Pljeskavica ima negativnu kolicinu; fiskalni uredjaj je ne prima.\r\n"
+                              "Fiskalni racun " + negative + " nije izdat."}));
+    EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
+}
