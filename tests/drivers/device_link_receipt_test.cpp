@@ -2,6 +2,7 @@
 // file, the mirror fp_artikli, the receipt's fiscal state, and the question when
 // the device program does not confirm it (refused, no reply, late, stale reply).
 
+#include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
 #include "link_colibri_receipt_fixture.h"
 #include "link_folder_peer.h"
@@ -317,5 +318,34 @@ TEST_F(DeviceLinkReceipt, ALineOfNoQuantityIsLeftOffAndANegativeOneStopsTheRecei
     EXPECT_EQ(state(negative), "G");
     EXPECT_EQ(shown(), (Lines{"Paznja ! Stavka Pljeskavica ima negativnu kolicinu; fiskalni uredjaj je ne prima.\r\n"
                               "Fiskalni racun " + negative + " nije izdat."}));
+    EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
+}
+
+// Out of paper halfway: the device program refuses the receipt but leaves it open
+// on the device. That refusal is no proof that nothing printed: the receipt is
+// not offered again, and the recovery closes the open receipt with the recorded
+// payment.
+TEST_F(DeviceLinkReceipt, ARefusalThatLeavesTheReceiptOpenIsNotSentAgain)
+{
+    peer.script("F", {Reply::PaperHalfway});
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
+    ASSERT_TRUE(till.exec("update kasa_dok set iznos=150, pl_got=100, pl_cek=0, pl_ost=0, pl_kre=50 where dokid='"
+                          + dokId + "';"));
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(100), Decimal(0), Decimal(50)));
+    EXPECT_EQ(receiptFiles().size(), 1u);
+    EXPECT_EQ(state(dokId), "O");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.calls()[0].text, "Na fiskalnom uredjaju je ostao otvoren racun; racun se ne salje ponovo.");
+    for (const auto &call : boxes.calls())
+        EXPECT_NE(call.kind, gui::ScriptedPrompt::Kind::Question) << call.text;
+
+    fiscal::fpRecover(&panel, fp);
+    const std::vector<sim::LinkFolderPeer::Receipt> printed = peer.receipts();
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].total, 15000);
+    EXPECT_EQ(printed[0].cash, 10000);
+    EXPECT_EQ(printed[0].card, 5000);
+    // The device program cannot tell whether the receipt printed whole.
+    EXPECT_EQ(state(dokId), "N");
     EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
 }

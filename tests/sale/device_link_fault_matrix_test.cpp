@@ -60,12 +60,14 @@ struct FileStep
 // What the device program does with a receipt file it does not answer is not
 // documented: it prints it, leaves it where it is, or deletes it unprinted.
 // Each reading is a fault of its own. A refusal repeats for the copy sent again;
-// out of paper is refused once, then the paper is in again.
+// out of paper is refused once, then the paper is in again; out of paper
+// halfway leaves the receipt open on the device until the recovery pays it
+// (the one fault here that the recovery's crash point is reached by).
 const std::vector<FileFault> ReceiptFaults = {
     {"left alone", {Reply::None}},      {"printed, no reply", {Reply::Taken}},
     {"deleted unprinted", {Reply::Dropped}}, {"late reply", {Reply::Late}},
     {"damaged reply", {Reply::Damaged}},   {"refusal", {Reply::Refusal, Reply::Refusal}},
-    {"paper out", {Reply::Paper}},
+    {"paper out", {Reply::Paper}},         {"paper out halfway", {Reply::PaperHalfway}},
 };
 
 // The question before the claim answers nothing about a receipt: the three
@@ -229,6 +231,7 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
 {
     const std::vector<LinkCase> cases = linkCases();
     size_t printed = 0;
+    int crashes = 0;
     int number = 0;
     for (const LinkCase &c : cases) {
         SCOPED_TRACE(c.name());
@@ -272,10 +275,21 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
         bool firstTold = false;
         std::string second;
         bool secondTold = false;
+        bool crashed = false;
         {
             auto fp = make();
-            if (!sell(*fp, first, Decimal(800), Decimal(1000)))
+            // The first recovery that closes a receipt left open on the device dies
+            // there: the panel's own, right after the receipt, or else the restart's.
+            if (c.then == test::AfterFault::CrashInRecovery)
+                platform::killPointThrowsAt("recovery-closed");
+            try {
+                if (!sell(*fp, first, Decimal(800), Decimal(1000)))
+                    firstTold = toldSince(prompt, 0);
+            } catch (const platform::KilledAt &) {
+                crashed = true;
                 firstTold = toldSince(prompt, 0);
+            }
+            platform::killPointThrowsAt("");
             if (c.then == test::AfterFault::NextSale) {
                 second = secondBill();
                 const size_t mark = prompt.calls().size();
@@ -284,7 +298,8 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
             }
             fp->Close();
         }
-        restart(c.then, make);
+        restart(crashed ? test::AfterFault::Restart : c.then, make);
+        crashes += crashed ? 1 : 0;
 
         std::vector<test::BillRecord> bills = {record(first, firstTold || toldSince(prompt, 0))};
         printed += bills[0].state == "S" ? 1 : 0;
@@ -297,6 +312,8 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
     }
     // The device really prints: a good part of the cases end with the bill printed once.
     EXPECT_GT(printed, cases.size() / 3);
+    // A receipt left open halfway is closed by the recovery, which died there.
+    EXPECT_EQ(crashes, 3);
 }
 
 // The register answers nothing: a receipt counts as issued once its file is in

@@ -5,9 +5,12 @@
 // name and content as strictly as the device program would, and answers with
 // "V" + the same name in "Odgovor" as the test scripted: success, refusal, none
 // (the file is left where it is, as when the program is not running), late
-// (taken, answered only on deliverLate() or after setLateRounds() rounds) or
+// (taken, answered only on deliverLate() or after setLateRounds() rounds),
 // paper (out of paper: refused with the device's paper message, nothing
-// printed). What a device program does with a
+// printed) or paper halfway (a receipt: its paper runs out after the device
+// opened it; refused with the paper message and left open on the device, which
+// then refuses every receipt file and reports the receipt open to "FTS" until
+// "FTP" pays it whole and closes it). What a device program does with a
 // file it does not answer is not documented; each plausible reading: taken
 // (carried out, no reply ever), dropped (taken and thrown away, nothing done)
 // and damaged (carried out, a reply without its fields). A file it cannot
@@ -28,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -39,7 +43,7 @@ namespace kelvora::sim {
 class LinkFolderPeer
 {
 public:
-    enum class Reply { Success, Refusal, None, Late, Taken, Dropped, Damaged, Paper };
+    enum class Reply { Success, Refusal, None, Late, Taken, Dropped, Damaged, Paper, PaperHalfway };
 
     // What the device paper-out refusal says.
     static constexpr const char *PaperOut = "x;F;Nema papira;Zamenite rolnu";
@@ -167,6 +171,15 @@ public:
                 answer = m_refusal;
             } else if (reply == Reply::Paper) {
                 answer = PaperOut;
+            } else if (reply == Reply::PaperHalfway && type == 'F' && !m_halfway) {
+                m_halfway = receiptOf(text);
+                m_open = true;
+                m_openAmount = money(m_halfway->total);
+                answer = PaperOut;
+            } else if (type == 'F' && m_halfway) {
+                answer = "x;F;Otvoren fiskalni racun";
+            } else if (kind == "FTP" && m_halfway) {
+                answer = payHalfway(text);
             } else {
                 if (reply == Reply::Dropped)
                     continue;
@@ -230,6 +243,31 @@ private:
         std::string text;
         long long round = 0;
     };
+
+    static std::string money(long long hundredths)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%lld.%02lld", hundredths / 100, hundredths % 100);
+        return buf;
+    }
+
+    // "FTP" on the receipt left open: paid whole, it is closed and printed with
+    // these payments; short, it is refused and stays open.
+    std::string payHalfway(const std::string &text)
+    {
+        const std::vector<std::string> f = split(text, ';');
+        Receipt r = *m_halfway;
+        r.cash = scaled(f[1], 2);
+        r.cheque = scaled(f[2], 2);
+        r.card = scaled(f[3], 2);
+        if (r.cash < 0 || r.cheque < 0 || r.card < 0 || r.cash + r.cheque + r.card < r.total)
+            return "x;F;Nedovoljan iznos";
+        m_receipts.push_back(r);
+        m_halfway.reset();
+        m_open = false;
+        m_openAmount = "0.00";
+        return "x;T";
+    }
 
     // A number of the receipt file in units of 10^-decimals, rounded half up; the
     // file's numbers have been checked.
@@ -427,6 +465,7 @@ private:
     long long m_round = 0;
     int m_lateRounds = 0;
     std::vector<Receipt> m_receipts;
+    std::optional<Receipt> m_halfway; // the receipt left open by paper out
     std::set<std::string> m_ignored;
     std::vector<std::string> m_received;
     std::vector<std::string> m_printed;

@@ -8,7 +8,8 @@
 // KIND is a command's three letters, "N" (a text) or "F" (a receipt); MODE is
 // success, refusal, none (the file is left alone), late (answered N ms later,
 // 40000 by default: after the driver's wait), paper (out of paper: refused with
-// the device's paper message, nothing printed), or one reading of a file taken
+// the device's paper message, nothing printed), paper-halfway (a receipt left
+// open on the device by paper out, until "FTP" pays it), or one reading of a file taken
 // without an answer: taken (carried out, never answered), dropped (thrown away)
 // or damaged (carried out, answered without the reply's fields). Each file taken is logged as
 // "RX <name> <content>", each file refused as "BAD <name> <why>", and the device's
@@ -71,6 +72,8 @@ bool parseReplies(const std::string &arg, std::string &kind, std::vector<LinkFol
             replies.push_back(LinkFolderPeer::Reply::Damaged);
         else if (mode == "paper")
             replies.push_back(LinkFolderPeer::Reply::Paper);
+        else if (mode == "paper-halfway")
+            replies.push_back(LinkFolderPeer::Reply::PaperHalfway);
         else
             return false;
     }
