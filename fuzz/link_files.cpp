@@ -63,8 +63,9 @@ void checkReply(std::string_view reply, size_t n)
 
     bool open = false;
     Decimal amount;
-    FUZZ_CHECK(receiptState(reply, open, amount) == (fields.size() >= 2));
-    if (fields.size() >= 2)
+    const bool state = receiptState(reply, open, amount);
+    FUZZ_CHECK(!state || fields.size() >= 2);
+    if (state)
         FUZZ_CHECK(open == (fields[0] == "T") && amount == kelvora::STRTONUM(fields[1]));
 
     for (bool replied : {false, true}) {

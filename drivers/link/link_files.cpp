@@ -30,6 +30,18 @@ bool allDigits(std::string_view text)
     return true;
 }
 
+// A plain amount: digits, at most one decimal point among them, a leading "-".
+bool amountText(std::string_view text)
+{
+    if (text.starts_with('-'))
+        text.remove_prefix(1);
+    const size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    return !whole.empty() && allDigits(whole) && allDigits(fraction)
+           && (dot == std::string_view::npos || !fraction.empty());
+}
+
 } // namespace
 
 std::string timeIdentifier(std::chrono::system_clock::time_point moment)
@@ -106,7 +118,7 @@ bool replyDone(const std::vector<std::string> &fields)
 
 bool replyRefused(const std::vector<std::string> &fields)
 {
-    return fields.size() >= 3 && fields[1].starts_with('F') && !fields[2].empty();
+    return fields.size() >= 3 && fields[1] == "F" && !fields[2].empty();
 }
 
 std::vector<Article> articleList(std::string_view reply, int *lines)
@@ -133,7 +145,9 @@ std::vector<Article> articleList(std::string_view reply, int *lines)
 bool receiptState(std::string_view reply, bool &open, Decimal &amount)
 {
     const std::vector<std::string> f = replyFields(reply);
-    if (f.size() < 2)
+    // An amount that is no number is no answer: a refusal or a damaged reply
+    // tells nothing about the receipt.
+    if (f.size() < 2 || !amountText(f[1]))
         return false;
     open = f[0] == "T";
     amount = STRTONUM(f[1]);

@@ -53,9 +53,9 @@ std::string replyField(const std::vector<std::string> &fields, size_t n);
 // command out. A reply without a field 2 never counts as done.
 bool replyDone(const std::vector<std::string> &fields);
 
-// True when the reply is a whole refusal: field 2 begins with "F" and field 3
-// holds the device program's message. Anything else that is not done may have
-// been carried out.
+// True when the reply is a whole refusal: field 2 is "F" and field 3 holds the
+// device program's message. Anything else that is not done may have been
+// carried out.
 bool replyRefused(const std::vector<std::string> &fields);
 
 // One article of the device's list (the reply to "ACS", one line each: fields 3, 5,
@@ -73,7 +73,8 @@ struct Article
 std::vector<Article> articleList(std::string_view reply, int *lines = nullptr);
 
 // The receipt's state in the reply to "FTS": open when field 1 is "T", the open amount
-// in field 2. False when the reply has no field 2 (no answer).
+// in field 2. False when field 2 is missing (no answer) or no amount (a refusal or
+// a damaged reply).
 bool receiptState(std::string_view reply, bool &open, dravlink::Decimal &amount);
 
 // The device's date and time in the reply to "FDT" when field 2 begins with "T":

@@ -334,11 +334,26 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
     };
     if (!link::validIdentifier(cId) || !stageAndSend(name, cText))
         return notHandedOver();
+    // A refusal tells that nothing of the receipt stands on the device only while
+    // the device holds no open receipt: one left open (paper out halfway) is this
+    // one's, left to the recovery, which closes it with the recorded payment.
+    auto leftOpen = [&] {
+        const std::optional<FpReceiptState> state = RacunInfo();
+        if (state && !state->lOpen)
+            return false;
+        gui::prompt().message(oWin, Paznja,
+                              std::string(state ? "Na fiskalnom uredjaju je ostao otvoren racun"
+                                                : "Stanje fiskalnog uredjaja nije poznato")
+                                  + "; racun se ne salje ponovo.");
+        return true;
+    };
     std::optional<std::string> answer = Receive(reply);
     while (true) {
         std::vector<std::string> fields = link::replyFields(answer.value_or(std::string()));
         if (answer && link::replyDone(fields))
             return FpHandOver::Printed;
+        if (answer && link::replyRefused(fields) && leftOpen())
+            return FpHandOver::Unknown;
         int choice = 0;
         // Closing the box is no answer: it asks again.
         while (choice != 1 && choice != 2)
@@ -351,6 +366,8 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
             fields = link::replyFields(*answer);
             if (link::replyDone(fields))
                 return FpHandOver::Printed;
+            if (link::replyRefused(fields) && leftOpen())
+                return FpHandOver::Unknown;
         }
         const bool refused = answer && link::replyRefused(fields);
         // Withdrawn while it still waited: the device program never had it.
@@ -380,6 +397,7 @@ Value TFpLink::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
     const TTypePtr pay = oPay ? oPay : TType::New();
     const std::string id = cDokId.size() >= 6 ? cDokId.substr(cDokId.size() - 6) : cDokId;
     FpReceiptFile device;
+    device.driver = this;
     // No article goes to the device: the mirror only numbers and prices them.
     device.articles.add = [](int64_t, const std::string &, const std::string &, int64_t, const Decimal &) {
         return true;

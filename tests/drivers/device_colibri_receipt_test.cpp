@@ -122,3 +122,24 @@ TEST_F(DeviceColibriReceipt, AFileThatCannotBeHandedOverIsNoReceipt)
     EXPECT_TRUE(std::filesystem::exists(kasa / "UKasu" / "ik.sys"));
     EXPECT_EQ(till.query("select count(*) from fp_artikli"), "0");
 }
+
+// A line of no quantity is left off the receipt file; the file's quantity field
+// has no sign, so a negative line stops the receipt before the file is written,
+// naming the line.
+TEST_F(DeviceColibriReceipt, ALineOfNoQuantityIsLeftOffAndANegativeOneStopsTheReceipt)
+{
+    const std::string zero = receipt("000001", {{"000001", "1.000", "150.00"}, {"000015", "0.000", "750.00"}});
+    fp.Racun(&panel, zero, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+    const std::string text = read(kasa / "Bon" / "00001.bon");
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2), "200" "Espresso" "00015000" "00001000" "00" "0000000000001" "03\r\n"
+                                                    "3000001500000\r\n");
+    EXPECT_EQ(state(zero), "S");
+
+    const std::string negative = receipt("000002", {{"000001", "2.000", "150.00"}, {"000015", "-1.000", "50.00"}});
+    fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(250), Decimal(250), Decimal(0), Decimal(0)));
+    EXPECT_FALSE(std::filesystem::exists(kasa / "Bon" / "00002.bon"));
+    EXPECT_EQ(state(negative), "G");
+    EXPECT_EQ(shown(), (Lines{"Paznja ! Stavka Pljeskavica ima negativnu kolicinu; fiskalni uredjaj je ne prima.\r\n"
+                              "Fiskalni racun " + negative + " nije izdat."}));
+    EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
+}

@@ -2,6 +2,7 @@
 // file, the mirror fp_artikli, the receipt's fiscal state, and the question when
 // the device program does not confirm it (refused, no reply, late, stale reply).
 
+#include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
 #include "link_colibri_receipt_fixture.h"
 #include "link_folder_peer.h"
@@ -45,6 +46,17 @@ protected:
         ASSERT_TRUE(fp.Open());
     }
 
+    // The receipt files the device program took; before each receipt the driver
+    // asks it ("FTS") whether a receipt is left open.
+    Lines receiptFiles() const
+    {
+        Lines files;
+        for (const std::string &file : peer.received())
+            if (file.starts_with("PF"))
+                files.push_back(file);
+        return files;
+    }
+
     test::LinkFolderPeer peer{root.path() / "Link"};
     test::LinkPeerClock clock{peer};
     platform::ScopedClock useClock{clock};
@@ -69,7 +81,9 @@ TEST_F(DeviceLinkReceipt, TheReceiptIsOneFileAndEachLineCarriesItsOwnPrice)
              fiscal::newPlacanje(Decimal::parse("1829.99"), Decimal::parse("1000.00"), Decimal::parse("300.00"),
                                  Decimal::parse("429.99"), Decimal::parse("100.00")));
 
-    EXPECT_EQ(peer.received(), (Lines{"PF000042.DAT INF;Pera Peric;001.255.000042\r\n"
+    ASSERT_EQ(peer.received().size(), 2u);
+    EXPECT_TRUE(peer.received()[0].ends_with(".DAT FTS")) << peer.received()[0];
+    EXPECT_EQ(receiptFiles(), (Lines{"PF000042.DAT INF;Pera Peric;001.255.000042\r\n"
                                       "PRO;000001;Espresso;3;1.000;150.00\r\n"
                                       "PRO;A1,2  ;Pljeskavica;3;2.000;750.00\r\n"
                                       "PRO;000001;Espresso;3;0.500;120.00\r\n"
@@ -118,7 +132,7 @@ TEST_F(DeviceLinkReceipt, ARefusalAsksWhetherToSendAgain)
             EXPECT_EQ(boxes.calls()[i].buttons, (Lines{"Da", "Ne"}));
         }
         // Sent again: the same file under the same name.
-        const Lines files = peer.received();
+        const Lines files = receiptFiles();
         ASSERT_EQ(static_cast<int>(files.size()), c.files);
         if (files.size() == 2) {
             EXPECT_EQ(files[0], files[1]);
@@ -157,7 +171,7 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
         fp.Racun(&panel, late, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
         boxes.onCall({});
         EXPECT_EQ(state(late), "S");
-        EXPECT_EQ(peer.received().size(), 1u);
+        EXPECT_EQ(receiptFiles().size(), 1u);
         ASSERT_EQ(boxes.calls().size(), 1u);
         EXPECT_EQ(boxes.calls()[0].text, "Fiskalni uredjaj nije odgovorio." + Again);
     }
@@ -172,8 +186,9 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
     const std::string none = receipt("000004", {{"000001", "1.000", "150.00"}});
     const long long before = clock.advancedMs();
     fp.Racun(&panel, none, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
-    EXPECT_EQ(clock.advancedMs() - before, 2 * 121 * 250);
-    EXPECT_EQ(peer.received().size(), 1u);
+    // The question whether a receipt is open is answered at the second look.
+    EXPECT_EQ(clock.advancedMs() - before, 2 * 121 * 250 + 2 * 250);
+    EXPECT_EQ(receiptFiles().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(peer.folder() / "PF000004.DAT"));
     EXPECT_EQ(state(none), "G");
 
@@ -192,13 +207,14 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
 
 TEST_F(DeviceLinkReceipt, NothingIsSentThatCannotBeAndTheMirrorFollowsTheDevice)
 {
-    // No exchange folder: the receipt is not issued and stays printable.
+    // No exchange folder: the device cannot be asked whether it is free, so the
+    // receipt is not claimed and stays printable.
     fp.Create(folderArgs(root.path() / "missing"));
     const std::string lost = receipt("000001", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, lost, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
-    EXPECT_EQ(state(lost), "G");
-    ASSERT_EQ(boxes.calls().size(), 2u);
-    EXPECT_EQ(boxes.last().text, "Fiskalni racun " + lost + " nije izdat.");
+    EXPECT_EQ(state(lost), "C");
+    EXPECT_EQ(shown(), (Lines{"Paznja ! Stanje fiskalnog uredjaja nije poznato.\r\nFiskalni racun " + lost
+                              + " nije izdat."}));
     EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
     fp.Create(folderArgs(peer.folder()));
 
@@ -207,17 +223,19 @@ TEST_F(DeviceLinkReceipt, NothingIsSentThatCannotBeAndTheMirrorFollowsTheDevice)
     const std::string unpaid = receipt("000002", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, unpaid, fiscal::newPlacanje(Decimal(150), Decimal(0), Decimal(0), Decimal(0)));
     EXPECT_EQ(state(unpaid), "G");
-    EXPECT_TRUE(peer.received().empty());
+    EXPECT_TRUE(receiptFiles().empty());
 
     // Another receipt of the same number still waits for the device program: left alone.
     boxes.clear();
-    std::ofstream(peer.folder() / "PF000003.DAT") << "INF";
+    const std::string other = "INF;Mika Mikic;001.255.000003\r\nUPL;0;0;0";
+    peer.script("F", {Reply::None});
+    std::ofstream(peer.folder() / "PF000003.DAT") << other;
     const std::string waiting = receipt("000003", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, waiting, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
     EXPECT_EQ(state(waiting), "G");
     EXPECT_EQ(boxes.calls().at(0).text,
               "Fiskalni uredjaj jos nije preuzeo racun " + (peer.folder() / "PF000003.DAT").string() + ".");
-    EXPECT_EQ(read(peer.folder() / "PF000003.DAT"), "INF");
+    EXPECT_EQ(read(peer.folder() / "PF000003.DAT"), other);
     std::filesystem::remove(peer.folder() / "PF000003.DAT");
 
     // The device's articles are deleted from the mirror only when it confirms.
@@ -265,7 +283,7 @@ TEST_F(DeviceLinkReceipt, AFileTakenWithoutAWholeAnswerIsNeverWrittenAgain)
         const std::string dokId = receipt("0000" + std::to_string(broj++), {{"000001", "1.000", "150.00"}});
         fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
         EXPECT_EQ(boxes.pendingAnswers(), 0u);
-        EXPECT_EQ(peer.received().size(), 1u) << testing::PrintToString(peer.received());
+        EXPECT_EQ(receiptFiles().size(), 1u) << testing::PrintToString(peer.received());
         EXPECT_EQ(peer.printed().size() - printedBefore, c.printed);
         EXPECT_EQ(state(dokId), c.state);
         bool told = false;
@@ -277,5 +295,57 @@ TEST_F(DeviceLinkReceipt, AFileTakenWithoutAWholeAnswerIsNeverWrittenAgain)
         for (const fiscal::FpUnconfirmed &r : fiscal::fpInFlight())
             fiscal::fpMarkIncomplete(r.dokId);
     }
+    EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
+}
+
+// A line of no quantity is left off the receipt; a negative line has no form in
+// the receipt file, so the receipt stops before anything is handed over, naming it.
+TEST_F(DeviceLinkReceipt, ALineOfNoQuantityIsLeftOffAndANegativeOneStopsTheReceipt)
+{
+    const std::string zero =
+        receipt("000001", {{"000001", "1.000", "150.00"}, {"000015", "0.000", "750.00"}, {"000001", "2.000", "150.00"}});
+    fp.Racun(&panel, zero, fiscal::newPlacanje(Decimal(450), Decimal(450), Decimal(0), Decimal(0)));
+    EXPECT_EQ(receiptFiles(), (Lines{"PF000001.DAT INF;Pera Peric;001.255.000001\r\n"
+                                     "PRO;000001;Espresso;3;1.000;150.00\r\n"
+                                     "PRO;000001;Espresso;3;2.000;150.00\r\n"
+                                     "UPL;450;0;0"}));
+    EXPECT_EQ(state(zero), "S");
+
+    peer.clear();
+    const std::string negative = receipt("000002", {{"000001", "2.000", "150.00"}, {"000015", "-1.000", "50.00"}});
+    fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(250), Decimal(250), Decimal(0), Decimal(0)));
+    EXPECT_TRUE(receiptFiles().empty()) << testing::PrintToString(peer.received());
+    EXPECT_EQ(state(negative), "G");
+    EXPECT_EQ(shown(), (Lines{"Paznja ! Stavka Pljeskavica ima negativnu kolicinu; fiskalni uredjaj je ne prima.\r\n"
+                              "Fiskalni racun " + negative + " nije izdat."}));
+    EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
+}
+
+// Out of paper halfway: the device program refuses the receipt but leaves it open
+// on the device. That refusal is no proof that nothing printed: the receipt is
+// not offered again, and the recovery closes the open receipt with the recorded
+// payment.
+TEST_F(DeviceLinkReceipt, ARefusalThatLeavesTheReceiptOpenIsNotSentAgain)
+{
+    peer.script("F", {Reply::PaperHalfway});
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "150.00"}});
+    ASSERT_TRUE(till.exec("update kasa_dok set iznos=150, pl_got=100, pl_cek=0, pl_ost=0, pl_kre=50 where dokid='"
+                          + dokId + "';"));
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(100), Decimal(0), Decimal(50)));
+    EXPECT_EQ(receiptFiles().size(), 1u);
+    EXPECT_EQ(state(dokId), "O");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.calls()[0].text, "Na fiskalnom uredjaju je ostao otvoren racun; racun se ne salje ponovo.");
+    for (const auto &call : boxes.calls())
+        EXPECT_NE(call.kind, gui::ScriptedPrompt::Kind::Question) << call.text;
+
+    fiscal::fpRecover(&panel, fp);
+    const std::vector<sim::LinkFolderPeer::Receipt> printed = peer.receipts();
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].total, 15000);
+    EXPECT_EQ(printed[0].cash, 10000);
+    EXPECT_EQ(printed[0].card, 5000);
+    // The device program cannot tell whether the receipt printed whole.
+    EXPECT_EQ(state(dokId), "N");
     EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
 }

@@ -117,6 +117,13 @@ TEST(LinkFiles, ArticleListAndReceiptStateReplies)
     EXPECT_TRUE(drivers::link::receiptState("F;0", open, amount));
     EXPECT_FALSE(open);
     EXPECT_FALSE(drivers::link::receiptState("T", open, amount));
+    // A refusal or a damaged amount tells nothing about the receipt.
+    for (const char *reply : {"x;F;Greska", "T;25x", "T;", "T;-", "T;1."})
+        EXPECT_FALSE(drivers::link::receiptState(reply, open, amount)) << reply;
+    // Only a refusal of the layout's own form counts as one.
+    EXPECT_TRUE(drivers::link::replyRefused(drivers::link::replyFields("x;F;Nema papira")));
+    for (const char *reply : {"x;F", "x;F;", "x;FX;Nema papira", "x;", "Nema papira"})
+        EXPECT_FALSE(drivers::link::replyRefused(drivers::link::replyFields(reply))) << reply;
 }
 
 namespace {

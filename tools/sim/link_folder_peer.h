@@ -4,13 +4,19 @@
 // takes each command file ("P" + K, N or F + six characters + ".DAT"), checks its
 // name and content as strictly as the device program would, and answers with
 // "V" + the same name in "Odgovor" as the test scripted: success, refusal, none
-// (the file is left where it is, as when the program is not running) or late
-// (taken, answered only on deliverLate()). What a device program does with a
+// (the file is left where it is, as when the program is not running), late
+// (taken, answered only on deliverLate() or after setLateRounds() rounds),
+// paper (out of paper: refused with the device's paper message, nothing
+// printed) or paper halfway (a receipt: its paper runs out after the device
+// opened it; refused with the paper message and left open on the device, which
+// then refuses every receipt file and reports the receipt open to "FTS" until
+// "FTP" pays it whole and closes it). What a device program does with a
 // file it does not answer is not documented; each plausible reading: taken
 // (carried out, no reply ever), dropped (taken and thrown away, nothing done)
 // and damaged (carried out, a reply without its fields). A file it cannot
-// accept is recorded in bad() and refused. printed() lists the receipts the
-// device printed.
+// accept is recorded in bad() and refused; so is a receipt whose payments do
+// not cover its lines. printed() lists the receipts the device printed and
+// receipts() its own record of each (total and payments).
 //
 // pump() does one round: the program link_sim runs rounds every 20 ms; a test
 // runs one at every wait of the driver (tests/drivers/link_peer_clock.h), so that
@@ -25,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -36,7 +43,20 @@ namespace kelvora::sim {
 class LinkFolderPeer
 {
 public:
-    enum class Reply { Success, Refusal, None, Late, Taken, Dropped, Damaged };
+    enum class Reply { Success, Refusal, None, Late, Taken, Dropped, Damaged, Paper, PaperHalfway };
+
+    // What the device paper-out refusal says.
+    static constexpr const char *PaperOut = "x;F;Nema papira;Zamenite rolnu";
+
+    // A receipt the device printed: its total (the sum of its lines) and what was
+    // paid in each kind, in hundredths.
+    struct Receipt
+    {
+        long long total = 0;
+        long long cash = 0;
+        long long cheque = 0;
+        long long card = 0;
+    };
 
     explicit LinkFolderPeer(std::filesystem::path folder)
         : m_folder(std::move(folder))
@@ -77,15 +97,33 @@ public:
     void deliverLate()
     {
         std::lock_guard lock(m_mutex);
-        for (const auto &[name, text] : m_late)
-            write(name, text);
+        for (const Held &held : m_late)
+            write(held.name, held.text);
         m_late.clear();
+    }
+    // A late answer goes out by itself this many rounds after its file was taken
+    // (0: only on deliverLate()).
+    void setLateRounds(int rounds)
+    {
+        std::lock_guard lock(m_mutex);
+        m_lateRounds = rounds;
     }
 
     // One round: every command file waiting in the exchange folder is taken and answered.
     void pump()
     {
         std::lock_guard lock(m_mutex);
+        ++m_round;
+        if (m_lateRounds > 0) {
+            for (auto it = m_late.begin(); it != m_late.end();) {
+                if (m_round - it->round < m_lateRounds) {
+                    ++it;
+                    continue;
+                }
+                write(it->name, it->text);
+                it = m_late.erase(it);
+            }
+        }
         std::set<std::string> present;
         std::vector<std::filesystem::path> files;
         for (const auto &entry : std::filesystem::directory_iterator(m_folder)) {
@@ -131,17 +169,30 @@ public:
                 answer = "x;F;Neispravna komanda";
             } else if (reply == Reply::Refusal) {
                 answer = m_refusal;
+            } else if (reply == Reply::Paper) {
+                answer = PaperOut;
+            } else if (reply == Reply::PaperHalfway && type == 'F' && !m_halfway) {
+                m_halfway = receiptOf(text);
+                m_open = true;
+                m_openAmount = money(m_halfway->total);
+                answer = PaperOut;
+            } else if (type == 'F' && m_halfway) {
+                answer = "x;F;Otvoren fiskalni racun";
+            } else if (kind == "FTP" && m_halfway) {
+                answer = payHalfway(text);
             } else {
                 if (reply == Reply::Dropped)
                     continue;
-                if (type == 'F')
+                if (type == 'F') {
                     m_printed.push_back(text);
+                    m_receipts.push_back(receiptOf(text));
+                }
                 if (reply == Reply::Taken)
                     continue;
                 answer = reply == Reply::Damaged ? std::string("x;") : success(kind);
             }
             if (reply == Reply::Late)
-                m_late.emplace_back(replyName, answer);
+                m_late.push_back({replyName, answer, m_round});
             else
                 write(replyName, answer);
         }
@@ -162,6 +213,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_printed;
     }
+    std::vector<Receipt> receipts() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_receipts;
+    }
     std::vector<std::string> bad() const
     {
         std::lock_guard lock(m_mutex);
@@ -181,6 +237,92 @@ public:
     }
 
 private:
+    struct Held
+    {
+        std::string name;
+        std::string text;
+        long long round = 0;
+    };
+
+    static std::string money(long long hundredths)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%lld.%02lld", hundredths / 100, hundredths % 100);
+        return buf;
+    }
+
+    // "FTP" on the receipt left open: paid whole, it is closed and printed with
+    // these payments; short, it is refused and stays open.
+    std::string payHalfway(const std::string &text)
+    {
+        const std::vector<std::string> f = split(text, ';');
+        Receipt r = *m_halfway;
+        r.cash = scaled(f[1], 2);
+        r.cheque = scaled(f[2], 2);
+        r.card = scaled(f[3], 2);
+        if (r.cash < 0 || r.cheque < 0 || r.card < 0 || r.cash + r.cheque + r.card < r.total)
+            return "x;F;Nedovoljan iznos";
+        m_receipts.push_back(r);
+        m_halfway.reset();
+        m_open = false;
+        m_openAmount = "0.00";
+        return "x;T";
+    }
+
+    // A number of the receipt file in units of 10^-decimals, rounded half up; the
+    // file's numbers have been checked.
+    static long long scaled(const std::string &text, int decimals)
+    {
+        const bool negative = text.starts_with('-');
+        const std::string digits = negative ? text.substr(1) : text;
+        const size_t dot = digits.find('.');
+        std::string whole = digits.substr(0, dot);
+        std::string fraction = dot == std::string::npos ? std::string() : digits.substr(dot + 1);
+        const bool up = static_cast<int>(fraction.size()) > decimals && fraction[decimals] >= '5';
+        fraction.resize(decimals, '0');
+        long long value = std::stoll(whole.empty() ? "0" : whole) * 1;
+        for (int i = 0; i < decimals; ++i)
+            value *= 10;
+        value += decimals > 0 ? std::stoll(fraction) : 0;
+        value += up ? 1 : 0;
+        return negative ? -value : value;
+    }
+
+    // The device's own reckoning of a receipt: each line's quantity times its
+    // price, rounded to hundredths, and the payments as the UPL line gives them.
+    static Receipt receiptOf(const std::string &text)
+    {
+        Receipt r;
+        for (const std::string &line : receiptLines(text)) {
+            const std::vector<std::string> f = split(line, ';');
+            if (f.size() == 6 && f[0] == "PRO") {
+                const long long product = scaled(f[4], 3) * scaled(f[5], 2); // 10^-5
+                r.total += (product + (product >= 0 ? 500 : -500)) / 1000;
+            } else if (f.size() == 4 && f[0] == "UPL") {
+                r.cash = scaled(f[1], 2);
+                r.cheque = scaled(f[2], 2);
+                r.card = scaled(f[3], 2);
+            }
+        }
+        return r;
+    }
+
+    static std::vector<std::string> receiptLines(const std::string &text)
+    {
+        std::vector<std::string> lines;
+        size_t at = 0;
+        while (true) {
+            const size_t end = text.find("\r\n", at);
+            if (end == std::string::npos) {
+                lines.push_back(text.substr(at));
+                break;
+            }
+            lines.push_back(text.substr(at, end - at));
+            at = end + 2;
+        }
+        return lines;
+    }
+
     static std::string read(const std::filesystem::path &path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -270,17 +412,7 @@ private:
         // A receipt: INF, PRO lines, UPL without a line end; no other CR or LF.
         if (!std::regex_match(id, std::regex("[0-9]{6}")))
             return "identifier";
-        std::vector<std::string> lines;
-        size_t at = 0;
-        while (true) {
-            const size_t end = text.find("\r\n", at);
-            if (end == std::string::npos) {
-                lines.push_back(text.substr(at));
-                break;
-            }
-            lines.push_back(text.substr(at, end - at));
-            at = end + 2;
-        }
+        const std::vector<std::string> lines = receiptLines(text);
         for (const std::string &line : lines) {
             if (line.find_first_of("\r\n") != std::string::npos)
                 return "stray line end";
@@ -300,6 +432,12 @@ private:
         const std::vector<std::string> upl = split(lines.back(), ';');
         if (upl.size() != 4 || upl[0] != "UPL" || !number(upl[1]) || !number(upl[2]) || !number(upl[3]))
             return "UPL line";
+        // The device takes no receipt its payments do not cover, nor a negative payment.
+        const Receipt r = receiptOf(text);
+        if (r.cash < 0 || r.cheque < 0 || r.card < 0)
+            return "negative payment";
+        if (r.cash + r.cheque + r.card < r.total)
+            return "payment short of the total";
         return std::string();
     }
 
@@ -323,7 +461,11 @@ private:
     std::filesystem::path m_folder;
     mutable std::mutex m_mutex;
     std::map<std::string, std::deque<Reply>> m_script;
-    std::vector<std::pair<std::string, std::string>> m_late;
+    std::vector<Held> m_late;
+    long long m_round = 0;
+    int m_lateRounds = 0;
+    std::vector<Receipt> m_receipts;
+    std::optional<Receipt> m_halfway; // the receipt left open by paper out
     std::set<std::string> m_ignored;
     std::vector<std::string> m_received;
     std::vector<std::string> m_printed;

@@ -7,10 +7,14 @@
 //
 // KIND is a command's three letters, "N" (a text) or "F" (a receipt); MODE is
 // success, refusal, none (the file is left alone), late (answered N ms later,
-// 40000 by default: after the driver's wait), or one reading of a file taken
+// 40000 by default: after the driver's wait), paper (out of paper: refused with
+// the device's paper message, nothing printed), paper-halfway (a receipt left
+// open on the device by paper out, until "FTP" pays it), or one reading of a file taken
 // without an answer: taken (carried out, never answered), dropped (thrown away)
 // or damaged (carried out, answered without the reply's fields). Each file taken is logged as
-// "RX <name> <content>", each file refused as "BAD <name> <why>".
+// "RX <name> <content>", each file refused as "BAD <name> <why>", and the device's
+// own record of each receipt it printed as "RECEIPT <total> D <card> C <cheque>
+// P <cash>" (hundredths).
 
 #include "link_folder_peer.h"
 
@@ -66,6 +70,10 @@ bool parseReplies(const std::string &arg, std::string &kind, std::vector<LinkFol
             replies.push_back(LinkFolderPeer::Reply::Dropped);
         else if (mode == "damaged")
             replies.push_back(LinkFolderPeer::Reply::Damaged);
+        else if (mode == "paper")
+            replies.push_back(LinkFolderPeer::Reply::Paper);
+        else if (mode == "paper-halfway")
+            replies.push_back(LinkFolderPeer::Reply::PaperHalfway);
         else
             return false;
     }
@@ -125,6 +133,7 @@ int main(int argc, char **argv)
         log.open(logPath, std::ios::app | std::ios::binary);
     size_t logged = 0;
     size_t loggedBad = 0;
+    size_t loggedReceipts = 0;
     auto lateSince = std::chrono::steady_clock::now();
     while (!stopRequested) {
         peer.pump();
@@ -136,6 +145,11 @@ int main(int argc, char **argv)
             log << "RX " << received[logged] << "\n";
         for (; loggedBad < bad.size(); ++loggedBad)
             log << "BAD " << bad[loggedBad] << "\n";
+        const std::vector<LinkFolderPeer::Receipt> receipts = peer.receipts();
+        for (; loggedReceipts < receipts.size(); ++loggedReceipts) {
+            const LinkFolderPeer::Receipt &r = receipts[loggedReceipts];
+            log << "RECEIPT " << r.total << " D " << r.card << " C " << r.cheque << " P " << r.cash << "\n";
+        }
         log.flush();
         if (std::chrono::steady_clock::now() - lateSince >= std::chrono::milliseconds(lateMs))
             peer.deliverLate();

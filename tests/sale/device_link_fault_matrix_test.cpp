@@ -1,0 +1,436 @@
+// The fault matrices of the file-exchange devices: the Link device program on
+// its exchange folder and the Colibri register's software on its inboxes. Each
+// hand-over step with each fault the device shows, the user's answer ("Da" or
+// "Ne") where it changes the path, then the next sale, a restart, or a crash
+// inside the recovery; the database must agree with the device's own record.
+//
+// The device program runs in this process and does one round at every wait of
+// the driver (tests/drivers/link_folder_peer.h), so a reply is late by rounds,
+// not by seconds, and the whole table takes seconds.
+
+#include "fault_matrix.h"
+#include "sale_device_session.h"
+
+#include "core/core_test_support.h"
+#include "drivers/colibri/tfpcolibri.h"
+#include "drivers/link/tfplink.h"
+#include "drivers/link_folder_peer.h"
+#include "fiscal/fp_recovery.h"
+#include "fiscal/placanje.h"
+#include "gui/scripted_prompt.h"
+#include "platform/kill_point.h"
+#include "tools/sim/colibri_folder_peer.h"
+#include "waiter/settle.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kelvora;
+using dravlink::Decimal;
+using Reply = sim::LinkFolderPeer::Reply;
+
+namespace {
+
+const char *const Resend = "Otkloniti gresku i ponoviti slanje racuna ?";
+
+// A fault: how the device program answers the next files of a kind.
+struct FileFault
+{
+    const char *name;
+    std::vector<Reply> replies;
+};
+
+// One step of the hand-over: the files it faults ("FTS" the question whether a
+// receipt is open, asked before the claim; "F" the receipt file), the replies
+// before the faulted one, and whether the user's answer changes the path.
+struct FileStep
+{
+    const char *name;
+    const char *kind;
+    std::vector<Reply> before;
+    std::vector<FileFault> faults;
+    bool bothAnswers;
+};
+
+// What the device program does with a receipt file it does not answer is not
+// documented: it prints it, leaves it where it is, or deletes it unprinted.
+// Each reading is a fault of its own. A refusal repeats for the copy sent again;
+// out of paper is refused once, then the paper is in again; out of paper
+// halfway leaves the receipt open on the device until the recovery pays it
+// (the one fault here that the recovery's crash point is reached by).
+const std::vector<FileFault> ReceiptFaults = {
+    {"left alone", {Reply::None}},      {"printed, no reply", {Reply::Taken}},
+    {"deleted unprinted", {Reply::Dropped}}, {"late reply", {Reply::Late}},
+    {"damaged reply", {Reply::Damaged}},   {"refusal", {Reply::Refusal, Reply::Refusal}},
+    {"paper out", {Reply::Paper}},         {"paper out halfway", {Reply::PaperHalfway}},
+};
+
+// The question before the claim answers nothing about a receipt: the three
+// readings of an unanswered file are one path there, and paper out is no reply
+// to a question.
+const std::vector<FileStep> LinkSteps = {
+    {"question", "FTS", {},
+     {{"no reply", {Reply::None}}, {"late reply", {Reply::Late}}, {"damaged reply", {Reply::Damaged}},
+      {"refusal", {Reply::Refusal}}},
+     false},
+    {"receipt", "F", {}, ReceiptFaults, true},
+    // The copy sent after paper out; "Ne" there is the receipt step's "Ne".
+    {"second copy", "F", {Reply::Paper}, ReceiptFaults, false},
+};
+
+struct LinkCase
+{
+    const FileStep *step;
+    const FileFault *fault;
+    bool da;
+    test::AfterFault then;
+
+    std::string name() const
+    {
+        static const char *const thens[] = {"next sale", "restart", "crash in recovery"};
+        return std::string(step->name) + " / " + fault->name + " / " + (da ? "Da" : "Ne") + " / "
+               + thens[static_cast<int>(then)];
+    }
+};
+
+std::vector<LinkCase> linkCases()
+{
+    std::vector<LinkCase> cases;
+    for (const FileStep &step : LinkSteps)
+        for (const FileFault &fault : step.faults)
+            for (bool da : {true, false}) {
+                if (!da && !step.bothAnswers)
+                    continue;
+                for (test::AfterFault then :
+                     {test::AfterFault::NextSale, test::AfterFault::Restart, test::AfterFault::CrashInRecovery})
+                    cases.push_back({&step, &fault, da, then});
+            }
+    return cases;
+}
+
+class FileFaultMatrix : public test::SaleDeviceSession
+{
+protected:
+    void SetUp() override
+    {
+        test::SaleDeviceSession::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        SysApp()->set("Path", dravlink::Value(scratch.path().string()));
+    }
+    void TearDown() override
+    {
+        platform::killPointThrowsAt("");
+        test::SaleDeviceSession::TearDown();
+    }
+
+    // Every receipt before this case is printed and every order settled.
+    void freshDay()
+    {
+        ASSERT_TRUE(run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
+                        " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+    }
+
+    // A fiscal bill on table 1/2 of these items, paid as given.
+    std::string bill(const std::vector<test::OrderItem> &items, const char *got, const char *kre)
+    {
+        const std::string order = addOrder(1, 2, "01", items);
+        return addReceipt(1, 2, "01", {order}, got, "0", kre, "0", true);
+    }
+    // 1800.00: 1000 by card, 800 in cash.
+    std::string firstBill()
+    {
+        return bill({{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"}, {"000020", 1, "12.5", "60.00"}},
+                    "800", "1000");
+    }
+    // 900.00 in cash.
+    std::string secondBill()
+    {
+        return bill({{"000001", 1, "1", "150.00"}, {"000015", 1, "1", "750.00"}}, "900", "0");
+    }
+
+    static bool sell(fiscal::TFpDriver &fp, const std::string &dokId, const Decimal &got, const Decimal &kre)
+    {
+        return issueFiscalReceipt(fp, nullptr, dokId, fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
+    }
+
+    test::BillRecord record(const std::string &dokId, bool told)
+    {
+        test::BillRecord b;
+        b.dokId = dokId;
+        b.state = value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
+        b.iznos = Decimal::parse(value("select iznos::text from kasa_dok where dokid='" + dokId + "';"));
+        b.got = Decimal::parse(value("select pl_got::text from kasa_dok where dokid='" + dokId + "';"));
+        b.cek = Decimal::parse(value("select (pl_cek+pl_ost)::text from kasa_dok where dokid='" + dokId + "';"));
+        b.kre = Decimal::parse(value("select pl_kre::text from kasa_dok where dokid='" + dokId + "';"));
+        b.told = told;
+        return b;
+    }
+
+    template<typename Receipt>
+    static std::vector<test::DeviceReceipt> deviceReceipts(const std::vector<Receipt> &printed)
+    {
+        auto dinars = [](long long h) { return Decimal(h) / 100; };
+        std::vector<test::DeviceReceipt> out;
+        for (const Receipt &r : printed)
+            out.push_back({dinars(r.total), dinars(r.card), dinars(r.cheque), dinars(r.cash)});
+        return out;
+    }
+
+    // The user was told: a message box since the mark (a question alone is no
+    // word that the receipt was not issued).
+    static bool toldSince(const gui::ScriptedPrompt &prompt, size_t mark)
+    {
+        for (size_t i = mark; i < prompt.calls().size(); ++i)
+            if (prompt.calls()[i].kind == gui::ScriptedPrompt::Kind::Message)
+                return true;
+        return false;
+    }
+
+    // Runs the recovery as a restarted program does, after a crash inside it
+    // when asked; drivers made by make().
+    template<typename Make>
+    static void restart(test::AfterFault then, Make make)
+    {
+        if (then == test::AfterFault::CrashInRecovery) {
+            platform::killPointThrowsAt("recovery-closed");
+            auto fp = make();
+            try {
+                fiscal::fpRecover(nullptr, *fp);
+            } catch (const platform::KilledAt &) {
+            }
+            platform::killPointThrowsAt("");
+            fp->Close();
+        }
+        if (then != test::AfterFault::NextSale) {
+            auto fp = make();
+            fiscal::fpRecover(nullptr, *fp);
+            fp->Close();
+        }
+    }
+
+    test::ScratchFolder scratch;
+};
+
+class SaleLinkFaultMatrix : public FileFaultMatrix
+{
+};
+
+class SaleColibriFaultMatrix : public FileFaultMatrix
+{
+};
+
+} // namespace
+
+TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
+{
+    const std::vector<LinkCase> cases = linkCases();
+    size_t printed = 0;
+    int crashes = 0;
+    int number = 0;
+    for (const LinkCase &c : cases) {
+        SCOPED_TRACE(c.name());
+        ASSERT_NO_FATAL_FAILURE(freshDay());
+        test::LinkFolderPeer peer(scratch.path() / ("link" + std::to_string(++number)));
+        peer.setRefusal("x;F;Neispravna poreska grupa");
+        // A late reply comes after the driver's 121 looks, during its next wait.
+        peer.setLateRounds(130);
+        std::vector<Reply> script = c.step->before;
+        script.insert(script.end(), c.fault->replies.begin(), c.fault->replies.end());
+        peer.script(c.step->kind, script);
+        test::LinkPeerClock linkClock(peer);
+        linkClock.setWallTime(clock.wallNow());
+        platform::ScopedClock useClock(linkClock);
+
+        // The resend question gets the case's answer once, then "Ne"; every other
+        // question (receipts offered again, a receipt left open) "Da".
+        gui::ScriptedPrompt prompt;
+        gui::ScopedPrompt usePrompt(prompt);
+        bool answered = false;
+        prompt.onCall([&](const gui::ScriptedPrompt::Call &call) {
+            if (call.kind != gui::ScriptedPrompt::Kind::Question)
+                return;
+            if (call.text.ends_with(Resend)) {
+                prompt.answer(std::string(c.da && !answered ? "Da" : "Ne"));
+                answered = true;
+            } else {
+                prompt.answer(std::string("Da"));
+            }
+        });
+        auto make = [&] {
+            auto fp = std::make_unique<drivers::TFpLink>();
+            fp->Init({dravlink::Value(peer.folder().string()), dravlink::Value(), dravlink::Value(),
+                      dravlink::Value(), dravlink::Value(false)});
+            fp->Create();
+            fp->Open();
+            return fp;
+        };
+
+        const std::string first = firstBill();
+        bool firstTold = false;
+        std::string second;
+        bool secondTold = false;
+        bool crashed = false;
+        {
+            auto fp = make();
+            // The first recovery that closes a receipt left open on the device dies
+            // there: the panel's own, right after the receipt, or else the restart's.
+            if (c.then == test::AfterFault::CrashInRecovery)
+                platform::killPointThrowsAt("recovery-closed");
+            try {
+                if (!sell(*fp, first, Decimal(800), Decimal(1000)))
+                    firstTold = toldSince(prompt, 0);
+            } catch (const platform::KilledAt &) {
+                crashed = true;
+                firstTold = toldSince(prompt, 0);
+            }
+            platform::killPointThrowsAt("");
+            if (c.then == test::AfterFault::NextSale) {
+                second = secondBill();
+                const size_t mark = prompt.calls().size();
+                if (!sell(*fp, second, Decimal(900), Decimal(0)))
+                    secondTold = toldSince(prompt, mark);
+            }
+            fp->Close();
+        }
+        restart(crashed ? test::AfterFault::Restart : c.then, make);
+        crashes += crashed ? 1 : 0;
+
+        std::vector<test::BillRecord> bills = {record(first, firstTold || toldSince(prompt, 0))};
+        printed += bills[0].state == "S" ? 1 : 0;
+        if (!second.empty())
+            bills.push_back(record(second, secondTold || toldSince(prompt, 0)));
+        for (const std::string &wrong : test::faultMatrixViolations(bills, deviceReceipts(peer.receipts())))
+            ADD_FAILURE() << wrong;
+        EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
+        EXPECT_EQ(prompt.unanswered(), 0);
+    }
+    // The device really prints: a good part of the cases end with the bill printed once.
+    EXPECT_GT(printed, cases.size() / 3);
+    // A receipt left open halfway is closed by the recovery, which died there.
+    EXPECT_EQ(crashes, 3);
+}
+
+// The register answers nothing: a receipt counts as issued once its file is in
+// the receipt inbox. Faults: the software is not running (the files wait and
+// are printed once it starts, after the run), no receipt inbox, a file of the
+// same short number still waiting, the program killed right after the claim,
+// and the software throwing a receipt away unprinted, which no driver of this
+// register can see (its one expected disagreement).
+TEST_F(SaleColibriFaultMatrix, EveryFault)
+{
+    using Mode = sim::ColibriFolderPeer::Mode;
+    enum class Fault { None, NotRunning, NoInbox, NameTaken, KilledAfterClaim, ThrownAway };
+    struct Named
+    {
+        Fault fault;
+        const char *name;
+    };
+    const Named faults[] = {{Fault::None, "none"},
+                            {Fault::NotRunning, "software not running"},
+                            {Fault::NoInbox, "no receipt inbox"},
+                            {Fault::NameTaken, "same short number waiting"},
+                            {Fault::KilledAfterClaim, "killed after the claim"},
+                            {Fault::ThrownAway, "thrown away unprinted"}};
+    size_t printed = 0;
+    size_t cases = 0;
+    int number = 0;
+    for (const Named &f : faults) {
+        for (test::AfterFault then :
+             {test::AfterFault::NextSale, test::AfterFault::Restart, test::AfterFault::CrashInRecovery}) {
+            ++cases;
+            static const char *const thens[] = {"next sale", "restart", "crash in recovery"};
+            SCOPED_TRACE(std::string(f.name) + " / " + thens[static_cast<int>(then)]);
+            ASSERT_NO_FATAL_FAILURE(freshDay());
+            sim::ColibriFolderPeer kasa(scratch.path() / ("kasa" + std::to_string(++number)),
+                                        f.fault == Fault::NotRunning ? Mode::Leaves
+                                        : f.fault == Fault::ThrownAway ? Mode::Drops
+                                                                       : Mode::Prints);
+            gui::ScriptedPrompt prompt;
+            gui::ScopedPrompt usePrompt(prompt);
+            // The user vouches that the register holds no open receipt.
+            prompt.onCall([&](const gui::ScriptedPrompt::Call &call) {
+                if (call.kind == gui::ScriptedPrompt::Kind::Question)
+                    prompt.answer(std::string("Da"));
+            });
+            auto make = [&] {
+                auto fp = std::make_unique<drivers::TFpColibri>();
+                fp->Init({dravlink::Value(kasa.root().string()), dravlink::Value(), dravlink::Value(),
+                          dravlink::Value(), dravlink::Value(false)});
+                fp->Create();
+                fp->Open();
+                return fp;
+            };
+
+            const std::string first = firstBill();
+            const std::filesystem::path inbox = kasa.root() / "Bon";
+            const std::filesystem::path waiting = inbox / (first.substr(first.size() - 5) + ".bon");
+            if (f.fault == Fault::NoInbox)
+                std::filesystem::remove_all(inbox);
+            if (f.fault == Fault::NameTaken)
+                std::ofstream(waiting) << "100";
+            if (f.fault == Fault::KilledAfterClaim)
+                platform::killPointThrowsAt("claimed");
+            bool firstTold = false;
+            std::string second;
+            bool secondTold = false;
+            {
+                auto fp = make();
+                try {
+                    if (!sell(*fp, first, Decimal(800), Decimal(1000)))
+                        firstTold = toldSince(prompt, 0);
+                } catch (const platform::KilledAt &) {
+                    // The program died: the next sale is the restarted program's.
+                    firstTold = true;
+                    fp.reset();
+                    platform::killPointThrowsAt("");
+                    if (then == test::AfterFault::NextSale)
+                        fp = make();
+                }
+                if (f.fault == Fault::NoInbox)
+                    std::filesystem::create_directories(inbox);
+                if (f.fault == Fault::NameTaken)
+                    std::filesystem::remove(waiting);
+                kasa.pump();
+                if (fp && then == test::AfterFault::NextSale) {
+                    second = secondBill();
+                    const size_t mark = prompt.calls().size();
+                    if (!sell(*fp, second, Decimal(900), Decimal(0)))
+                        secondTold = toldSince(prompt, mark);
+                    kasa.pump();
+                }
+                if (fp)
+                    fp->Close();
+            }
+            restart(then, make);
+            kasa.start();
+            kasa.pump();
+
+            std::vector<test::BillRecord> bills = {record(first, firstTold || toldSince(prompt, 0))};
+            printed += bills[0].state == "S" ? 1 : 0;
+            if (!second.empty())
+                bills.push_back(record(second, secondTold || toldSince(prompt, 0)));
+            const std::vector<std::string> wrong =
+                test::faultMatrixViolations(bills, deviceReceipts(kasa.receipts()));
+            if (f.fault == Fault::ThrownAway) {
+                // Nothing comes back from the register: the receipts handed over
+                // count as printed.
+                std::vector<std::string> expected;
+                for (const test::BillRecord &b : bills)
+                    expected.push_back(b.dokId + " marked printed, the device printed no whole receipt of it");
+                EXPECT_EQ(wrong, expected);
+            } else {
+                for (const std::string &w : wrong)
+                    ADD_FAILURE() << w;
+            }
+            EXPECT_TRUE(kasa.bad().empty()) << testing::PrintToString(kasa.bad());
+            EXPECT_EQ(prompt.unanswered(), 0);
+        }
+    }
+    EXPECT_GT(printed, cases / 3);
+}
