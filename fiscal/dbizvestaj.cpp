@@ -5,6 +5,7 @@
 #include "dravlink/statements.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 #include <string>
 
@@ -15,7 +16,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 // The document kind of a daily-report record.
 const char *const VdIzvestaj = "250";

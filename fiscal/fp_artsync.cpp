@@ -4,6 +4,7 @@
 #include "dravlink/statements.h"
 #include "fiscal/fpprodaja.h"
 #include "gui/progbar.h"
+#include "core/text_utils.h"
 
 #include <initializer_list>
 
@@ -14,7 +15,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 // Every article name is added once, whatever number of the receipt's articles bear
 // it ("not exists" also keeps working once the mirror holds a row without a name,
@@ -76,10 +77,7 @@ TQueryPtr buildQuery(std::initializer_list<std::initializer_list<const char *>> 
 
 std::string trimmed(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return std::string(trimBlanks(text));
 }
 
 struct MirrorRow

@@ -4,6 +4,7 @@
 #include "core/number_utils.h"
 #include "gui/prompt.h"
 #include "platform/kill_point.h"
+#include "core/text_utils.h"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ using dravlink::Decimal;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 const char *const Paznja = "Paznja !";
 constexpr int QuestionIcon = 12;
 

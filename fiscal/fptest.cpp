@@ -9,6 +9,7 @@
 #include "gui/prompt.h"
 #include "platform/device_wait.h"
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -24,7 +25,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 // Question box icon: the question mark.
 constexpr int QuestionIcon = 12;

@@ -5,6 +5,7 @@
 #include "fiscal/fp_recovery.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 #include <exception>
 #include <memory>
@@ -18,7 +19,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 const char *const Paznja = "Paznja !";
 
 
@@ -61,15 +62,6 @@ private:
     gui::Prompt *m_inner = &gui::prompt();
     gui::ScopedPrompt m_use;
 };
-
-std::string trimBlanks(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 // Makes the driver (New, then Create). A failure is shown with its description
 // and the operation that failed; nullptr then, and nothing more is sent to it.
@@ -179,7 +171,7 @@ bool receiptsInStep(QWidget *oParent, TFpDriver &fp)
 
 std::string fpDriverClassName(const Value &posDriver)
 {
-    return "T" + trimBlanks(posDriver.toText());
+    return "T" + std::string(trimBlanks(posDriver.toText()));
 }
 
 void KASAINIT(QWidget *oParent, const FpWork &bAction)

@@ -13,7 +13,7 @@ namespace kelvora {
 
 namespace {
 
-constexpr std::string_view CrLf = "\r\n";
+using text::CrLf;
 
 std::string repeated(std::string_view piece, int times)
 {

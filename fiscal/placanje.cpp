@@ -3,6 +3,7 @@
 #include "core/number_utils.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 namespace kelvora::fiscal {
 
@@ -11,7 +12,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 // The first of the allowed combinations that holds, 0 for none.
 int allowedCombination(const PaymentSplit &p, const Decimal &maxKusurCek)

@@ -11,6 +11,7 @@
 #include "app/appsys.h"
 #include "platform/device_wait.h"
 #include "platform/kill_point.h"
+#include "core/text_utils.h"
 
 #include <QWidget>
 
@@ -32,15 +33,11 @@ using framed::CP_FPR_LAT;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 std::string trimmed(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    return std::string(trimBlanks(text));
 }
 
 bool isBlank(const std::string &text)

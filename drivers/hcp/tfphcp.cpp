@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 #include "platform/serial_port.h"
+#include "core/text_utils.h"
 
 #include <QScopeGuard>
 #include <QWidget>
@@ -38,7 +39,7 @@ namespace com = kelvora::platform;
 namespace {
 
 constexpr int64_t TestPlu = 65000;
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 } // namespace
 
@@ -63,11 +64,7 @@ namespace {
 
 std::string trimmed(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    return std::string(trimBlanks(text));
 }
 
 // The integer part of an amount in hundredths (quantity in thousandths).

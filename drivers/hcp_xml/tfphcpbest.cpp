@@ -7,6 +7,7 @@
 #include "dravlink/statements.h"
 #include "gui/prompt.h"
 #include "platform/xml_tags.h"
+#include "core/text_utils.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -25,7 +26,7 @@ using fiscal::TFpDriver;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 const char *const Declaration = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>";
 const char *const Paznja = "Paznja";
 const char *const Greska = "Greska";

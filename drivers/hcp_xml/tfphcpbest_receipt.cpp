@@ -16,6 +16,7 @@
 #include "fiscal/fpprodaja.h"
 #include "gui/progbar.h"
 #include "gui/prompt.h"
+#include "core/text_utils.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -30,7 +31,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 const char *const Declaration = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>";
 
 // The device's tax groups are 0 .. 9.

@@ -25,7 +25,7 @@ using fiscal::FpReceiptState;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 const char *const Paznja = "Paznja";
 constexpr int QuestionIcon = 12;
 

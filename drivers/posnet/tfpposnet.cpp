@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 #include "platform/serial_port.h"
+#include "core/text_utils.h"
 
 #include <QWidget>
 
@@ -34,17 +35,14 @@ namespace com = kelvora::platform;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 // A payment the printer refuses goes back to the correction dialog this many
 // times at most; then the receipt is left to the recovery.
 constexpr int PaymentAttempts = 3;
 
 std::string trimmed(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return std::string(trimBlanks(text));
 }
 
 std::string lower(std::string text)
