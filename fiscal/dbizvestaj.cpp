@@ -3,7 +3,7 @@
 #include "core/number_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "app/appsys.h"
 #include "core/text_utils.h"
 
@@ -106,7 +106,7 @@ void DBIZVESTAJ(const dravlink::NamedValues &aPairs)
     // a number that is already taken.
     const Value highest = highestNumber(klijent, objekat);
     if (highest.isNil()) {
-        gui::prompt().message(nullptr, "Greska",
+        platform::prompt().message(nullptr, "Greska",
                               std::string("Broj dnevnog izvestaja nije procitan !") + CrLf
                                   + "Dnevni izvestaj nije zapisan u bazu.");
         return;

@@ -6,7 +6,7 @@
 #include "fiscal/fp_state.h"
 #include "fiscal/fpprodaja.h"
 #include "gui/progbar.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/device_wait.h"
 #include "app/appsys.h"
 #include "core/text_utils.h"
@@ -37,7 +37,7 @@ Value doNothing(const std::vector<Value> &)
 
 void say(const std::string &text, const std::string &title = "")
 {
-    gui::prompt().message(nullptr, title, text);
+    platform::prompt().message(nullptr, title, text);
 }
 
 } // namespace
@@ -100,7 +100,7 @@ Value TFpTest::Izvestaj(QWidget *oWin, const std::string &cType, const dravlink:
     Message();
     if (cType == "D") {
         say("Dnevni izvestaj.");
-        if (gui::prompt().question(oWin, "Paznja", "Obrisati artikle iz FP-a ?", {"Ne", "Da"}, QuestionIcon) == 2)
+        if (platform::prompt().question(oWin, "Paznja", "Obrisati artikle iz FP-a ?", {"Ne", "Da"}, QuestionIcon) == 2)
             ArtikleBrisi();
     } else if (cType == "P") {
         say("Presek stanja.");

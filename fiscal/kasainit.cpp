@@ -3,7 +3,7 @@
 #include "core/codepage.h"
 #include "core/number_utils.h"
 #include "fiscal/fp_recovery.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "app/appsys.h"
 #include "core/text_utils.h"
 
@@ -25,12 +25,12 @@ const char *const Paznja = "Paznja !";
 
 void warn(const std::string &text)
 {
-    gui::prompt().message(nullptr, Paznja, text);
+    platform::prompt().message(nullptr, Paznja, text);
 }
 
 // Passes every box on to the prompt in use and counts the notices: a clock read
 // that gives no date must end the session with a word, and only one.
-class CountedPrompt : public gui::Prompt
+class CountedPrompt : public platform::Prompt
 {
 public:
     CountedPrompt() : m_use(*this) {}
@@ -46,12 +46,12 @@ public:
         return m_inner->question(owner, title, text, buttons, sysIcon);
     }
     std::optional<std::string> openFileName(QWidget *owner, const std::string &title,
-                                            const std::vector<gui::FileFilter> &filters) override
+                                            const std::vector<platform::FileFilter> &filters) override
     {
         return m_inner->openFileName(owner, title, filters);
     }
     std::optional<std::string> saveFileName(QWidget *owner, const std::string &title,
-                                            const std::vector<gui::FileFilter> &filters) override
+                                            const std::vector<platform::FileFilter> &filters) override
     {
         return m_inner->saveFileName(owner, title, filters);
     }
@@ -59,8 +59,8 @@ public:
     int messages = 0;
 
 private:
-    gui::Prompt *m_inner = &gui::prompt();
-    gui::ScopedPrompt m_use;
+    platform::Prompt *m_inner = &platform::prompt();
+    platform::ScopedPrompt m_use;
 };
 
 // Makes the driver (New, then Create). A failure is shown with its description
@@ -95,7 +95,7 @@ std::unique_ptr<TFpDriver> makeDriver()
             description = "Nepoznata greska";
         }
     }
-    gui::prompt().message(nullptr, "", description + CrLf + operation);
+    platform::prompt().message(nullptr, "", description + CrLf + operation);
     return nullptr;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/file_utils.h"
 #include "core/text_utils.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/parallel_port.h"
 #include "platform/printer_queue.h"
 #include "platform/serial_port.h"
@@ -169,7 +169,7 @@ void NFPARTNER(QWidget *, const std::string &cData, const std::string &, int, lo
     const std::vector<platform::PrinterQueue> installed = queues.list();
     const platform::PrinterQueue *queue = platform::findPrinterQueue(installed, NfPartnerQueueName);
     if (!queue) {
-        gui::prompt().message(nullptr, "Paznja", std::string(NfPartnerMissingText));
+        platform::prompt().message(nullptr, "Paznja", std::string(NfPartnerMissingText));
         return;
     }
     queues.printRaw(queue->name, nfPartnerBytes(cData), "NfDokument");

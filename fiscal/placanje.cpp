@@ -1,7 +1,7 @@
 #include "fiscal/placanje.h"
 
 #include "core/number_utils.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "app/appsys.h"
 #include "core/text_utils.h"
 
@@ -92,7 +92,7 @@ bool POVRACAJ(TType &oPay)
     oPay.set("Upl", check.Upl);
     oPay.set("Pov", check.Pov);
     if (!check.accepted())
-        gui::prompt().message(nullptr, "Upozorenje", check.message);
+        platform::prompt().message(nullptr, "Upozorenje", check.message);
     return check.accepted();
 }
 

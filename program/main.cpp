@@ -54,6 +54,9 @@ int main(int argc, char **argv)
     kelvora::gui::installWidgetTranslations();
     // Every window, its title bar included, stays whole on a small screen.
     kelvora::gui::WindowsOnScreen windowsOnScreen;
+    // Every message and question box of the run, the drivers' too, is a Qt box.
+    kelvora::gui::QtPrompt qtBoxes;
+    kelvora::gui::ScopedPrompt boxes(qtBoxes);
     // Windows keep painting while a fiscal device is waited for.
     kelvora::gui::ScopedDeviceWaitBox deviceWaits;
 

@@ -8,7 +8,7 @@
 #include "drivers/colibri/colibri_files.h"
 #include "fiscal/fpprodaja.h"
 #include "gui/progbar.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/clock.h"
 
 #include <cctype>
@@ -30,7 +30,7 @@ const char *const NotSupported = "Nije podrzano od strane Fp-a.";
 
 void notice(const std::string &text)
 {
-    gui::prompt().message(nullptr, Paznja, text);
+    platform::prompt().message(nullptr, Paznja, text);
 }
 
 std::tm localNow()
@@ -238,7 +238,7 @@ Value TFpColibri::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     device.handOver = [&](const std::string &text) {
         const std::string name = shortNumber + ".bon";
         if (text.empty()) {
-            gui::prompt().message(oWin, Paznja, "Iznos ili kolicina racuna ne staje u zapis kase.");
+            platform::prompt().message(oWin, Paznja, "Iznos ili kolicina racuna ne staje u zapis kase.");
             return FpHandOver::NotPrinted;
         }
         bool valid = shortNumber.size() == 5;
@@ -246,11 +246,11 @@ Value TFpColibri::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
             valid = valid && std::isalnum(c);
         // A file of that name still waiting is another receipt the register has not taken.
         if (valid && FILEEXISTS(inboxFile(name))) {
-            gui::prompt().message(oWin, Paznja, "Kasa jos nije preuzela racun " + inboxFile(name) + ".");
+            platform::prompt().message(oWin, Paznja, "Kasa jos nije preuzela racun " + inboxFile(name) + ".");
             return FpHandOver::NotPrinted;
         }
         if (!valid || !stageAndSend(name, text)) {
-            gui::prompt().message(oWin, Paznja, "Racun nije predat kasi: datoteka " + inboxFile(name)
+            platform::prompt().message(oWin, Paznja, "Racun nije predat kasi: datoteka " + inboxFile(name)
                                                     + " se ne moze zapisati.");
             return FpHandOver::NotPrinted;
         }

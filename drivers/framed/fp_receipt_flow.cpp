@@ -6,7 +6,7 @@
 #include "fiscal/naplata.h"
 #include "fiscal/placanje.h"
 #include "gui/progbar.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/kill_point.h"
 
 #include <QApplication>
@@ -31,7 +31,7 @@ const char *const CrLf = "\r\n";
 // What a stopped receipt tells the user, after the device's own error box.
 void stopped(const std::string &dokId, const std::string &why)
 {
-    gui::prompt().message(nullptr, "Paznja !",
+    platform::prompt().message(nullptr, "Paznja !",
                           (why.empty() ? std::string() : why + CrLf) + "Fiskalni racun " + dokId
                               + " nije izdat.");
 }
@@ -361,7 +361,7 @@ void KorekturaPlacanja(QWidget *owner, TType &oPay, const Decimal &deviceAmount)
     oPay.set("Kre", Decimal(0));
     oPay.set("Rac", deviceAmount);
     oPay.set("Upl", deviceAmount);
-    gui::prompt().message(nullptr, "Paznja", "Korektura placanja sa automatskim zatvaranjem.");
+    platform::prompt().message(nullptr, "Paznja", "Korektura placanja sa automatskim zatvaranjem.");
 }
 
 } // namespace kelvora::drivers

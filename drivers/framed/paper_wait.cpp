@@ -1,6 +1,6 @@
 #include "drivers/framed/paper_wait.h"
 
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 
 namespace kelvora::drivers::framed {
 
@@ -8,7 +8,7 @@ const char *const PaperOutText = "Nema papira !;;Zamenite papir kako bi prodaja 
 
 bool askForPaper()
 {
-    return gui::prompt().question(nullptr, "Paznja !", PaperOutText, {"~Papir je zamenjen", "~Odustani"}, 0) == 1;
+    return platform::prompt().question(nullptr, "Paznja !", PaperOutText, {"~Papir je zamenjen", "~Odustani"}, 0) == 1;
 }
 
 } // namespace kelvora::drivers::framed

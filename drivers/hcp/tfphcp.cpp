@@ -10,7 +10,7 @@
 #include "drivers/framed/receipt_guard.h"
 #include "drivers/hcp/hcp_codec.h"
 #include "fiscal/dbizvestaj.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 #include "platform/serial_port.h"
@@ -285,7 +285,7 @@ bool TFpHcp::MsgSndRcv(const std::string &cmd, const std::string &frame)
                         }
                         // What followed the status may already be the reply.
                         buffer.erase(0, 2);
-                        gui::prompt().message(nullptr, "Greska [FpD2IZ:" + cmd + "]",
+                        platform::prompt().message(nullptr, "Greska [FpD2IZ:" + cmd + "]",
                                               std::string("(51) Fiskalni printer") + CrLf
                                                   + "(0) Komanda izvrsena, problem sa stampacam ili nema papira"
                                                   + CrLf
@@ -399,7 +399,7 @@ void TFpHcp::ErrDisplay(const std::string &cmd) const
     }
     if (nError < 0)
         return;
-    gui::prompt().message(nullptr, "Greska [FpD2IZ:" + cmd + "]", "(" + std::to_string(nError) + ") " + text);
+    platform::prompt().message(nullptr, "Greska [FpD2IZ:" + cmd + "]", "(" + std::to_string(nError) + ") " + text);
 }
 
 std::string TFpHcp::FormatTxt(const std::string &cText, std::string_view cFrom, std::string_view cTo,
@@ -467,7 +467,7 @@ bool TFpHcp::SetOpt(int64_t nValue1, int64_t nValue2, const std::vector<std::pai
 
 bool TFpHcp::DstSet(const std::string &)
 {
-    gui::prompt().message(nullptr, std::string(), "Opcija nije podrzana od strane FP-a !");
+    platform::prompt().message(nullptr, std::string(), "Opcija nije podrzana od strane FP-a !");
     return false;
 }
 
@@ -501,7 +501,7 @@ Value TFpHcp::Poruka(const std::string &cLine1, const std::string &cLine2)
 
 Value TFpHcp::Depozit(const Decimal &)
 {
-    gui::prompt().message(nullptr, "Paznja !", "Opcija nije podrzana od strane FP-a");
+    platform::prompt().message(nullptr, "Paznja !", "Opcija nije podrzana od strane FP-a");
     return true;
 }
 
@@ -607,9 +607,9 @@ Value TFpHcp::ArtikleBrisi()
 {
     if (PluDelAll()) {
         dravlink::PGEXEC(Value("delete from fp_artikli;"));
-        gui::prompt().message(nullptr, "Obavestenje", "Svi artikli iz FP-a su obrisani.");
+        platform::prompt().message(nullptr, "Obavestenje", "Svi artikli iz FP-a su obrisani.");
     } else {
-        gui::prompt().message(nullptr, "Upozorenje",
+        platform::prompt().message(nullptr, "Upozorenje",
                               std::string("Operacija brisanja artikala nije uspela.") + CrLf
                                   + "Postoji mogucnost kolizije artikala izmedju racunara i printera." + CrLf
                                   + "Odaberite iz Opcija (FP-artikli) i pokusajte da sredite problem.");
@@ -730,7 +730,7 @@ Value TFpHcp::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
                 problem = framed::openReceiptInTheWay(cDokId);
         }
         if (!problem.empty()) {
-            gui::prompt().message(nullptr, "Paznja !", problem);
+            platform::prompt().message(nullptr, "Paznja !", problem);
             return false;
         }
         TrsHdr();

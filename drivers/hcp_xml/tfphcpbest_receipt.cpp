@@ -15,7 +15,7 @@
 #include "fiscal/fp_state.h"
 #include "fiscal/fpprodaja.h"
 #include "gui/progbar.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "core/text_utils.h"
 
 #include <QApplication>
@@ -91,7 +91,7 @@ std::string paymentsDocument(const Decimal &got, const Decimal &cek, const Decim
 // What a stopped receipt tells the user, after the service's own error box.
 void stopped(const std::string &dokId, const std::string &why)
 {
-    gui::prompt().message(nullptr, "Greska", (why.empty() ? std::string() : why + CrLf) + "Fiskalni racun " + dokId
+    platform::prompt().message(nullptr, "Greska", (why.empty() ? std::string() : why + CrLf) + "Fiskalni racun " + dokId
                                                  + " nije izdat.");
 }
 
@@ -186,7 +186,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         // A refusal the service stated whole, with no receipt open after it:
         // nothing of this receipt is on the device and it may be issued again.
         const bool refused = !NoAnswer() && statedRefusal();
-        gui::prompt().message(nullptr, "Greska", "Neuspesno slanje racuna");
+        platform::prompt().message(nullptr, "Greska", "Neuspesno slanje racuna");
         if (refused) {
             const std::optional<fiscal::FpReceiptState> state = receiptState();
             if (state && !state->lOpen)
@@ -214,7 +214,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         return giveFocusBack();
     }
     if (!Message(paymentsDocument(got, cek, kre)))
-        gui::prompt().message(nullptr, "Greska", "Neuspesno placanje racuna");
+        platform::prompt().message(nullptr, "Greska", "Neuspesno placanje racuna");
     // Closed on the device is printed, also when the payment's reply was lost.
     const std::optional<fiscal::FpReceiptState> after = askState();
     if (after && !after->lOpen)

@@ -9,7 +9,7 @@
 #include "drivers/link/link_files.h"
 #include "fiscal/fpprodaja.h"
 #include "gui/progbar.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 
@@ -161,9 +161,9 @@ std::optional<FpClock> TFpLink::Vreme(const dravlink::Date &, const std::string 
     }
     const std::vector<std::string> fields = link::replyFields(*reply);
     if (link::replyField(fields, 2).starts_with('F'))
-        gui::prompt().message(nullptr, Paznja, link::replyField(fields, 3));
+        platform::prompt().message(nullptr, Paznja, link::replyField(fields, 3));
     else if (clock.date.isEmpty())
-        gui::prompt().message(nullptr, Paznja, "Neispravan odgovor fiskalnog uredjaja na upit datuma i vremena.");
+        platform::prompt().message(nullptr, Paznja, "Neispravan odgovor fiskalnog uredjaja na upit datuma i vremena.");
     return clock;
 }
 
@@ -323,12 +323,12 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
     const std::string reply = replyFile(link::replyFileName(link::Receipt, cId));
     // A file of that name still waiting is another receipt the device program has not taken.
     if (link::validIdentifier(cId) && FILEEXISTS(exchangeFile(name))) {
-        gui::prompt().message(oWin, Paznja, "Fiskalni uredjaj jos nije preuzeo racun " + exchangeFile(name) + ".");
+        platform::prompt().message(oWin, Paznja, "Fiskalni uredjaj jos nije preuzeo racun " + exchangeFile(name) + ".");
         return FpHandOver::NotPrinted;
     }
     FILEDELETE(reply);
     auto notHandedOver = [&] {
-        gui::prompt().message(oWin, Paznja, "Racun nije predat fiskalnom uredjaju: datoteka " + exchangeFile(name)
+        platform::prompt().message(oWin, Paznja, "Racun nije predat fiskalnom uredjaju: datoteka " + exchangeFile(name)
                                                 + " se ne moze zapisati.");
         return FpHandOver::NotPrinted;
     };
@@ -342,7 +342,7 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         int choice = 0;
         // Closing the box is no answer: it asks again.
         while (choice != 1 && choice != 2)
-            choice = gui::prompt().question(oWin, Paznja, link::resendQuestion(fields, answer.has_value()),
+            choice = platform::prompt().question(oWin, Paznja, link::resendQuestion(fields, answer.has_value()),
                                             {"Da", "Ne"}, QuestionIcon);
         // A reply may have come while the question was shown.
         if (FILEEXISTS(reply)) {
@@ -367,7 +367,7 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         } else if (!FILEEXISTS(exchangeFile(name))) {
             // Taken without a whole answer: it may have printed, and a second copy
             // could print it twice. Only its reply is awaited again.
-            gui::prompt().message(oWin, Paznja,
+            platform::prompt().message(oWin, Paznja,
                                   "Fiskalni uredjaj je preuzeo racun bez ispravnog odgovora; racun se ne salje "
                                   "ponovo.");
         }

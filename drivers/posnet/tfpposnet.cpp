@@ -6,7 +6,7 @@
 #include "drivers/framed/fp_receipt_flow.h"
 #include "drivers/framed/paper_wait.h"
 #include "fiscal/naplata.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 #include "platform/serial_port.h"
@@ -225,7 +225,7 @@ Value TFpPosNet::MsgSndRcv(const std::string &cFrame)
         return true;
     char number[32];
     std::snprintf(number, sizeof number, "%10lld", code);
-    gui::prompt().message(nullptr, "Paznja",
+    platform::prompt().message(nullptr, "Paznja",
                           "Komanda    :" + reply.substr(4, 2) + CrLf + "Kod greske :" + number + CrLf
                               + "Opis greske:" + ErrMsg(code));
     return false;
@@ -281,7 +281,7 @@ std::string TFpPosNet::Capture()
         }
         if (clock.elapsedMs(start) >= ReplyWaitMs) {
             wait.reset();
-            const int answer = gui::prompt().question(
+            const int answer = platform::prompt().question(
                 nullptr, "Paznja", "Uradjaj se nije odazvao zadnjih 30 sekundi !;Sacekati jos 30 sekundi ?",
                 {"Da", "Ne"}, 12);
             if (answer != 1) {
@@ -362,7 +362,7 @@ void TFpPosNet::ErrDisplay() const
     case 41: text = cp852("Čeksum primljene poruke nije ispravan."); break;
     default: text = cp852("Nepoznata greška"); break;
     }
-    gui::prompt().message(nullptr, "Greska !", text);
+    platform::prompt().message(nullptr, "Greska !", text);
 }
 
 // Receipt commands --------------------------------------------------------------
@@ -732,7 +732,7 @@ Value TFpPosNet::Izvestaj(QWidget *oWin, const std::string &cType, const dravlin
         // nothing to offer to empty after it.
         if (clock.date.isEmpty() || !acknowledged(DayRep(clock.date, clock.time)))
             return Value();
-        if (gui::prompt().question(oWin, "Paznja", "Obrisati artikle iz FP-a ?", {"Ne", "Da"}, 12) == 2) {
+        if (platform::prompt().question(oWin, "Paznja", "Obrisati artikle iz FP-a ?", {"Ne", "Da"}, 12) == 2) {
             PluDelAll();
             PluDefrag("full");
             dravlink::PGEXEC(Value("delete from fp_artikli;"));
@@ -920,7 +920,7 @@ Value TFpPosNet::Poruka(const std::string &cLine1, const std::string &cLine2)
 
 Value TFpPosNet::Depozit(const Decimal &)
 {
-    gui::prompt().message(nullptr, "Paznja", "Komanda nije podrzana od strane FP-a !");
+    platform::prompt().message(nullptr, "Paznja", "Komanda nije podrzana od strane FP-a !");
     return true;
 }
 
