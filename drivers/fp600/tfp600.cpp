@@ -4,8 +4,8 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "drivers/fp600/fp600_tables.h"
-#include "drivers/framed/fp_receipt_flow.h"
-#include "drivers/framed/paper_wait.h"
+#include "drivers/receipt/fp_receipt_flow.h"
+#include "drivers/receipt/paper_wait.h"
 #include "fiscal/dbizvestaj.h"
 #include "platform/prompt.h"
 #include "app/appsys.h"
@@ -279,7 +279,7 @@ bool TFp600::waitForPaper()
             return false;
         if (!paperOut())
             return true;
-        if (!framed::askForPaper())
+        if (!askForPaper())
             return false;
     }
 }

@@ -6,8 +6,8 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tresult.h"
-#include "drivers/framed/fp_receipt_flow.h"
-#include "drivers/framed/receipt_guard.h"
+#include "drivers/receipt/fp_receipt_flow.h"
+#include "drivers/receipt/receipt_guard.h"
 #include "drivers/hcp/hcp_codec.h"
 #include "fiscal/dbizvestaj.h"
 #include "platform/prompt.h"
@@ -721,13 +721,13 @@ Value TFpHcp::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     device.open = [this, cDokId] {
         std::vector<fiscal::FpSaleLine> lines;
         std::string problem =
-            fiscal::fpSaleLines(cDokId, lines) ? framed::negativeLineProblem(lines, 3) : "Stavke racuna se ne mogu procitati.";
+            fiscal::fpSaleLines(cDokId, lines) ? negativeLineProblem(lines, 3) : "Stavke racuna se ne mogu procitati.";
         if (problem.empty()) {
             const std::optional<FpReceiptState> state = receiptState();
             if (!state)
                 return false;
             if (state->lOpen)
-                problem = framed::openReceiptInTheWay(cDokId);
+                problem = openReceiptInTheWay(cDokId);
         }
         if (!problem.empty()) {
             platform::prompt().message(nullptr, "Paznja !", problem);

@@ -9,12 +9,11 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tpgtable.h"
-#include "drivers/framed/fp_receipt_flow.h"
-#include "drivers/framed/receipt_guard.h"
+#include "drivers/receipt/fp_receipt_flow.h"
+#include "drivers/receipt/receipt_guard.h"
 #include "fiscal/fp_artsync.h"
 #include "fiscal/fp_state.h"
-#include "fiscal/fpprodaja.h"
-#include "gui/progbar.h"
+#include "fiscal/screen_hook.h"
 #include "platform/prompt.h"
 #include "core/text_utils.h"
 
@@ -47,19 +46,18 @@ struct SaleLine
 };
 
 // The receipt's sale lines in its order; false when they could not be read.
-bool readSaleLines(fiscal::TFpProdaja &window, const std::string &dokId, std::vector<SaleLine> &lines)
+bool readSaleLines(fiscal::SaleProgress &window, const std::string &dokId, std::vector<SaleLine> &lines)
 {
     auto rows = dravlink::TPgTable::New(nullptr, Value(fiscal::fpArtSyncQuery(fiscal::FpArtSyncStatement::SaleLines, dokId)),
                                         std::string());
     rows->Create();
     const int count = rows->RowCount();
     if (count > 0) {
-        window.PBarProd->SetMin(0);
-        window.PBarProd->SetMax(count);
+        window.setRange(fiscal::SaleProgress::Lines, count);
     }
     for (int row = 1; row <= count; ++row) {
         rows->GoTo(row);
-        fiscal::TFpProdaja::step(window.PBarProd, row);
+        window.step(fiscal::SaleProgress::Lines, row);
         SaleLine line;
         line.plu = rows->Get(Value("plu")).toNumber().toInt64();
         line.cena = rows->Get(Value("cena")).toNumber();
@@ -114,10 +112,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         return pairsToArray(pay->GetData());
     };
 
-    auto window = std::make_unique<fiscal::TFpProdaja>(oWin);
-    window->Create();
-    window->centerOver();
-    window->Show();
+    std::unique_ptr<fiscal::SaleProgress> window = fiscal::showSaleProgress(oWin);
 
     // Tax groups first: nothing is programmed for a receipt that cannot go out.
     std::vector<fiscal::FpSaleLine> checked;
@@ -152,11 +147,10 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         problem = fiscal::fpSaleLineProblem(checked, TaxGroups, true);
     // The service has no form for a negative line: it would refuse the whole document.
     if (problem.empty())
-        problem = framed::negativeLineProblem(checked, 3);
+        problem = negativeLineProblem(checked, 3);
     std::vector<SaleLine> lines;
     if (problem.empty() && !readSaleLines(*window, cDokId, lines))
         problem = "Stavke racuna se ne mogu procitati.";
-    window->Destroy();
     window.reset();
     if (!problem.empty()) {
         fiscal::fpMarkFailed(cDokId);

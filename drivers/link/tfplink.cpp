@@ -2,13 +2,12 @@
 
 #include "app/appsys.h"
 #include "core/file_utils.h"
-#include "drivers/framed/file_handover.h"
+#include "drivers/receipt/file_handover.h"
 #include "core/number_utils.h"
 #include "core/text_utils.h"
 #include "dravlink/statements.h"
 #include "drivers/link/link_files.h"
-#include "fiscal/fpprodaja.h"
-#include "gui/progbar.h"
+#include "fiscal/screen_hook.h"
 #include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
@@ -294,7 +293,7 @@ Value TFpLink::Tekst(const std::vector<std::string> &aLines)
 // The receipt ------------------------------------------------------------------------
 
 std::string TFpLink::receiptText(const std::string &cDokId, const TTypePtr &oPay,
-                                 const std::vector<fiscal::FpSaleLine> &aLines, fiscal::TFpProdaja &window) const
+                                 const std::vector<fiscal::FpSaleLine> &aLines, fiscal::SaleProgress &window) const
 {
     const std::string cashier =
         trimmed(SysUsr()->get("Ime").toText()) + " " + trimmed(SysUsr()->get("Prezime").toText());
@@ -303,12 +302,11 @@ std::string TFpLink::receiptText(const std::string &cDokId, const TTypePtr &oPay
     std::string text = "INF;" + link::fieldText(cashier) + ";" + key.substr(0, 3) + "." + key.substr(3, 3) + "."
                        + key.substr(6, 6) + CrLf;
     if (!aLines.empty()) {
-        window.PBarProd->SetMin(0);
-        window.PBarProd->SetMax(static_cast<int>(aLines.size()));
+        window.setRange(fiscal::SaleProgress::Lines, static_cast<int>(aLines.size()));
     }
     int row = 0;
     for (const fiscal::FpSaleLine &line : aLines) {
-        fiscal::TFpProdaja::step(window.PBarProd, ++row);
+        window.step(fiscal::SaleProgress::Lines, ++row);
         text += "PRO;" + link::fieldText(line.orgsifra) + ";" + link::fieldText(line.naziv) + ";"
                 + NTRIM(Decimal(line.tarifa)) + ";" + NTRIM(line.kol) + ";" + NTRIM(line.cena) + CrLf;
     }
@@ -387,7 +385,7 @@ Value TFpLink::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
     device.articles.price = [](int64_t, const Decimal &) { return true; };
     device.articles.marksProgrammed = false;
     device.taxGroups = 10;
-    device.text = [&](const std::vector<fiscal::FpSaleLine> &lines, fiscal::TFpProdaja &window) {
+    device.text = [&](const std::vector<fiscal::FpSaleLine> &lines, fiscal::SaleProgress &window) {
         return receiptText(cDokId, pay, lines, window);
     };
     device.handOver = [&](const std::string &text) { return handOverReceipt(oWin, id, text); };

@@ -3,9 +3,9 @@
 #include "app/appsys.h"
 #include "core/codepage.h"
 #include "dravlink/statements.h"
-#include "drivers/framed/fp_receipt_flow.h"
-#include "drivers/framed/paper_wait.h"
-#include "fiscal/naplata.h"
+#include "drivers/receipt/fp_receipt_flow.h"
+#include "drivers/receipt/paper_wait.h"
+#include "fiscal/screen_hook.h"
 #include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
@@ -370,7 +370,7 @@ void TFpPosNet::ErrDisplay() const
 bool TFpPosNet::waitForPaper()
 {
     while (ProvPapir())
-        if (!framed::askForPaper())
+        if (!askForPaper())
             return false;
     return true;
 }
@@ -519,7 +519,7 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
             if (!open || !open->lOpen)
                 return false;
             pay->set("Izn", open->nAmount);
-            fiscal::runPaymentCorrection(oWin, *pay);
+            fiscal::correctPayment(oWin, *pay);
             g = pay->get("Got").toNumber();
             c = pay->get("Cek").toNumber() + pay->get("Rac").toNumber();
             k = pay->get("Kre").toNumber();

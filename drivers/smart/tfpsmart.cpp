@@ -5,7 +5,7 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tresult.h"
-#include "drivers/framed/fp_receipt_flow.h"
+#include "drivers/receipt/fp_receipt_flow.h"
 #include "drivers/smart/smart_frame.h"
 #include "fiscal/fp_artsync.h"
 #include "platform/prompt.h"

@@ -1,8 +1,8 @@
-#include "drivers/framed/paper_wait.h"
+#include "drivers/receipt/paper_wait.h"
 
 #include "platform/prompt.h"
 
-namespace kelvora::drivers::framed {
+namespace kelvora::drivers {
 
 const char *const PaperOutText = "Nema papira !;;Zamenite papir kako bi prodaja bila moguca !";
 
@@ -11,4 +11,4 @@ bool askForPaper()
     return platform::prompt().question(nullptr, "Paznja !", PaperOutText, {"~Papir je zamenjen", "~Odustani"}, 0) == 1;
 }
 
-} // namespace kelvora::drivers::framed
+} // namespace kelvora::drivers
