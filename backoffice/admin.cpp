@@ -26,7 +26,7 @@
 #include "gui/prompt.h"
 #include "gui/form_controls.h"
 #include "app/appsys.h"
-#include "shell/postavka.h"
+#include "settings/postavka.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 #include "dravlink/statements.h"
 #include "app/appsys.h"
 #include "fiscal/fp_report_period.h"
-#include "waiter/reports.h"
+#include "station/report_lines.h"
 #include "core/text_utils.h"
 
 namespace kelvora {

@@ -11,7 +11,7 @@
 // Target: 200 lines in no more than 4.5 times the time of 50 (real time: most of
 // the work is the server's).
 
-#include "drivers/framed/fp_receipt_flow.h"
+#include "drivers/receipt/fp_receipt_flow.h"
 #include "fiscal/fiscal_db_session.h"
 #include "fiscal/fp_state.h"
 #include "fiscal/placanje.h"

@@ -1,10 +1,17 @@
-# kelvora_module(<folder> DEPS <targets...> [EXCLUDE <files...>])
-# Makes the static library kv_<folder> from every .cpp below <folder>/.
+# kelvora_module(<name> [FOLDER <folder>] DEPS <targets...> [EXCLUDE <files...>] [PARTS <folders...>])
+# Makes the static library kv_<name> from every .cpp below <folder>/ (<name>/ by default),
+# except those below the PARTS, sub-folders that are modules of their own.
 function(kelvora_module name)
-    cmake_parse_arguments(M "" "" "DEPS;EXCLUDE" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+    cmake_parse_arguments(M "" "FOLDER" "DEPS;EXCLUDE;PARTS" ${ARGN})
+    if(NOT M_FOLDER)
+        set(M_FOLDER ${name})
+    endif()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${M_FOLDER}/*.cpp)
     foreach(ex ${M_EXCLUDE})
-        list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${name}/${ex})
+        list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${M_FOLDER}/${ex})
+    endforeach()
+    foreach(part ${M_PARTS})
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${M_FOLDER}/${part}/")
     endforeach()
     set(target kv_${name})
     if(sources)

@@ -4,7 +4,6 @@
 #include "core/codepage.h"
 #include "dravlink/tdravlink.h"
 #include "dravlink/tresult.h"
-#include "shell/remote_connect.h"
 
 #include "gui/prompt.h"
 #include "gui/text.h"
@@ -189,7 +188,7 @@ ReportOutcome computeReport(const std::string &title, const ReportDefinition &de
     keywords.emplace_back("application_name", "kelvora-izvestaj");
 
     const dravlink::TDravlinkPtr db = dravlink::TDravlink::New();
-    if (!connectPrivately(db, keywords, main->pass())) {
+    if (!dravlink::connectPrivately(db, keywords, main->pass())) {
         outcome.operation = "Konekcija";
         outcome.description = firstLine(db->errorMessage());
         db->disconnect();

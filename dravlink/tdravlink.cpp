@@ -768,4 +768,13 @@ Value TDravlink::call(std::string_view m, const std::vector<Value> &args)
     return callAsync(m, args);
 }
 
+bool connectPrivately(const TDravlinkPtr &db, const std::vector<std::pair<std::string, std::string>> &keywords,
+                      const std::string &password)
+{
+    std::vector<std::pair<std::string, std::string>> given = keywords;
+    if (!password.empty())
+        given.emplace_back("password", password);
+    return db->connectParams(given);
+}
+
 } // namespace dravlink

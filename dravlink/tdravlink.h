@@ -185,4 +185,10 @@ std::string clientAddressStatement(int majorVersion);
 // so that a connection string inside a statement is never shown in clear.
 std::string maskPasswords(const std::string &text);
 
+// Connects `db` with the keywords given and the password, handed to the client library
+// as keyword/value pairs in memory (never in a connection text or a file); an empty
+// password is not given at all. True when the connection is open.
+bool connectPrivately(const TDravlinkPtr &db, const std::vector<std::pair<std::string, std::string>> &keywords,
+                      const std::string &password);
+
 } // namespace dravlink

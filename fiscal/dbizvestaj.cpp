@@ -3,8 +3,9 @@
 #include "core/number_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 #include <string>
 
@@ -15,7 +16,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 // The document kind of a daily-report record.
 const char *const VdIzvestaj = "250";
@@ -105,7 +106,7 @@ void DBIZVESTAJ(const dravlink::NamedValues &aPairs)
     // a number that is already taken.
     const Value highest = highestNumber(klijent, objekat);
     if (highest.isNil()) {
-        gui::prompt().message(nullptr, "Greska",
+        platform::prompt().message(nullptr, "Greska",
                               std::string("Broj dnevnog izvestaja nije procitan !") + CrLf
                                   + "Dnevni izvestaj nije zapisan u bazu.");
         return;

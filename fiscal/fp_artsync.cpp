@@ -2,8 +2,8 @@
 
 #include "app/appsys.h"
 #include "dravlink/statements.h"
-#include "fiscal/fpprodaja.h"
-#include "gui/progbar.h"
+#include "fiscal/screen_hook.h"
+#include "core/text_utils.h"
 
 #include <initializer_list>
 
@@ -14,7 +14,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 // Every article name is added once, whatever number of the receipt's articles bear
 // it ("not exists" also keeps working once the mirror holds a row without a name,
@@ -76,10 +76,7 @@ TQueryPtr buildQuery(std::initializer_list<std::initializer_list<const char *>> 
 
 std::string trimmed(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return std::string(trimBlanks(text));
 }
 
 struct MirrorRow
@@ -123,12 +120,11 @@ bool writeRow(const char *assignments, const MirrorRow &row, int64_t plu)
     return dravlink::PGEXEC(Value(update));
 }
 
-void setRange(gui::TProgBar *bar, size_t rows)
+void setRange(SaleProgress &window, SaleProgress::Bar bar, size_t rows)
 {
     if (rows == 0)
         return;
-    bar->SetMin(0);
-    bar->SetMax(static_cast<int>(rows));
+    window.setRange(bar, static_cast<int>(rows));
 }
 
 std::string refused(const MirrorRow &row)
@@ -156,7 +152,7 @@ TQueryPtr fpArtSyncQuery(FpArtSyncStatement statement, const std::string &dokId)
     return nullptr;
 }
 
-std::string FpArtSync(TFpProdaja &window, const std::string &dokId, const FpArticleCommands &device,
+std::string FpArtSync(SaleProgress &window, const std::string &dokId, const FpArticleCommands &device,
                       const std::function<std::string()> &beforeProgramming)
 {
     // A refusal has been shown by the library; the lines' check names what is missing.
@@ -176,9 +172,9 @@ std::string FpArtSync(TFpProdaja &window, const std::string &dokId, const FpArti
         if (highest.isNil())
             return "Tabela FP artikala se ne moze procitati.";
         int64_t plu = highest.toInt() + 1;
-        setRange(window.PBarArt, rows.size());
+        setRange(window, SaleProgress::Articles, rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
-            TFpProdaja::step(window.PBarArt, static_cast<int>(i + 1));
+            window.step(SaleProgress::Articles, static_cast<int>(i + 1));
             const MirrorRow &row = rows[i];
             if (!device.add(plu, row.naziv, row.jm, row.tarifa, row.ncena))
                 return refused(row);
@@ -192,9 +188,9 @@ std::string FpArtSync(TFpProdaja &window, const std::string &dokId, const FpArti
     rows.clear();
     if (!readRows(FpArtSyncStatement::PriceChanged, dokId, rows))
         return "Tabela FP artikala se ne moze procitati.";
-    setRange(window.PBarCene, rows.size());
+    setRange(window, SaleProgress::Prices, rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        TFpProdaja::step(window.PBarCene, static_cast<int>(i + 1));
+        window.step(SaleProgress::Prices, static_cast<int>(i + 1));
         if (!device.price(rows[i].plu, rows[i].ncena))
             return refused(rows[i]);
         if (!writeRow("cena=$CENA", rows[i], rows[i].plu))

@@ -18,7 +18,7 @@
 
 namespace kelvora::fiscal {
 
-class TFpProdaja;
+class SaleProgress;
 
 // The statements. KLIJENT (SysPos:Kli_Sifra) and DOKID are set.
 enum class FpArtSyncStatement {
@@ -47,13 +47,13 @@ struct FpArticleCommands
 // New names into the mirror; each mirror row of the receipt's names without a
 // PLU gets the next free number and is programmed once (plu, cena and stt
 // written only when the device took it); each changed price is programmed once
-// (cena written only when the device took it). Moves the window's PBarArt and
-// PBarCene row by row. Stops at the first article the device refuses (or whose
+// (cena written only when the device took it). Moves the progress's Articles and
+// Prices bars row by row. Stops at the first article the device refuses (or whose
 // number the mirror could not keep) and gives the message naming it; empty when
 // every row was taken.
 // beforeProgramming, when given, runs once the mirror holds every name and before
 // anything goes to the device; a message from it stops the synchronisation.
-std::string FpArtSync(TFpProdaja &window, const std::string &dokId, const FpArticleCommands &device,
+std::string FpArtSync(SaleProgress &window, const std::string &dokId, const FpArticleCommands &device,
                       const std::function<std::string()> &beforeProgramming = {});
 
 // One sale line as the device gets it.

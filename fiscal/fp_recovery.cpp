@@ -2,8 +2,9 @@
 
 #include "core/codepage.h"
 #include "core/number_utils.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/kill_point.h"
+#include "core/text_utils.h"
 
 #include <algorithm>
 
@@ -13,13 +14,13 @@ using dravlink::Decimal;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 const char *const Paznja = "Paznja !";
 constexpr int QuestionIcon = 12;
 
 void warn(const std::string &text)
 {
-    gui::prompt().message(nullptr, Paznja, text);
+    platform::prompt().message(nullptr, Paznja, text);
 }
 
 std::string amount(const Decimal &value)
@@ -92,7 +93,7 @@ FpRecovery closeUnknownReceipt(TFpDriver &fp, const FpReceiptState &receipt)
 {
     const std::string question = cp852("Postoji otvoren fiskalni isečak !;NEZATVOREN IZNOS ")
                                  + NTRIM(receipt.nAmount) + cp852(";IZVRŠITI ZATVARANJE ?");
-    if (gui::prompt().question(nullptr, Paznja, question, {"Ne", "Da"}, QuestionIcon) != 2)
+    if (platform::prompt().question(nullptr, Paznja, question, {"Ne", "Da"}, QuestionIcon) != 2)
         return FpRecovery::LeftOpen;
     if (receipt.nAmount > 0)
         fp.RacunPlati(receipt.nAmount);
@@ -284,7 +285,7 @@ std::string fpFreeDevice(QWidget *owner, TFpDriver &fp, const std::string &newDo
         const std::string question = "Fiskalni isecak racuna " + receipt.dokId + " (" + amount(receipt.iznos)
                                      + ") mozda je ostao otvoren na uredjaju.;"
                                        "Da li je na fiskalnom uredjaju zatvoren (nema otvorenog isecka) ?";
-        if (gui::prompt().question(owner, Paznja, question, {"Ne", "Da"}, QuestionIcon) != 2)
+        if (platform::prompt().question(owner, Paznja, question, {"Ne", "Da"}, QuestionIcon) != 2)
             return "Na fiskalnom uredjaju je mozda otvoren isecak racuna " + receipt.dokId
                    + ". Zatvorite ga na uredjaju.";
         fpConfirmDeviceFree(receipt.dokId);
@@ -301,7 +302,7 @@ void fpOfferUnconfirmed(QWidget *owner, TFpDriver &fp)
     for (const FpUnconfirmed &receipt : waiting)
         text += ";" + receipt.dokId + "  " + amount(receipt.iznos);
     text += ";;Izdati fiskalne isecke sada ?";
-    if (gui::prompt().question(owner, Paznja, text, {"Ne", "Da"}, QuestionIcon) != 2)
+    if (platform::prompt().question(owner, Paznja, text, {"Ne", "Da"}, QuestionIcon) != 2)
         return;
     for (const FpUnconfirmed &receipt : waiting) {
         fp.Racun(owner, receipt.dokId, fpRecordedPayment(receipt));

@@ -24,7 +24,7 @@
 //                 (fpSettleChecked), with what the device is known to hold and
 //                 the message given kept beside it.
 //
-// A driver's Racun (drivers/framed/fp_receipt_flow.h FpReceiptFlow does it for
+// A driver's Racun (drivers/receipt/fp_receipt_flow.h FpReceiptFlow does it for
 // the serial families):
 //   1. checks every sale line before anything goes to the device (a PLU, an
 //      article the device took, a device tax group); a line that fails stops the

@@ -4,11 +4,11 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "fiscal/fp_state.h"
-#include "fiscal/fpprodaja.h"
-#include "gui/progbar.h"
-#include "gui/prompt.h"
+#include "fiscal/screen_hook.h"
+#include "platform/prompt.h"
 #include "platform/device_wait.h"
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -24,7 +24,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 // Question box icon: the question mark.
 constexpr int QuestionIcon = 12;
@@ -36,7 +36,7 @@ Value doNothing(const std::vector<Value> &)
 
 void say(const std::string &text, const std::string &title = "")
 {
-    gui::prompt().message(nullptr, title, text);
+    platform::prompt().message(nullptr, title, text);
 }
 
 } // namespace
@@ -99,7 +99,7 @@ Value TFpTest::Izvestaj(QWidget *oWin, const std::string &cType, const dravlink:
     Message();
     if (cType == "D") {
         say("Dnevni izvestaj.");
-        if (gui::prompt().question(oWin, "Paznja", "Obrisati artikle iz FP-a ?", {"Ne", "Da"}, QuestionIcon) == 2)
+        if (platform::prompt().question(oWin, "Paznja", "Obrisati artikle iz FP-a ?", {"Ne", "Da"}, QuestionIcon) == 2)
             ArtikleBrisi();
     } else if (cType == "P") {
         say("Presek stanja.");
@@ -162,10 +162,7 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
     // Right after the payment dialog has closed nothing may hold the focus yet:
     // the receipt's owner gets it back then.
     const QPointer<QWidget> focus = QApplication::focusWidget() ? QApplication::focusWidget() : oWin;
-    auto window = std::make_unique<TFpProdaja>(oWin);
-    window->Create();
-    window->centerOver();
-    window->Show();
+    std::unique_ptr<SaleProgress> window = showSaleProgress(oWin);
 
     // The mirror as a device's receipt leaves it; the simulated device takes every article.
     auto take = [this](auto &&...) {
@@ -181,11 +178,10 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
         problem = fpSaleLineProblem(lines, TaxGroups, true);
     if (problem.empty() && fpBeginReceipt(cDokId, std::nullopt)) {
         if (!lines.empty()) {
-            window->PBarProd->SetMin(0);
-            window->PBarProd->SetMax(static_cast<int>(lines.size()));
+            window->setRange(SaleProgress::Lines, static_cast<int>(lines.size()));
         }
         for (size_t row = 0; row < lines.size(); ++row) {
-            TFpProdaja::step(window->PBarProd, static_cast<int>(row + 1));
+            window->step(SaleProgress::Lines, static_cast<int>(row + 1));
             Message();
         }
         fpMarkPrinted(cDokId);
@@ -193,7 +189,6 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
         fpMarkFailed(cDokId);
     }
 
-    window->Destroy();
     window.reset();
     if (!problem.empty())
         say(problem + CrLf + "Fiskalni racun " + cDokId + " nije izdat.", "Paznja !");

@@ -3,8 +3,9 @@
 #include "core/codepage.h"
 #include "core/number_utils.h"
 #include "fiscal/fp_recovery.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 #include <exception>
 #include <memory>
@@ -18,18 +19,18 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 const char *const Paznja = "Paznja !";
 
 
 void warn(const std::string &text)
 {
-    gui::prompt().message(nullptr, Paznja, text);
+    platform::prompt().message(nullptr, Paznja, text);
 }
 
 // Passes every box on to the prompt in use and counts the notices: a clock read
 // that gives no date must end the session with a word, and only one.
-class CountedPrompt : public gui::Prompt
+class CountedPrompt : public platform::Prompt
 {
 public:
     CountedPrompt() : m_use(*this) {}
@@ -45,12 +46,12 @@ public:
         return m_inner->question(owner, title, text, buttons, sysIcon);
     }
     std::optional<std::string> openFileName(QWidget *owner, const std::string &title,
-                                            const std::vector<gui::FileFilter> &filters) override
+                                            const std::vector<platform::FileFilter> &filters) override
     {
         return m_inner->openFileName(owner, title, filters);
     }
     std::optional<std::string> saveFileName(QWidget *owner, const std::string &title,
-                                            const std::vector<gui::FileFilter> &filters) override
+                                            const std::vector<platform::FileFilter> &filters) override
     {
         return m_inner->saveFileName(owner, title, filters);
     }
@@ -58,18 +59,9 @@ public:
     int messages = 0;
 
 private:
-    gui::Prompt *m_inner = &gui::prompt();
-    gui::ScopedPrompt m_use;
+    platform::Prompt *m_inner = &platform::prompt();
+    platform::ScopedPrompt m_use;
 };
-
-std::string trimBlanks(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 // Makes the driver (New, then Create). A failure is shown with its description
 // and the operation that failed; nullptr then, and nothing more is sent to it.
@@ -103,7 +95,7 @@ std::unique_ptr<TFpDriver> makeDriver()
             description = "Nepoznata greska";
         }
     }
-    gui::prompt().message(nullptr, "", description + CrLf + operation);
+    platform::prompt().message(nullptr, "", description + CrLf + operation);
     return nullptr;
 }
 
@@ -179,7 +171,7 @@ bool receiptsInStep(QWidget *oParent, TFpDriver &fp)
 
 std::string fpDriverClassName(const Value &posDriver)
 {
-    return "T" + trimBlanks(posDriver.toText());
+    return "T" + std::string(trimBlanks(posDriver.toText()));
 }
 
 void KASAINIT(QWidget *oParent, const FpWork &bAction)

@@ -2,7 +2,7 @@
 
 #include "core/file_utils.h"
 #include "core/text_utils.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/parallel_port.h"
 #include "platform/printer_queue.h"
 #include "platform/serial_port.h"
@@ -13,7 +13,7 @@ namespace kelvora {
 
 namespace {
 
-constexpr std::string_view CrLf = "\r\n";
+using text::CrLf;
 
 std::string repeated(std::string_view piece, int times)
 {
@@ -169,7 +169,7 @@ void NFPARTNER(QWidget *, const std::string &cData, const std::string &, int, lo
     const std::vector<platform::PrinterQueue> installed = queues.list();
     const platform::PrinterQueue *queue = platform::findPrinterQueue(installed, NfPartnerQueueName);
     if (!queue) {
-        gui::prompt().message(nullptr, "Paznja", std::string(NfPartnerMissingText));
+        platform::prompt().message(nullptr, "Paznja", std::string(NfPartnerMissingText));
         return;
     }
     queues.printRaw(queue->name, nfPartnerBytes(cData), "NfDokument");

@@ -1,11 +1,9 @@
 #include "fiscal/nfprint.h"
 
 #include "fiscal/nf_drivers.h"
-#include "fiscal/nf_test_window.h"
+#include "fiscal/screen_hook.h"
 
 #include <QDebug>
-#include <QPointer>
-#include <QWidget>
 
 #include <cctype>
 
@@ -76,16 +74,7 @@ void NFPRINT(QWidget *oParent, const std::string &cData, const std::string &driv
 
 void NFTEST(QWidget *oParent, const std::string &cData, const std::string &, int, long)
 {
-    const QPointer<QWidget> owner(oParent);
-    // Held by a guard, not on the stack: the owner deletes its windows should it go first.
-    QPointer<NfTestWindow> window = new NfTestWindow(oParent);
-    window->setText(cData);
-    window->showModal();
-    delete window;
-    if (owner) {
-        owner->activateWindow();
-        owner->setFocus();
-    }
+    fiscal::showTicket(oParent, cData);
 }
 
 } // namespace kelvora

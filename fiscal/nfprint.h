@@ -33,8 +33,9 @@ TNfDriver findNfDriver(std::string_view name);
 void NFPRINT(QWidget *oParent, const std::string &cData, const std::string &driverName,
              const std::string &portKind, int nPort, long nSpeed);
 
-// The text in the "NfDokument" window, modal, until "Ok" or the close box;
-// the port arguments are not used.
+// The text in the "NfDokument" window, modal, until "Ok" or the close box,
+// shown through the fiscal screens' hook (fiscal/screen_hook.h); the port
+// arguments are not used.
 void NFTEST(QWidget *oParent, const std::string &cData, const std::string &cType, int nPort,
             long nSpeed);
 

@@ -1,8 +1,9 @@
 #include "fiscal/placanje.h"
 
 #include "core/number_utils.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "app/appsys.h"
+#include "core/text_utils.h"
 
 namespace kelvora::fiscal {
 
@@ -11,7 +12,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 // The first of the allowed combinations that holds, 0 for none.
 int allowedCombination(const PaymentSplit &p, const Decimal &maxKusurCek)
@@ -91,7 +92,7 @@ bool POVRACAJ(TType &oPay)
     oPay.set("Upl", check.Upl);
     oPay.set("Pov", check.Pov);
     if (!check.accepted())
-        gui::prompt().message(nullptr, "Upozorenje", check.message);
+        platform::prompt().message(nullptr, "Upozorenje", check.message);
     return check.accepted();
 }
 

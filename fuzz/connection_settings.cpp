@@ -3,7 +3,7 @@
 
 #include "fuzz_input.h"
 #include "scratch_folder.h"
-#include "shell/connection_settings.h"
+#include "settings/connection_settings.h"
 
 #include <cstdlib>
 #include <fstream>

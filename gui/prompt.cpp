@@ -13,8 +13,6 @@ namespace kelvora::gui {
 
 namespace {
 
-Prompt *g_service = nullptr;
-
 QString messageText(const std::string &text)
 {
     QString shown = cp852ToQString(text);
@@ -24,21 +22,6 @@ QString messageText(const std::string &text)
 }
 
 } // namespace
-
-Prompt::~Prompt() = default;
-
-Prompt &prompt()
-{
-    static QtPrompt qtBoxes;
-    return g_service ? *g_service : qtBoxes;
-}
-
-Prompt *setPrompt(Prompt *service)
-{
-    Prompt *previous = g_service;
-    g_service = service;
-    return previous;
-}
 
 std::string captionMnemonic(const std::string &caption)
 {
@@ -119,11 +102,6 @@ std::optional<std::string> chooseFile(QWidget *owner, const std::string &title, 
 }
 
 } // namespace
-
-std::optional<std::string> Prompt::saveFileName(QWidget *, const std::string &, const std::vector<FileFilter> &)
-{
-    return std::nullopt;
-}
 
 std::optional<std::string> QtPrompt::openFileName(QWidget *owner, const std::string &title,
                                                   const std::vector<FileFilter> &filters)

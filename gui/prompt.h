@@ -1,72 +1,26 @@
 #pragma once
 
-// The prompt service: every message box, question box and file chooser of the
-// program goes through prompt(), so that tests can answer them (ScriptedPrompt)
-// while the program shows real boxes (QtPrompt). Texts are program text (CP852).
+// The program's boxes of the prompt service (platform/prompt.h): the program
+// installs QtPrompt at start, tests answer through ScriptedPrompt. Texts are
+// program text (CP852).
+
+#include "platform/prompt.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-class QWidget;
-
 namespace kelvora::gui {
 
-// One line of a file chooser's type list: {"BMP - Bitmap image", "*.bmp"}.
-struct FileFilter
-{
-    std::string description;
-    std::string pattern;
-};
+// The service itself lives below the GUI (platform/prompt.h); screens name it
+// as gui:: like the rest of their helpers.
+using platform::FileFilter;
+using platform::Prompt;
+using platform::prompt;
+using platform::ScopedPrompt;
+using platform::setPrompt;
 
-class Prompt
-{
-public:
-    virtual ~Prompt();
-
-    // A notice with one OK button. A line feed (or CR LF) breaks the text.
-    virtual void message(QWidget *owner, const std::string &title, const std::string &text) = 0;
-
-    // A question with one push button per caption, in the order given ("~"
-    // marks the accelerator letter, ";" breaks the text); the first button has
-    // the focus. Returns the number (from 1) of the pressed button, or 0 when
-    // the box was closed without one.
-    virtual int question(QWidget *owner, const std::string &title, const std::string &text,
-                         const std::vector<std::string> &buttons, int sysIcon) = 0;
-
-    // Lets the user choose one existing file. Returns its path in the file
-    // system's encoding, or no value when the user cancelled.
-    virtual std::optional<std::string> openFileName(QWidget *owner, const std::string &title,
-                                                    const std::vector<FileFilter> &filters) = 0;
-
-    // Lets the user name a file to write. Returns its path in the file system's
-    // encoding, or no value when the user cancelled (also when a service has
-    // no such chooser).
-    virtual std::optional<std::string> saveFileName(QWidget *owner, const std::string &title,
-                                                    const std::vector<FileFilter> &filters);
-};
-
-// The prompt service in use: the one installed last, else the Qt boxes.
-Prompt &prompt();
-
-// Installs a service and returns the one it replaces; nullptr goes back to
-// the Qt boxes. The caller keeps ownership.
-Prompt *setPrompt(Prompt *service);
-
-// Installs a service for the lifetime of the object.
-class ScopedPrompt
-{
-public:
-    explicit ScopedPrompt(Prompt &service) : m_previous(setPrompt(&service)) {}
-    ~ScopedPrompt() { setPrompt(m_previous); }
-    ScopedPrompt(const ScopedPrompt &) = delete;
-    ScopedPrompt &operator=(const ScopedPrompt &) = delete;
-
-private:
-    Prompt *m_previous;
-};
-
-// The program's boxes, made with Qt widgets.
+// The program's boxes, made with Qt widgets; installed for the whole run by main.
 class QtPrompt : public Prompt
 {
 public:

@@ -12,6 +12,7 @@
 #include "drivers/smart/tfpsmart.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/kasainit.h"
+#include "fiscal/screens/fiscal_screens.h"
 #include "grid/entselect.h"
 #include "grid/pselect.h"
 #include "gui/device_wait_box.h"
@@ -54,8 +55,13 @@ int main(int argc, char **argv)
     kelvora::gui::installWidgetTranslations();
     // Every window, its title bar included, stays whole on a small screen.
     kelvora::gui::WindowsOnScreen windowsOnScreen;
+    // Every message and question box of the run, the drivers' too, is a Qt box.
+    kelvora::gui::QtPrompt qtBoxes;
+    kelvora::gui::ScopedPrompt boxes(qtBoxes);
     // Windows keep painting while a fiscal device is waited for.
     kelvora::gui::ScopedDeviceWaitBox deviceWaits;
+    // The drivers' receipts show their progress, payment correction and on-screen tickets.
+    kelvora::fiscal::ScopedFiscalScreens fiscalScreens;
 
     // The database library shows its failures through the program's message boxes.
     dravlink::host::setMessageBoxHook([](const std::string &title, const std::string &text) {

@@ -2,8 +2,8 @@
 
 #include "dravlink/statements.h"
 #include "app/appsys.h"
-#include "shell/postavka.h"
-#include "shell/settings_record.h"
+#include "settings/postavka.h"
+#include "settings/settings_record.h"
 
 namespace kelvora {
 

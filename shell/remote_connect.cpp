@@ -28,16 +28,6 @@ std::string setting(const char *name)
 
 } // namespace
 
-bool connectPrivately(const dravlink::TDravlinkPtr &db,
-                      const std::vector<std::pair<std::string, std::string>> &keywords,
-                      const std::string &password)
-{
-    std::vector<std::pair<std::string, std::string>> given = keywords;
-    if (!password.empty())
-        given.emplace_back("password", password);
-    return db->connectParams(given);
-}
-
 int removeLeftoverPasswordFiles()
 {
     // Earlier versions wrote "kelvora-XXXXXX.pass" here; one killed while it connected
@@ -54,7 +44,7 @@ dravlink::TDravlinkPtr REMOTECONNECT()
 {
     const dravlink::TDravlinkPtr db = dravlink::TDravlink::New();
     const std::string year = SysApp()->get("Godina").toText();
-    if (!connectPrivately(db, {{"host", setting("Master_Host")}, {"port", "5432"}, {"dbname", setting("Master_Db")},
+    if (!dravlink::connectPrivately(db, {{"host", setting("Master_Host")}, {"port", "5432"}, {"dbname", setting("Master_Db")},
                                {"user", setting("Master_User")}},
                           setting("Master_Pass"))) {
         db->disconnect();

@@ -12,13 +12,6 @@
 
 namespace kelvora {
 
-// Connects `db` with the keywords given and the password, handed to the client library
-// as keyword/value pairs in memory (never in a connection text or a file); an empty
-// password is not given at all. True when the connection is open.
-bool connectPrivately(const dravlink::TDravlinkPtr &db,
-                      const std::vector<std::pair<std::string, std::string>> &keywords,
-                      const std::string &password);
-
 // Removes the password files that earlier versions left in the temporary folder
 // ("kelvora-XXXXXX.pass") when they were ended while connecting; how many it removed.
 int removeLeftoverPasswordFiles();

@@ -7,8 +7,8 @@
 #include "dravlink/tdravlink.h"
 #include "gui/prompt.h"
 #include "app/appsys.h"
-#include "shell/connection_settings.h"
-#include "shell/master_sync.h"
+#include "settings/connection_settings.h"
+#include "settings/master_sync.h"
 #include "core/text_utils.h"
 #include "shell/remote_connect.h"
 

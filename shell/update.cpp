@@ -11,7 +11,7 @@
 #include "gui/prompt.h"
 #include "platform/signature.h"
 #include "platform/update_installer.h"
-#include "shell/connection_settings.h"
+#include "settings/connection_settings.h"
 #include "shell/session.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "fiscal/fp_driver.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
-#include "fiscal/naplata.h"
+#include "fiscal/screens/naplata.h"
 #include "grid/dsbrowse.h"
 #include "gui/alert_box.h"
 #include "gui/colors.h"

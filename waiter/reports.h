@@ -20,6 +20,7 @@
 
 #include "dravlink/date.h"
 #include "dravlink/decimal.h"
+#include "station/report_lines.h"
 
 #include <array>
 #include <functional>
@@ -44,14 +45,6 @@ struct WaiterReport
     TaxGroupTotals totals; // what the row holds in t0 .. t9
     dravlink::Decimal got, cek, kre, iznos; // what the row holds in its amount columns
 };
-
-// A quantity on the article lines: whole quantities right-aligned in four places,
-// weighed goods with their decimals (trailing zeros dropped), wider when needed.
-std::string reportQuantity(const dravlink::Decimal &kol);
-
-// An article line of a report ticket: the code, the first 18 characters of the name
-// (fewer when the quantity needs more than four places), the quantity; Eol included.
-std::string reportArticleLine(const std::string &sifra, const std::string &naziv, const dravlink::Decimal &kol);
 
 // The non-fiscal interim cut of the logged-in waiter (SysUsr): its text and its 'NP' row.
 WaiterReport makeInterimCut();

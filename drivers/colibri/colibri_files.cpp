@@ -1,4 +1,5 @@
 #include "drivers/colibri/colibri_files.h"
+#include "core/text_utils.h"
 
 #include <cctype>
 #include <cstdio>
@@ -10,7 +11,7 @@ using dravlink::Decimal;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 std::string twoDigits(int value)
 {

@@ -2,13 +2,12 @@
 
 #include "app/appsys.h"
 #include "core/file_utils.h"
-#include "drivers/framed/file_handover.h"
+#include "drivers/receipt/file_handover.h"
 #include "core/text_utils.h"
 #include "dravlink/statements.h"
 #include "drivers/colibri/colibri_files.h"
-#include "fiscal/fpprodaja.h"
-#include "gui/progbar.h"
-#include "gui/prompt.h"
+#include "fiscal/screen_hook.h"
+#include "platform/prompt.h"
 #include "platform/clock.h"
 
 #include <cctype>
@@ -30,7 +29,7 @@ const char *const NotSupported = "Nije podrzano od strane Fp-a.";
 
 void notice(const std::string &text)
 {
-    gui::prompt().message(nullptr, Paznja, text);
+    platform::prompt().message(nullptr, Paznja, text);
 }
 
 std::tm localNow()
@@ -193,19 +192,18 @@ Value TFpColibri::Tekst(const std::vector<std::string> &)
 }
 
 std::string TFpColibri::receiptText(const std::string &cDokId, const TTypePtr &oPay,
-                                    const std::vector<fiscal::FpSaleLine> &aLines, fiscal::TFpProdaja &window) const
+                                    const std::vector<fiscal::FpSaleLine> &aLines, fiscal::SaleProgress &window) const
 {
     const std::tm now = localNow();
     const std::string shortNumber = cDokId.size() >= 5 ? cDokId.substr(cDokId.size() - 5) : cDokId;
     std::string text = colibri::headerRecord(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour,
                                              now.tm_min, now.tm_sec, shortNumber);
     if (!aLines.empty()) {
-        window.PBarProd->SetMin(0);
-        window.PBarProd->SetMax(static_cast<int>(aLines.size()));
+        window.setRange(fiscal::SaleProgress::Lines, static_cast<int>(aLines.size()));
     }
     int row = 0;
     for (const fiscal::FpSaleLine &line : aLines) {
-        fiscal::TFpProdaja::step(window.PBarProd, ++row);
+        window.step(fiscal::SaleProgress::Lines, ++row);
         const std::optional<std::string> record = colibri::saleRecord(line.naziv, line.cena, line.kol, line.plu,
                                                                       line.tarifa);
         if (!record)
@@ -232,13 +230,13 @@ Value TFpColibri::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     };
     device.articles.price = [](int64_t, const Decimal &) { return true; };
     device.taxGroups = 10;
-    device.text = [&](const std::vector<fiscal::FpSaleLine> &lines, fiscal::TFpProdaja &window) {
+    device.text = [&](const std::vector<fiscal::FpSaleLine> &lines, fiscal::SaleProgress &window) {
         return receiptText(cDokId, pay, lines, window);
     };
     device.handOver = [&](const std::string &text) {
         const std::string name = shortNumber + ".bon";
         if (text.empty()) {
-            gui::prompt().message(oWin, Paznja, "Iznos ili kolicina racuna ne staje u zapis kase.");
+            platform::prompt().message(oWin, Paznja, "Iznos ili kolicina racuna ne staje u zapis kase.");
             return FpHandOver::NotPrinted;
         }
         bool valid = shortNumber.size() == 5;
@@ -246,11 +244,11 @@ Value TFpColibri::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
             valid = valid && std::isalnum(c);
         // A file of that name still waiting is another receipt the register has not taken.
         if (valid && FILEEXISTS(inboxFile(name))) {
-            gui::prompt().message(oWin, Paznja, "Kasa jos nije preuzela racun " + inboxFile(name) + ".");
+            platform::prompt().message(oWin, Paznja, "Kasa jos nije preuzela racun " + inboxFile(name) + ".");
             return FpHandOver::NotPrinted;
         }
         if (!valid || !stageAndSend(name, text)) {
-            gui::prompt().message(oWin, Paznja, "Racun nije predat kasi: datoteka " + inboxFile(name)
+            platform::prompt().message(oWin, Paznja, "Racun nije predat kasi: datoteka " + inboxFile(name)
                                                     + " se ne moze zapisati.");
             return FpHandOver::NotPrinted;
         }

@@ -10,7 +10,7 @@
 // copied is not issued and stays so marked. File names carry no till code: tills
 // sharing one database need exchange roots of their own.
 
-#include "drivers/framed/fp_receipt_flow.h"
+#include "drivers/receipt/fp_receipt_flow.h"
 #include "fiscal/fp_driver.h"
 
 #include <optional>
@@ -64,7 +64,7 @@ protected:
     bool stageAndSend(const std::string &cName, const std::string &cText);
     // The receipt file's records; "" when a value does not fit its field.
     std::string receiptText(const std::string &cDokId, const TTypePtr &oPay,
-                            const std::vector<fiscal::FpSaleLine> &aLines, fiscal::TFpProdaja &window) const;
+                            const std::vector<fiscal::FpSaleLine> &aLines, fiscal::SaleProgress &window) const;
 
     std::string inboxFile(const std::string &cName) const;
 

@@ -4,13 +4,14 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "drivers/fp600/fp600_tables.h"
-#include "drivers/framed/fp_receipt_flow.h"
-#include "drivers/framed/paper_wait.h"
+#include "drivers/receipt/fp_receipt_flow.h"
+#include "drivers/receipt/paper_wait.h"
 #include "fiscal/dbizvestaj.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "app/appsys.h"
 #include "platform/device_wait.h"
 #include "platform/kill_point.h"
+#include "core/text_utils.h"
 
 #include <QWidget>
 
@@ -32,15 +33,11 @@ using framed::CP_FPR_LAT;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 std::string trimmed(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    return std::string(trimBlanks(text));
 }
 
 bool isBlank(const std::string &text)
@@ -282,7 +279,7 @@ bool TFp600::waitForPaper()
             return false;
         if (!paperOut())
             return true;
-        if (!framed::askForPaper())
+        if (!askForPaper())
             return false;
     }
 }
@@ -459,7 +456,7 @@ bool TFp600::PluAdd(int64_t nPlu, const std::string &cNaziv, const std::string &
 {
     // A tax group comes from the tax table; the device knows only its letters.
     if (nTarifa < 0 || nTarifa >= static_cast<int64_t>(aTar.size())) {
-        gui::prompt().message(nullptr, "Paznja",
+        platform::prompt().message(nullptr, "Paznja",
                               "Artikal " + trimmed(cNaziv) + " ima poresku grupu " + std::to_string(nTarifa)
                                   + " koju FP ne poznaje.");
         return false;
@@ -601,9 +598,9 @@ void TFp600::PluDelAll()
     dravlink::PGEXEC(Value("delete from fp_artikli where plu is null;"));
     if (allDeleted) {
         dravlink::PGEXEC(Value("delete from fp_artikli;"));
-        gui::prompt().message(nullptr, "Obavestenje", "Svi artikli iz FP-a su obrisani.");
+        platform::prompt().message(nullptr, "Obavestenje", "Svi artikli iz FP-a su obrisani.");
     } else {
-        gui::prompt().message(nullptr, "Upozorenje",
+        platform::prompt().message(nullptr, "Upozorenje",
                               std::string("Operacija brisanja artikala nije uspela.") + CrLf
                                   + "Postoji mogucnost kolizije artikala izmedju racunara i printera." + CrLf
                                   + "Odaberite iz Opcija (FP-artikli) i pokusajte da sredite problem.");
@@ -630,7 +627,7 @@ bool TFp600::TrsHdr()
     // The password goes into the frame as it stands: digits only, of the device's length.
     if (operatorPassword.size() != m_model.passwordLength
         || operatorPassword.find_first_not_of("0123456789") != std::string::npos) {
-        gui::prompt().message(nullptr, "Paznja !",
+        platform::prompt().message(nullptr, "Paznja !",
                               "Lozinka operatera fiskalnog uredjaja (postavka pos_lozinka) mora imati "
                                   + std::to_string(m_model.passwordLength)
                                   + (m_model.passwordLength == 1 ? " cifru." : " cifre."));
@@ -639,7 +636,7 @@ bool TFp600::TrsHdr()
     if (!m_model.openingChecks)
         return Message("48", "1;" + operatorPassword + ",1");
     while (ProvDisplej())
-        gui::prompt().message(nullptr, "Paznja !",
+        platform::prompt().message(nullptr, "Paznja !",
                               std::string("Displej nije povezan !") + CrLf + CrLf
                                   + "Povezite displej kako bi prodaja bila moguca !");
     if (!waitForPaper())
@@ -706,7 +703,7 @@ bool TFp600::TrsEnd(const Decimal &nGot, const Decimal &nCek, const Decimal &nKr
 {
     // A payment below zero would take money back from a receipt: never sent.
     if (nGot.isNegative() || nCek.isNegative() || nKre.isNegative()) {
-        gui::prompt().message(nullptr, "Paznja !", "Negativno placanje se ne salje fiskalnom uredjaju.");
+        platform::prompt().message(nullptr, "Paznja !", "Negativno placanje se ne salje fiskalnom uredjaju.");
         return false;
     }
     bool ok = true;

@@ -5,7 +5,7 @@
 #include "core/number_utils.h"
 #include "core/text_utils.h"
 #include "dravlink/date.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 #include "platform/serial_port.h"
@@ -258,7 +258,7 @@ void FramedDevice::ErrDisplay(const std::string &cmd) const
         return;
     const std::string title = m_model.titleWithCommand ? m_model.titlePrefix + cmd + "]" : m_model.titlePrefix;
     const std::string code = m_model.codeInText ? "(" + std::to_string(nError) + ") " : std::string();
-    gui::prompt().message(nullptr, title, code + ErrText());
+    platform::prompt().message(nullptr, title, code + ErrText());
 }
 
 } // namespace kelvora::drivers::framed

@@ -6,14 +6,15 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tresult.h"
-#include "drivers/framed/fp_receipt_flow.h"
-#include "drivers/framed/receipt_guard.h"
+#include "drivers/receipt/fp_receipt_flow.h"
+#include "drivers/receipt/receipt_guard.h"
 #include "drivers/hcp/hcp_codec.h"
 #include "fiscal/dbizvestaj.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 #include "platform/serial_port.h"
+#include "core/text_utils.h"
 
 #include <QScopeGuard>
 #include <QWidget>
@@ -38,7 +39,7 @@ namespace com = kelvora::platform;
 namespace {
 
 constexpr int64_t TestPlu = 65000;
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 } // namespace
 
@@ -63,11 +64,7 @@ namespace {
 
 std::string trimmed(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    return std::string(trimBlanks(text));
 }
 
 // The integer part of an amount in hundredths (quantity in thousandths).
@@ -288,7 +285,7 @@ bool TFpHcp::MsgSndRcv(const std::string &cmd, const std::string &frame)
                         }
                         // What followed the status may already be the reply.
                         buffer.erase(0, 2);
-                        gui::prompt().message(nullptr, "Greska [FpD2IZ:" + cmd + "]",
+                        platform::prompt().message(nullptr, "Greska [FpD2IZ:" + cmd + "]",
                                               std::string("(51) Fiskalni printer") + CrLf
                                                   + "(0) Komanda izvrsena, problem sa stampacam ili nema papira"
                                                   + CrLf
@@ -402,7 +399,7 @@ void TFpHcp::ErrDisplay(const std::string &cmd) const
     }
     if (nError < 0)
         return;
-    gui::prompt().message(nullptr, "Greska [FpD2IZ:" + cmd + "]", "(" + std::to_string(nError) + ") " + text);
+    platform::prompt().message(nullptr, "Greska [FpD2IZ:" + cmd + "]", "(" + std::to_string(nError) + ") " + text);
 }
 
 std::string TFpHcp::FormatTxt(const std::string &cText, std::string_view cFrom, std::string_view cTo,
@@ -470,7 +467,7 @@ bool TFpHcp::SetOpt(int64_t nValue1, int64_t nValue2, const std::vector<std::pai
 
 bool TFpHcp::DstSet(const std::string &)
 {
-    gui::prompt().message(nullptr, std::string(), "Opcija nije podrzana od strane FP-a !");
+    platform::prompt().message(nullptr, std::string(), "Opcija nije podrzana od strane FP-a !");
     return false;
 }
 
@@ -504,7 +501,7 @@ Value TFpHcp::Poruka(const std::string &cLine1, const std::string &cLine2)
 
 Value TFpHcp::Depozit(const Decimal &)
 {
-    gui::prompt().message(nullptr, "Paznja !", "Opcija nije podrzana od strane FP-a");
+    platform::prompt().message(nullptr, "Paznja !", "Opcija nije podrzana od strane FP-a");
     return true;
 }
 
@@ -610,9 +607,9 @@ Value TFpHcp::ArtikleBrisi()
 {
     if (PluDelAll()) {
         dravlink::PGEXEC(Value("delete from fp_artikli;"));
-        gui::prompt().message(nullptr, "Obavestenje", "Svi artikli iz FP-a su obrisani.");
+        platform::prompt().message(nullptr, "Obavestenje", "Svi artikli iz FP-a su obrisani.");
     } else {
-        gui::prompt().message(nullptr, "Upozorenje",
+        platform::prompt().message(nullptr, "Upozorenje",
                               std::string("Operacija brisanja artikala nije uspela.") + CrLf
                                   + "Postoji mogucnost kolizije artikala izmedju racunara i printera." + CrLf
                                   + "Odaberite iz Opcija (FP-artikli) i pokusajte da sredite problem.");
@@ -725,16 +722,16 @@ Value TFpHcp::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     device.open = [this, cDokId] {
         std::vector<fiscal::FpSaleLine> lines;
         std::string problem =
-            fiscal::fpSaleLines(cDokId, lines) ? framed::negativeLineProblem(lines, 3) : "Stavke racuna se ne mogu procitati.";
+            fiscal::fpSaleLines(cDokId, lines) ? negativeLineProblem(lines, 3) : "Stavke racuna se ne mogu procitati.";
         if (problem.empty()) {
             const std::optional<FpReceiptState> state = receiptState();
             if (!state)
                 return false;
             if (state->lOpen)
-                problem = framed::openReceiptInTheWay(cDokId);
+                problem = openReceiptInTheWay(cDokId);
         }
         if (!problem.empty()) {
-            gui::prompt().message(nullptr, "Paznja !", problem);
+            platform::prompt().message(nullptr, "Paznja !", problem);
             return false;
         }
         TrsHdr();

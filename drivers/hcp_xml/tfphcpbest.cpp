@@ -5,8 +5,9 @@
 #include "core/number_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/xml_tags.h"
+#include "core/text_utils.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -25,7 +26,7 @@ using fiscal::TFpDriver;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 const char *const Declaration = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>";
 const char *const Paznja = "Paznja";
 const char *const Greska = "Greska";
@@ -299,7 +300,7 @@ void TFpHcpBest::ErrDisplay()
             text = cp852("Nepoznata greška");
         return opening + std::to_string(code) + "] " + trimmed(text);
     };
-    gui::prompt().message(nullptr, Greska,
+    platform::prompt().message(nullptr, Greska,
                           line("Kod:[", nError, aError) + CrLf + line("Net:[", nErrSub, aErrSub) + CrLf
                               + line("Fpp:[", nErrFp, aErrFp));
 }
@@ -368,7 +369,7 @@ bool TFpHcpBest::command(const std::string &cmd, const std::string &failText)
     if (Message(commandDocument("<DATA CMD='" + cmd + "'/>")))
         return true;
     if (!failText.empty())
-        gui::prompt().message(nullptr, Paznja, failText);
+        platform::prompt().message(nullptr, Paznja, failText);
     return false;
 }
 
@@ -440,7 +441,7 @@ Value TFpHcpBest::Izvestaj(QWidget *oWin, const std::string &cType, const dravli
     if (cType == "D") {
         if (!command("DNEVNI_IZVESTAJ", "Komanda dnevnog izvestaja neuspesno izvedena."))
             return false;
-        if (gui::prompt().question(oWin, Paznja, "Obrisati artikle iz FP-a ?", {"Ne", "Da"}, 12) != 2)
+        if (platform::prompt().question(oWin, Paznja, "Obrisati artikle iz FP-a ?", {"Ne", "Da"}, 12) != 2)
             return true;
         // The mirror follows the device's now empty article memory.
         if (command("OBRISI_SVE_ARTIKLE", "Komanda brisanja neuspesno izvedena."))
@@ -450,7 +451,7 @@ Value TFpHcpBest::Izvestaj(QWidget *oWin, const std::string &cType, const dravli
     } else if (cType == "R") {
         if (!Message(commandDocument("<DATA CMD='PERIODICNI_IZVESTAJ' FROM=" + hcpXmlValue(sixDigits(dFrom))
                                      + " TO=" + hcpXmlValue(sixDigits(dTo)) + "/>")))
-            gui::prompt().message(nullptr, Paznja, "Komanda periodicnog neuspesno izvedena.");
+            platform::prompt().message(nullptr, Paznja, "Komanda periodicnog neuspesno izvedena.");
     } else if (cType == "A") {
         command("PRODATI_ARTIKLI", "Komanda prodatih artikala neuspesno izvedena.");
     }
@@ -538,7 +539,7 @@ std::optional<FpReceiptState> TFpHcpBest::receiptState()
             return FpReceiptState{true, subtotal, subtotal};
         }
     }
-    gui::prompt().message(nullptr, Paznja, "Informacija o stanju racuna nije dostupna.");
+    platform::prompt().message(nullptr, Paznja, "Informacija o stanju racuna nije dostupna.");
     return std::nullopt;
 }
 

@@ -9,13 +9,13 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tpgtable.h"
-#include "drivers/framed/fp_receipt_flow.h"
-#include "drivers/framed/receipt_guard.h"
+#include "drivers/receipt/fp_receipt_flow.h"
+#include "drivers/receipt/receipt_guard.h"
 #include "fiscal/fp_artsync.h"
 #include "fiscal/fp_state.h"
-#include "fiscal/fpprodaja.h"
-#include "gui/progbar.h"
-#include "gui/prompt.h"
+#include "fiscal/screen_hook.h"
+#include "platform/prompt.h"
+#include "core/text_utils.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -30,7 +30,7 @@ using dravlink::Value;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 const char *const Declaration = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>";
 
 // The device's tax groups are 0 .. 9.
@@ -46,19 +46,18 @@ struct SaleLine
 };
 
 // The receipt's sale lines in its order; false when they could not be read.
-bool readSaleLines(fiscal::TFpProdaja &window, const std::string &dokId, std::vector<SaleLine> &lines)
+bool readSaleLines(fiscal::SaleProgress &window, const std::string &dokId, std::vector<SaleLine> &lines)
 {
     auto rows = dravlink::TPgTable::New(nullptr, Value(fiscal::fpArtSyncQuery(fiscal::FpArtSyncStatement::SaleLines, dokId)),
                                         std::string());
     rows->Create();
     const int count = rows->RowCount();
     if (count > 0) {
-        window.PBarProd->SetMin(0);
-        window.PBarProd->SetMax(count);
+        window.setRange(fiscal::SaleProgress::Lines, count);
     }
     for (int row = 1; row <= count; ++row) {
         rows->GoTo(row);
-        fiscal::TFpProdaja::step(window.PBarProd, row);
+        window.step(fiscal::SaleProgress::Lines, row);
         SaleLine line;
         line.plu = rows->Get(Value("plu")).toNumber().toInt64();
         line.cena = rows->Get(Value("cena")).toNumber();
@@ -90,7 +89,7 @@ std::string paymentsDocument(const Decimal &got, const Decimal &cek, const Decim
 // What a stopped receipt tells the user, after the service's own error box.
 void stopped(const std::string &dokId, const std::string &why)
 {
-    gui::prompt().message(nullptr, "Greska", (why.empty() ? std::string() : why + CrLf) + "Fiskalni racun " + dokId
+    platform::prompt().message(nullptr, "Greska", (why.empty() ? std::string() : why + CrLf) + "Fiskalni racun " + dokId
                                                  + " nije izdat.");
 }
 
@@ -118,10 +117,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     if (!FpDeviceFree(oWin, cDokId, this))
         return giveFocusBack();
 
-    auto window = std::make_unique<fiscal::TFpProdaja>(oWin);
-    window->Create();
-    window->centerOver();
-    window->Show();
+    std::unique_ptr<fiscal::SaleProgress> window = fiscal::showSaleProgress(oWin);
 
     // Tax groups first: nothing is programmed for a receipt that cannot go out.
     std::vector<fiscal::FpSaleLine> checked;
@@ -160,11 +156,10 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         problem = fiscal::fpSaleLineProblem(checked, TaxGroups, true);
     // The service has no form for a negative line: it would refuse the whole document.
     if (problem.empty())
-        problem = framed::negativeLineProblem(checked, 3);
+        problem = negativeLineProblem(checked, 3);
     std::vector<SaleLine> lines;
     if (problem.empty() && !readSaleLines(*window, cDokId, lines))
         problem = "Stavke racuna se ne mogu procitati.";
-    window->Destroy();
     window.reset();
     if (!problem.empty()) {
         fiscal::fpMarkFailed(cDokId);
@@ -192,7 +187,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         // A refusal the service stated whole, with no receipt open after it:
         // nothing of this receipt is on the device and it may be issued again.
         const bool refused = !NoAnswer() && statedRefusal();
-        gui::prompt().message(nullptr, "Greska", "Neuspesno slanje racuna");
+        platform::prompt().message(nullptr, "Greska", "Neuspesno slanje racuna");
         if (refused) {
             const std::optional<fiscal::FpReceiptState> state = receiptState();
             if (state && !state->lOpen)
@@ -224,7 +219,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     // receipt is closed, whatever the question after it gets.
     const bool paidWhole = paid && statusNumber() == "0" && got + cek + kre >= due->nAmount;
     if (!paid)
-        gui::prompt().message(nullptr, "Greska", "Neuspesno placanje racuna");
+        platform::prompt().message(nullptr, "Greska", "Neuspesno placanje racuna");
     // Closed on the device is printed, also when the payment's reply was lost.
     const std::optional<fiscal::FpReceiptState> after = askState();
     if ((after && !after->lOpen) || (!after && paidWhole))

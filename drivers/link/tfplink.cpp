@@ -2,14 +2,13 @@
 
 #include "app/appsys.h"
 #include "core/file_utils.h"
-#include "drivers/framed/file_handover.h"
+#include "drivers/receipt/file_handover.h"
 #include "core/number_utils.h"
 #include "core/text_utils.h"
 #include "dravlink/statements.h"
 #include "drivers/link/link_files.h"
-#include "fiscal/fpprodaja.h"
-#include "gui/progbar.h"
-#include "gui/prompt.h"
+#include "fiscal/screen_hook.h"
+#include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 
@@ -25,7 +24,7 @@ using fiscal::FpReceiptState;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 const char *const Paznja = "Paznja";
 constexpr int QuestionIcon = 12;
 
@@ -161,9 +160,9 @@ std::optional<FpClock> TFpLink::Vreme(const dravlink::Date &, const std::string 
     }
     const std::vector<std::string> fields = link::replyFields(*reply);
     if (link::replyField(fields, 2).starts_with('F'))
-        gui::prompt().message(nullptr, Paznja, link::replyField(fields, 3));
+        platform::prompt().message(nullptr, Paznja, link::replyField(fields, 3));
     else if (clock.date.isEmpty())
-        gui::prompt().message(nullptr, Paznja, "Neispravan odgovor fiskalnog uredjaja na upit datuma i vremena.");
+        platform::prompt().message(nullptr, Paznja, "Neispravan odgovor fiskalnog uredjaja na upit datuma i vremena.");
     return clock;
 }
 
@@ -294,7 +293,7 @@ Value TFpLink::Tekst(const std::vector<std::string> &aLines)
 // The receipt ------------------------------------------------------------------------
 
 std::string TFpLink::receiptText(const std::string &cDokId, const TTypePtr &oPay,
-                                 const std::vector<fiscal::FpSaleLine> &aLines, fiscal::TFpProdaja &window) const
+                                 const std::vector<fiscal::FpSaleLine> &aLines, fiscal::SaleProgress &window) const
 {
     const std::string cashier =
         trimmed(SysUsr()->get("Ime").toText()) + " " + trimmed(SysUsr()->get("Prezime").toText());
@@ -303,12 +302,11 @@ std::string TFpLink::receiptText(const std::string &cDokId, const TTypePtr &oPay
     std::string text = "INF;" + link::fieldText(cashier) + ";" + key.substr(0, 3) + "." + key.substr(3, 3) + "."
                        + key.substr(6, 6) + CrLf;
     if (!aLines.empty()) {
-        window.PBarProd->SetMin(0);
-        window.PBarProd->SetMax(static_cast<int>(aLines.size()));
+        window.setRange(fiscal::SaleProgress::Lines, static_cast<int>(aLines.size()));
     }
     int row = 0;
     for (const fiscal::FpSaleLine &line : aLines) {
-        fiscal::TFpProdaja::step(window.PBarProd, ++row);
+        window.step(fiscal::SaleProgress::Lines, ++row);
         text += "PRO;" + link::fieldText(line.orgsifra) + ";" + link::fieldText(line.naziv) + ";"
                 + NTRIM(Decimal(line.tarifa)) + ";" + NTRIM(line.kol) + ";" + NTRIM(line.cena) + CrLf;
     }
@@ -323,12 +321,12 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
     const std::string reply = replyFile(link::replyFileName(link::Receipt, cId));
     // A file of that name still waiting is another receipt the device program has not taken.
     if (link::validIdentifier(cId) && FILEEXISTS(exchangeFile(name))) {
-        gui::prompt().message(oWin, Paznja, "Fiskalni uredjaj jos nije preuzeo racun " + exchangeFile(name) + ".");
+        platform::prompt().message(oWin, Paznja, "Fiskalni uredjaj jos nije preuzeo racun " + exchangeFile(name) + ".");
         return FpHandOver::NotPrinted;
     }
     FILEDELETE(reply);
     auto notHandedOver = [&] {
-        gui::prompt().message(oWin, Paznja, "Racun nije predat fiskalnom uredjaju: datoteka " + exchangeFile(name)
+        platform::prompt().message(oWin, Paznja, "Racun nije predat fiskalnom uredjaju: datoteka " + exchangeFile(name)
                                                 + " se ne moze zapisati.");
         return FpHandOver::NotPrinted;
     };
@@ -341,7 +339,7 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         const std::optional<FpReceiptState> state = RacunInfo();
         if (state && !state->lOpen)
             return false;
-        gui::prompt().message(oWin, Paznja,
+        platform::prompt().message(oWin, Paznja,
                               std::string(state ? "Na fiskalnom uredjaju je ostao otvoren racun"
                                                 : "Stanje fiskalnog uredjaja nije poznato")
                                   + "; racun se ne salje ponovo.");
@@ -357,7 +355,7 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         int choice = 0;
         // Closing the box is no answer: it asks again.
         while (choice != 1 && choice != 2)
-            choice = gui::prompt().question(oWin, Paznja, link::resendQuestion(fields, answer.has_value()),
+            choice = platform::prompt().question(oWin, Paznja, link::resendQuestion(fields, answer.has_value()),
                                             {"Da", "Ne"}, QuestionIcon);
         // A reply may have come while the question was shown.
         if (FILEEXISTS(reply)) {
@@ -384,7 +382,7 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         } else if (!FILEEXISTS(exchangeFile(name))) {
             // Taken without a whole answer: it may have printed, and a second copy
             // could print it twice. Only its reply is awaited again.
-            gui::prompt().message(oWin, Paznja,
+            platform::prompt().message(oWin, Paznja,
                                   "Fiskalni uredjaj je preuzeo racun bez ispravnog odgovora; racun se ne salje "
                                   "ponovo.");
         }
@@ -405,7 +403,7 @@ Value TFpLink::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
     device.articles.price = [](int64_t, const Decimal &) { return true; };
     device.articles.marksProgrammed = false;
     device.taxGroups = 10;
-    device.text = [&](const std::vector<fiscal::FpSaleLine> &lines, fiscal::TFpProdaja &window) {
+    device.text = [&](const std::vector<fiscal::FpSaleLine> &lines, fiscal::SaleProgress &window) {
         return receiptText(cDokId, pay, lines, window);
     };
     device.handOver = [&](const std::string &text) { return handOverReceipt(oWin, id, text); };

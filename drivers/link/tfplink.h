@@ -7,7 +7,7 @@
 // times at 0.25 s. The file names carry no till code: tills sharing one database
 // need exchange folders of their own.
 //
-// A receipt goes through the shared hand-over (drivers/framed/fp_receipt_flow.h)
+// A receipt goes through the shared hand-over (drivers/receipt/fp_receipt_flow.h)
 // as one "F" file. A reply of the same name left from before is removed before the
 // file is written. When the device program does not confirm it the user is asked
 // whether to send it again; before anything is sent again a late reply is looked
@@ -15,7 +15,7 @@
 // folder. "Ne" withdraws a file the device program has not taken. A refusal
 // counts as nothing printed only while the device holds no open receipt.
 
-#include "drivers/framed/fp_receipt_flow.h"
+#include "drivers/receipt/fp_receipt_flow.h"
 #include "fiscal/fp_driver.h"
 
 #include <optional>
@@ -81,7 +81,7 @@ protected:
     FpHandOver handOverReceipt(QWidget *oWin, const std::string &cId, const std::string &cText);
     // The receipt's text: "INF;", one "PRO;" per line, "UPL;".
     std::string receiptText(const std::string &cDokId, const TTypePtr &oPay,
-                            const std::vector<fiscal::FpSaleLine> &aLines, fiscal::TFpProdaja &window) const;
+                            const std::vector<fiscal::FpSaleLine> &aLines, fiscal::SaleProgress &window) const;
 
     std::string exchangeFile(const std::string &cName) const;
     std::string replyFile(const std::string &cName) const;

@@ -3,13 +3,14 @@
 #include "app/appsys.h"
 #include "core/codepage.h"
 #include "dravlink/statements.h"
-#include "drivers/framed/fp_receipt_flow.h"
-#include "drivers/framed/paper_wait.h"
-#include "fiscal/naplata.h"
-#include "gui/prompt.h"
+#include "drivers/receipt/fp_receipt_flow.h"
+#include "drivers/receipt/paper_wait.h"
+#include "fiscal/screen_hook.h"
+#include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 #include "platform/serial_port.h"
+#include "core/text_utils.h"
 
 #include <QWidget>
 
@@ -34,7 +35,7 @@ namespace com = kelvora::platform;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 // A payment the printer refuses goes back to the correction dialog this many
 // times at most; then the receipt is left to the recovery.
 constexpr int PaymentAttempts = 3;
@@ -43,10 +44,7 @@ constexpr long long PaperUsedUp = 12;
 
 std::string trimmed(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return std::string(trimBlanks(text));
 }
 
 std::string lower(std::string text)
@@ -231,7 +229,7 @@ Value TFpPosNet::MsgSndRcv(const std::string &cFrame)
     m_refusal = code;
     char number[32];
     std::snprintf(number, sizeof number, "%10lld", code);
-    gui::prompt().message(nullptr, "Paznja",
+    platform::prompt().message(nullptr, "Paznja",
                           "Komanda    :" + reply.substr(4, 2) + CrLf + "Kod greske :" + number + CrLf
                               + "Opis greske:" + ErrMsg(code));
     return false;
@@ -287,7 +285,7 @@ std::string TFpPosNet::Capture()
         }
         if (clock.elapsedMs(start) >= ReplyWaitMs) {
             wait.reset();
-            const int answer = gui::prompt().question(
+            const int answer = platform::prompt().question(
                 nullptr, "Paznja", "Uradjaj se nije odazvao zadnjih 30 sekundi !;Sacekati jos 30 sekundi ?",
                 {"Da", "Ne"}, 12);
             if (answer != 1) {
@@ -368,7 +366,7 @@ void TFpPosNet::ErrDisplay() const
     case 41: text = cp852("Čeksum primljene poruke nije ispravan."); break;
     default: text = cp852("Nepoznata greška"); break;
     }
-    gui::prompt().message(nullptr, "Greska !", text);
+    platform::prompt().message(nullptr, "Greska !", text);
 }
 
 // Receipt commands --------------------------------------------------------------
@@ -376,7 +374,7 @@ void TFpPosNet::ErrDisplay() const
 bool TFpPosNet::waitForPaper()
 {
     while (ProvPapir())
-        if (!framed::askForPaper())
+        if (!askForPaper())
             return false;
     return true;
 }
@@ -390,7 +388,7 @@ bool TFpPosNet::printed(const std::function<Value()> &send)
             return true;
         if (m_refusal != PaperUsedUp)
             return false;
-        if (askFirst && !framed::askForPaper())
+        if (askFirst && !askForPaper())
             return false;
         if (!waitForPaper())
             return false;
@@ -544,7 +542,7 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
             if (!open || !open->lOpen)
                 return false;
             pay->set("Izn", open->nAmount);
-            fiscal::runPaymentCorrection(oWin, *pay);
+            fiscal::correctPayment(oWin, *pay);
             g = pay->get("Got").toNumber();
             c = pay->get("Cek").toNumber() + pay->get("Rac").toNumber();
             k = pay->get("Kre").toNumber();
@@ -757,7 +755,7 @@ Value TFpPosNet::Izvestaj(QWidget *oWin, const std::string &cType, const dravlin
         // nothing to offer to empty after it.
         if (clock.date.isEmpty() || !acknowledged(DayRep(clock.date, clock.time)))
             return Value();
-        if (gui::prompt().question(oWin, "Paznja", "Obrisati artikle iz FP-a ?", {"Ne", "Da"}, 12) == 2) {
+        if (platform::prompt().question(oWin, "Paznja", "Obrisati artikle iz FP-a ?", {"Ne", "Da"}, 12) == 2) {
             PluDelAll();
             PluDefrag("full");
             dravlink::PGEXEC(Value("delete from fp_artikli;"));
@@ -945,7 +943,7 @@ Value TFpPosNet::Poruka(const std::string &cLine1, const std::string &cLine2)
 
 Value TFpPosNet::Depozit(const Decimal &)
 {
-    gui::prompt().message(nullptr, "Paznja", "Komanda nije podrzana od strane FP-a !");
+    platform::prompt().message(nullptr, "Paznja", "Komanda nije podrzana od strane FP-a !");
     return true;
 }
 

@@ -5,10 +5,10 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tresult.h"
-#include "drivers/framed/fp_receipt_flow.h"
+#include "drivers/receipt/fp_receipt_flow.h"
 #include "drivers/smart/smart_frame.h"
 #include "fiscal/fp_artsync.h"
-#include "gui/prompt.h"
+#include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 #include "platform/serial_port.h"
@@ -103,7 +103,7 @@ void TFpSmart::ErrDisplay()
     case 32: text = "Poruka za uredjaj je preduga."; break;
     default: return;
     }
-    gui::prompt().message(nullptr, "Greska !", text);
+    platform::prompt().message(nullptr, "Greska !", text);
 }
 
 // Exchange ---------------------------------------------------------------------------
@@ -274,9 +274,9 @@ Value TFpSmart::Izvestaj(QWidget *, const std::string &cType, const dravlink::Da
     if (cType == "P")
         return Hello() && Message("*SjKi");
     if (cType == "R")
-        gui::prompt().message(nullptr, Paznja, "Nije podrzano.");
+        platform::prompt().message(nullptr, Paznja, "Nije podrzano.");
     else if (cType == "A")
-        gui::prompt().message(nullptr, Paznja, "Izvestaj artikala nije podrzan.");
+        platform::prompt().message(nullptr, Paznja, "Izvestaj artikala nije podrzan.");
     return true;
 }
 
@@ -338,7 +338,7 @@ bool TFpSmart::readArticles(const std::string &cDokId)
     }
     dravlink::PGCLOSE(rows);
     if (ok && !unpriced.empty()) {
-        gui::prompt().message(nullptr, "Paznja !", "Cena artikla " + unpriced + " se ne moze poslati fiskalnom uredjaju.");
+        platform::prompt().message(nullptr, "Paznja !", "Cena artikla " + unpriced + " se ne moze poslati fiskalnom uredjaju.");
         return false;
     }
     return ok;

@@ -4,7 +4,7 @@
 
 #include "backoffice/articles.h"
 #include "backoffice/partners.h"
-#include "shell/settings_record.h"
+#include "settings/settings_record.h"
 #include "waiter/article_search.h"
 
 #include "backoffice_session.h"

@@ -9,7 +9,7 @@
 #include "fiscal/fiscal_db_session.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
-#include "fiscal/naplata.h"
+#include "fiscal/screens/naplata.h"
 #include "fiscal/placanje.h"
 #include "gui/gui_harness.h"
 #include "gui/edit_number.h"

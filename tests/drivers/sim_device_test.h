@@ -8,6 +8,7 @@
 #include "device_test_support.h"
 
 #include "fiscal/fiscal_db_session.h"
+#include "fiscal/screens/fiscal_screens.h"
 #include "gui/scripted_prompt.h"
 #include "platform/clock.h"
 
@@ -53,8 +54,8 @@ protected:
     gui::ScopedPrompt usePrompt{boxes};
 };
 
-// The same with a till on the demo database, its fp_artikli empty, and a panel
-// for the receipt's windows.
+// The same with a till on the demo database, its fp_artikli empty, a panel for
+// the receipt's windows and the program's fiscal screens.
 template<typename Peer, typename Probe>
 class SimReceiptTest : public SimDeviceTest<Peer, Probe>
 {
@@ -72,6 +73,7 @@ protected:
 
     FiscalDbSession till;
     QWidget panel;
+    fiscal::ScopedFiscalScreens screens;
 };
 
 } // namespace kelvora::test

@@ -4,7 +4,8 @@
 #include "fiscal/fptest.h"
 
 #include "core/codepage.h"
-#include "fiscal/fpprodaja.h"
+#include "fiscal/screens/fiscal_screens.h"
+#include "fiscal/screens/fpprodaja.h"
 #include "fiscal/placanje.h"
 #include "fiscal_db_session.h"
 #include "gui/progbar.h"
@@ -99,6 +100,7 @@ protected:
     TFpTest fp;
     QWidget panel;
     std::vector<std::string> seen;
+    ScopedFiscalScreens screens;
     platform::FakeClock clock;
     platform::ScopedClock useClock{clock};
     gui::ScriptedPrompt boxes;

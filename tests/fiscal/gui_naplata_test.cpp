@@ -1,7 +1,7 @@
 // The payment dialog, offscreen: the waiter's flow with its keys, the live
 // check, refusals, the fiscal choice and the drivers' payment correction.
 
-#include "fiscal/naplata.h"
+#include "fiscal/screens/naplata.h"
 
 #include "core/codepage.h"
 #include "fiscal/placanje.h"

@@ -1,5 +1,6 @@
-#include "fiscal/nf_test_window.h"
 #include "fiscal/nfprint.h"
+#include "fiscal/screens/fiscal_screens.h"
+#include "fiscal/screens/nf_test_window.h"
 
 #include "core/codepage.h"
 #include "gui/gui_harness.h"
@@ -18,6 +19,7 @@ using kelvora::test::whenModal;
 
 TEST(GuiNfTest, NfPrintShowsTheTextInTheNfDokumentWindowUntilOk)
 {
+    fiscal::ScopedFiscalScreens screens;
     QWidget owner;
     owner.show();
     const std::string ticket = cp852("Sto 2  Konobar: Žika\r\nĆevapi  1 x 650.00\r\n");

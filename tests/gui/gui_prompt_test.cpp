@@ -97,8 +97,14 @@ TEST(GuiPrompt, FileChoosersAndObservers)
 
 TEST(GuiPrompt, ScopesRestoreThePreviousService)
 {
-    Prompt *qtBoxes = &prompt();
-    EXPECT_NE(dynamic_cast<QtPrompt *>(qtBoxes), nullptr);
+    // Nothing installed: nothing is shown, a question counts as closed.
+    Prompt *none = &prompt();
+    EXPECT_EQ(dynamic_cast<QtPrompt *>(none), nullptr);
+    EXPECT_EQ(prompt().question(nullptr, "Paznja", "Obrisati stavku ?", kNeDa, 12), 0);
+    EXPECT_EQ(prompt().openFileName(nullptr, "Ucitaj sliku", {}), std::nullopt);
+
+    QtPrompt qtBoxes;
+    ScopedPrompt useQt(qtBoxes);
     {
         ScriptedPrompt outer;
         ScopedPrompt useOuter(outer);
@@ -109,7 +115,7 @@ TEST(GuiPrompt, ScopesRestoreThePreviousService)
         }
         EXPECT_EQ(&prompt(), &outer);
     }
-    EXPECT_EQ(&prompt(), qtBoxes);
+    EXPECT_EQ(&prompt(), &qtBoxes);
 }
 
 TEST(GuiPrompt, CaptionsAndQuestionText)

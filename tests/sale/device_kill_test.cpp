@@ -9,7 +9,7 @@
 #include "sale_device_session.h"
 
 #include "fiscal/fp_recovery.h"
-#include "fiscal/naplata.h"
+#include "fiscal/screens/naplata.h"
 #include "gui/edit_number.h"
 #include "gui/form_controls.h"
 #include "gui/icon.h"

@@ -9,7 +9,7 @@
 
 #include "drivers/posnet_sim_peer.h"
 #include "fiscal/fp_recovery.h"
-#include "fiscal/naplata.h"
+#include "fiscal/screens/naplata.h"
 #include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
 #include "platform/kill_point.h"

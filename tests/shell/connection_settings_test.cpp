@@ -1,4 +1,4 @@
-#include "shell/connection_settings.h"
+#include "settings/connection_settings.h"
 
 #include "shell_test_support.h"
 

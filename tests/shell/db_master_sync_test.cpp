@@ -1,7 +1,7 @@
 // Synchronisation from the master database against the fixtures of each schema version:
 // what reaches the local settings row, and that every refusal leaves the row alone.
 
-#include "shell/master_sync.h"
+#include "settings/master_sync.h"
 
 #include "app/appsys.h"
 #include "dravlink/host.h"

@@ -9,7 +9,7 @@
 #include "gui/gui_harness.h"
 #include "gui/scripted_prompt.h"
 #include "app/appsys.h"
-#include "shell/postavka.h"
+#include "settings/postavka.h"
 #include "shell/regional_settings.h"
 #include "shell/session.h"
 #include "shell/tmain.h"

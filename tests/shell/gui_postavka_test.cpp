@@ -1,7 +1,7 @@
 // The settings editor against a real database: what it shows of the row, how it switches
 // its groups, and what it writes when it closes.
 
-#include "shell/postavka.h"
+#include "settings/postavka.h"
 
 #include "core/codepage.h"
 #include "dravlink/host.h"

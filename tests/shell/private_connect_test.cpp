@@ -87,7 +87,7 @@ TEST(PrivateConnect, KilledWhileConnectingLeavesNoPasswordOnDisk)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(listener);
-        connectPrivately(dravlink::TDravlink::New(),
+        dravlink::connectPrivately(dravlink::TDravlink::New(),
                          {{"host", "127.0.0.1"}, {"port", port}, {"dbname", "kasa"}, {"user", "tovik"},
                           {"connect_timeout", "60"}},
                          secret);

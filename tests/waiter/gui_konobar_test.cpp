@@ -12,7 +12,7 @@
 #include "core/codepage.h"
 #include "fiscal/fptest.h"
 #include "fiscal/kasainit.h"
-#include "fiscal/naplata.h"
+#include "fiscal/screens/naplata.h"
 #include "grid/dsbrowse.h"
 #include "gui/colors.h"
 #include "gui/edit_string.h"

@@ -1,4 +1,4 @@
-#include "fiscal/nf_test_window.h"
+#include "fiscal/screens/nf_test_window.h"
 
 #include "gui/colors.h"
 #include "gui/fonts.h"

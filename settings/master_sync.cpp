@@ -1,9 +1,9 @@
-#include "shell/master_sync.h"
+#include "settings/master_sync.h"
 
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"
-#include "shell/connection_settings.h"
+#include "settings/connection_settings.h"
 #include "core/text_utils.h"
 
 namespace kelvora {

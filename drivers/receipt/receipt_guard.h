@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvora::drivers::framed {
+namespace kelvora::drivers {
 
 // Why the receipt cannot go to a device that has no form for a negative line,
 // naming the first such line (quantities at the device's decimals); empty when
@@ -20,4 +20,4 @@ std::string negativeLineProblem(const std::vector<fiscal::FpSaleLine> &lines, in
 // this till's other receipt being issued when there is one.
 std::string openReceiptInTheWay(const std::string &dokId);
 
-} // namespace kelvora::drivers::framed
+} // namespace kelvora::drivers

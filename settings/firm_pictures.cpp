@@ -1,4 +1,4 @@
-#include "shell/firm_pictures.h"
+#include "settings/firm_pictures.h"
 
 #include "core/file_utils.h"
 #include "dravlink/bound_statement.h"

@@ -1,4 +1,4 @@
-#include "shell/postavka.h"
+#include "settings/postavka.h"
 
 #include "core/codepage.h"
 #include "core/tquery.h"
@@ -10,9 +10,9 @@
 #include "gui/prompt.h"
 #include "gui/text.h"
 #include "app/appsys.h"
-#include "shell/firm_pictures.h"
-#include "shell/master_sync.h"
-#include "shell/settings_record.h"
+#include "settings/firm_pictures.h"
+#include "settings/master_sync.h"
+#include "settings/settings_record.h"
 #include "core/text_utils.h"
 
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "fiscal/naplata.h"
+#include "fiscal/screens/naplata.h"
 
 #include "core/codepage.h"
 #include "fiscal/placanje.h"

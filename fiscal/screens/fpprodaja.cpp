@@ -1,4 +1,4 @@
-#include "fiscal/fpprodaja.h"
+#include "fiscal/screens/fpprodaja.h"
 
 #include "gui/colors.h"
 #include "gui/fonts.h"

@@ -113,8 +113,8 @@ struct FpReceiptFile
     FpArticleCommands articles;
     int taxGroups = 0;
     // What goes to the device, built from the checked lines while the progress
-    // window shows (its PBarProd moved line by line).
-    std::function<std::string(const std::vector<fiscal::FpSaleLine> &, fiscal::TFpProdaja &)> text;
+    // shows (its Lines bar moved line by line).
+    std::function<std::string(const std::vector<fiscal::FpSaleLine> &, fiscal::SaleProgress &)> text;
     // Hands it over; asks the user and shows the device's errors itself.
     std::function<FpHandOver(const std::string &)> handOver;
 };

@@ -1,4 +1,4 @@
-#include "drivers/framed/file_handover.h"
+#include "drivers/receipt/file_handover.h"
 
 #include "app/appsys.h"
 #include "core/file_utils.h"

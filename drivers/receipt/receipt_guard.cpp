@@ -1,12 +1,13 @@
-#include "drivers/framed/receipt_guard.h"
+#include "drivers/receipt/receipt_guard.h"
 
 #include "fiscal/fp_state.h"
+#include "core/text_utils.h"
 
-namespace kelvora::drivers::framed {
+namespace kelvora::drivers {
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 } // namespace
 
@@ -29,4 +30,4 @@ std::string openReceiptInTheWay(const std::string &dokId)
            + " nisu poslate; otvoreni racun treba prvo zatvoriti.";
 }
 
-} // namespace kelvora::drivers::framed
+} // namespace kelvora::drivers

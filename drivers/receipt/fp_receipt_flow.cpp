@@ -1,13 +1,12 @@
-#include "drivers/framed/fp_receipt_flow.h"
+#include "drivers/receipt/fp_receipt_flow.h"
 
 #include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
-#include "fiscal/fpprodaja.h"
-#include "fiscal/naplata.h"
 #include "fiscal/placanje.h"
-#include "gui/progbar.h"
-#include "gui/prompt.h"
+#include "fiscal/screen_hook.h"
+#include "platform/prompt.h"
 #include "platform/kill_point.h"
+#include "core/text_utils.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -26,12 +25,12 @@ using fiscal::FpSaleLine;
 
 namespace {
 
-const char *const CrLf = "\r\n";
+using text::CrLf;
 
 // What a stopped receipt tells the user, after the device's own error box.
 void stopped(const std::string &dokId, const std::string &why)
 {
-    gui::prompt().message(nullptr, "Paznja !",
+    platform::prompt().message(nullptr, "Paznja !",
                           (why.empty() ? std::string() : why + CrLf) + "Fiskalni racun " + dokId
                               + " nije izdat.");
 }
@@ -92,26 +91,14 @@ std::string negativeLineProblem(const std::vector<FpSaleLine> &lines, bool negat
 class ProgressWindow
 {
 public:
-    explicit ProgressWindow(QWidget *owner)
-        : m_window(std::make_unique<fiscal::TFpProdaja>(owner))
-    {
-        m_window->Create();
-        m_window->centerOver();
-        m_window->Show();
-    }
+    explicit ProgressWindow(QWidget *owner) : m_window(fiscal::showSaleProgress(owner)) {}
     ~ProgressWindow() { close(); }
 
-    fiscal::TFpProdaja &operator*() { return *m_window; }
-    void close()
-    {
-        if (!m_window)
-            return;
-        m_window->Destroy();
-        m_window.reset();
-    }
+    fiscal::SaleProgress &operator*() { return *m_window; }
+    void close() { m_window.reset(); }
 
 private:
-    std::unique_ptr<fiscal::TFpProdaja> m_window;
+    std::unique_ptr<fiscal::SaleProgress> m_window;
 };
 
 // Steps 1 and 2: false when the receipt stopped (marked Failed and said to).
@@ -206,10 +193,9 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
     fiscal::fpMarkOpened(dokId);
     platform::killPoint("opened");
 
-    (*window).PBarProd->SetMin(0);
-    (*window).PBarProd->SetMax(static_cast<int>(lines.size()));
+    (*window).setRange(fiscal::SaleProgress::Lines, static_cast<int>(lines.size()));
     for (size_t row = 0; row < lines.size(); ++row) {
-        fiscal::TFpProdaja::step((*window).PBarProd, static_cast<int>(row + 1));
+        (*window).step(fiscal::SaleProgress::Lines, static_cast<int>(row + 1));
         const bool taken = device.saleLine ? device.saleLine(lines[row]) : device.line(lines[row].plu, lines[row].kol);
         if (!taken) {
             window.close();
@@ -353,7 +339,7 @@ void KorekturaPlacanja(QWidget *owner, TType &oPay, const Decimal &deviceAmount)
     if (fiscal::POVRACAJ(oPay))
         return;
     if (oPay.get("Rac").toNumber().isZero()) {
-        fiscal::runPaymentCorrection(owner, oPay);
+        fiscal::correctPayment(owner, oPay);
         return;
     }
     oPay.set("Got", Decimal(0));
@@ -361,7 +347,7 @@ void KorekturaPlacanja(QWidget *owner, TType &oPay, const Decimal &deviceAmount)
     oPay.set("Kre", Decimal(0));
     oPay.set("Rac", deviceAmount);
     oPay.set("Upl", deviceAmount);
-    gui::prompt().message(nullptr, "Paznja", "Korektura placanja sa automatskim zatvaranjem.");
+    platform::prompt().message(nullptr, "Paznja", "Korektura placanja sa automatskim zatvaranjem.");
 }
 
 } // namespace kelvora::drivers
