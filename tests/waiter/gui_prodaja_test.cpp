@@ -599,32 +599,108 @@ TEST_F(GuiProdaja, NoKeyNoScreen)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// A quit request (the kiosk going down) while the order screen is open ends its loop:
-// the screen goes, its line stays stored as the waiter typed it, and the program ends.
-TEST_F(GuiProdaja, QuitRequestLeavesTheOrderScreen)
+// A quit request (the kiosk going down, SIGTERM or the quit event) while the order
+// screen is open ends its loop wherever it arrives: on the screen, in the pick list, in
+// the alarm. Nothing of the order is half-written: the lines stored before it stay as
+// they were, the line being chosen is not written, no header is written, and the order
+// stays on its table as an interrupted one that the next opening of the table takes up
+// whole and closes.
+TEST_F(GuiProdaja, QuitRequestLeavesTheOrderWholeForTheNextOpening)
 {
+    struct Case
+    {
+        const char *where;
+        int sto;
+        // Runs on the screen; ends by asking the program to end.
+        std::function<void(TProdaja &)> steps;
+        const char *lines;
+        const char *total;
+    };
+    const auto sigterm = [] { ::raise(SIGTERM); };
+    const auto quitEvent = [] {
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+    };
+    const Case cases[] = {
+        {"on the screen", 3,
+         [&](TProdaja &) {
+             type("2*1");
+             press(gui::key::Enter);
+             type("8600000000009");
+             press(gui::key::Enter);
+             sigterm();
+         },
+         "1 000001 2.000 300.00\n2 000009 1.000 280.00", "580.00"},
+        {"in the pick list", 4,
+         [&](TProdaja &s) {
+             type("2*1");
+             press(gui::key::Enter);
+             type("3*pivo");
+             whenOtherModal(&s, [&](QWidget *) { quitEvent(); });
+             press(gui::key::Enter);
+         },
+         "1 000001 2.000 300.00", "300.00"},
+        {"in the alarm", 5,
+         [&](TProdaja &s) {
+             type("2*1");
+             press(gui::key::Enter);
+             type("777777");
+             whenOtherModal(&s, [&](QWidget *) { sigterm(); });
+             press(gui::key::Enter);
+         },
+         "1 000001 2.000 300.00", "300.00"},
+    };
+
     gui::QuitWatch watch;
-    test::ModalWatchdog watchdog(30, [](const QString &what) {
-        ADD_FAILURE() << "the order screen still ran: " << what.toStdString();
-        endEverything();
-    });
-    std::string key;
-    test::whenModal([&key](QWidget *modal) {
-        auto *screen = dynamic_cast<TProdaja *>(modal);
-        if (!screen) {
-            ADD_FAILURE() << "the modal window is no order screen";
-            return;
+    // A failed step must not leave the request to the tests that follow.
+    struct Forget
+    {
+        ~Forget() { gui::clearQuitRequest(); }
+    } forget;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        const std::string sto = std::to_string(c.sto);
+        std::string key;
+        {
+            test::ModalWatchdog watchdog(30, [](const QString &what) {
+                ADD_FAILURE() << "the order screen still ran: " << what.toStdString();
+                endEverything();
+            });
+            test::whenModal([&key, &c](QWidget *modal) {
+                auto *screen = dynamic_cast<TProdaja *>(modal);
+                if (!screen) {
+                    ADD_FAILURE() << "the modal window is no order screen";
+                    return;
+                }
+                EXPECT_TRUE(QTest::qWaitForWindowActive(screen));
+                key = screen->DokId;
+                c.steps(*screen);
+            });
+            const ProdajaResult result = runProdaja(nullptr, {1, c.sto, 0, Decimal(0)});
+            EXPECT_TRUE(gui::quitRequested());
+            EXPECT_EQ(result.ModalResult, 0);
         }
-        EXPECT_TRUE(QTest::qWaitForWindowActive(screen));
-        key = screen->DokId;
-        type("2*1");
-        press(gui::key::Enter);
-        ::raise(SIGTERM);
-    });
-    const ProdajaResult result = runProdaja(nullptr, {1, 3, 0, Decimal(0)});
-    EXPECT_TRUE(gui::quitRequested());
-    EXPECT_EQ(result.ModalResult, 0);
-    EXPECT_FALSE(key.empty());
-    EXPECT_NE(stored(key), "");
-    gui::clearQuitRequest();
+        ASSERT_FALSE(key.empty());
+        EXPECT_EQ(stored(key), c.lines);
+        EXPECT_EQ(query("select count(*) from kasa_dok where dokid='" + key + "';"), "0");
+        EXPECT_EQ(query("select reon||' '||sto from porudzbine_u_radu where dokid='" + key + "';"), "1 " + sto);
+        EXPECT_EQ(query("select porudzbina||' '||iznos from stolovi where reon=1 and sifra=" + sto + ";"),
+                  "0 0.00");
+        gui::clearQuitRequest();
+
+        // The next opening of the table: the same order, its lines and total; End closes it.
+        const ProdajaResult closed = run(
+            [&](TProdaja &s) {
+                EXPECT_EQ(s.DokId, key);
+                EXPECT_EQ(shown(s.LblIznos), c.total);
+                press(gui::key::End);
+            },
+            {1, c.sto, 0, Decimal(0)});
+        EXPECT_EQ(closed.ModalResult, 1);
+        EXPECT_EQ(stored(key), c.lines);
+        EXPECT_EQ(query("select iznos from kasa_dok where dokid='" + key + "';"), c.total);
+        EXPECT_EQ(query("select count(*) from porudzbine_u_radu where dokid='" + key + "';"), "0");
+        EXPECT_EQ(query("select porudzbina||' '||iznos from stolovi where reon=1 and sifra=" + sto + ";"),
+                  std::string("1 ") + c.total);
+    }
+    EXPECT_TRUE(boxes.empty());
 }
