@@ -97,7 +97,13 @@ TEST(GuiPrompt, FileChoosersAndObservers)
 
 TEST(GuiPrompt, ScopesRestoreThePreviousService)
 {
-    // Nothing installed: nothing is shown, a question counts as closed.
+    // Nothing installed: nothing is shown, a question counts as closed. The test
+    // program's own service comes back when the test ends.
+    struct Reinstall
+    {
+        Prompt *service;
+        ~Reinstall() { setPrompt(service); }
+    } reinstall{setPrompt(nullptr)};
     Prompt *none = &prompt();
     EXPECT_EQ(dynamic_cast<QtPrompt *>(none), nullptr);
     EXPECT_EQ(prompt().question(nullptr, "Paznja", "Obrisati stavku ?", kNeDa, 12), 0);
