@@ -5,43 +5,14 @@
 
 #include "dravlink/dataset.h"
 #include "grid/dsbrowse.h"
-
-#include <QApplication>
-#include <QTimer>
+#include "support/when_shown.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace kelvora::test {
-
-// Runs action once a modal window of class T is shown, active and still running.
-template<class T>
-void whenShown(std::function<void(T &)> action, int timeoutMs = 8000)
-{
-    auto *timer = new QTimer;
-    const auto started = std::chrono::steady_clock::now();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action = std::move(action), started, timeoutMs] {
-        auto *window = dynamic_cast<T *>(QApplication::activeModalWidget());
-        if (window && window->isVisible() && window->ModalResult() == 0) {
-            timer->stop();
-            timer->deleteLater();
-            action(*window);
-            return;
-        }
-        if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(timeoutMs)) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no " << typeid(T).name() << " was shown within " << timeoutMs << " ms";
-        }
-    });
-    timer->start();
-}
 
 // The column's values of every row as texts (others as displayed); the
 // current row stays current.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <set>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,38 @@ protected:
     {
         if (!sim.start(simArgs))
             GTEST_SKIP() << "hcp_xml_sim is not built";
-        fp.Init({Value(), Value(), Value(sim.port), Value(), Value(false)});
-        fp.Create();
+        openOn(fp, sim.port);
+    }
+
+    // A case of a table: its boxes cleared, a service of its own with these
+    // faults, and a driver on it; false when the simulator is not built.
+    bool startCase(const std::vector<std::string> &faults)
+    {
+        boxes.clear();
+        caseFp.reset();
+        caseSim.emplace();
+        std::vector<std::string> args;
+        for (const std::string &f : faults)
+            args.insert(args.end(), {"--fault", f});
+        if (!caseSim->start(args))
+            return false;
+        caseFp.emplace();
+        openOn(*caseFp, caseSim->port);
+        return true;
+    }
+
+    // A silent service is given up at once: the waits pass on a clock of the
+    // test's own, with a little real time for each reply.
+    void giveUpOnSilenceAtOnce()
+    {
+        quickClock.setRealWaitSlice(200);
+        useQuickClock.emplace(quickClock);
+    }
+
+    static void openOn(test::HcpXmlProbe &d, int port)
+    {
+        d.Init({Value(), Value(), Value(port), Value(), Value(false)});
+        d.Create();
     }
 
     // A receipt document of the demo till with lines {sifra, kol, cena}.
@@ -78,6 +109,10 @@ protected:
     test::FiscalDbSession till;
     test::HcpXmlSimPeer sim;
     test::HcpXmlProbe fp;
+    platform::FakeClock quickClock;
+    std::optional<platform::ScopedClock> useQuickClock;
+    std::optional<test::HcpXmlSimPeer> caseSim; // startCase's
+    std::optional<test::HcpXmlProbe> caseFp;
     std::string vat;
     QWidget panel;
     gui::ScriptedPrompt boxes;
@@ -217,21 +252,13 @@ TEST_F(DeviceHcpXmlReceipt, TheLinesDocumentHoldsOnlyWhatTheServiceCanTake)
     int number = 500000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.clear();
-        test::HcpXmlSimPeer peer;
-        std::vector<std::string> args;
-        for (const std::string &f : c.faults)
-            args.insert(args.end(), {"--fault", f});
-        if (!peer.start(args))
+        if (!startCase(c.faults))
             GTEST_SKIP() << "hcp_xml_sim is not built";
-        test::HcpXmlProbe d;
-        d.Init({Value(), Value(), Value(peer.port), Value(), Value(false)});
-        d.Create();
         const std::string dokId = receipt(std::to_string(++number), c.lines);
-        d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("241"), Decimal::parse("241")));
+        caseFp->Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("241"), Decimal::parse("241")));
         EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), c.state);
         long elements = 0;
-        for (const std::string &request : peer.requests()) {
+        for (const std::string &request : caseSim->requests()) {
             if (request.find("<RACUN>") == std::string::npos || request.find("PAY=") != std::string::npos)
                 continue;
             for (size_t at = request.find("<DATA BCR="); at != std::string::npos; at = request.find("<DATA BCR=", at + 1))
@@ -310,37 +337,26 @@ TEST_F(DeviceHcpXmlReceipt, ASecondBillNeverJoinsTheFirstsReceipt)
         // Never claimed: the receipt keeps no state.
         {"every payment refused", {"status:PLACANJE:218"}, "O", "", {}, "open total=120.50 paid=0.00"},
     };
-    // A silent service is given up at once.
-    platform::FakeClock clock;
-    platform::ScopedClock useClock{clock};
-    clock.setRealWaitSlice(200);
+    giveUpOnSilenceAtOnce();
     int number = 600000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.clear();
+        if (!startCase(c.faults))
+            GTEST_SKIP() << "hcp_xml_sim is not built";
         for (int i = 0; i < 4; ++i)
             boxes.answer(2); // "Da": close a receipt found open
-        test::HcpXmlSimPeer peer;
-        std::vector<std::string> args;
-        for (const std::string &f : c.faults)
-            args.insert(args.end(), {"--fault", f});
-        if (!peer.start(args))
-            GTEST_SKIP() << "hcp_xml_sim is not built";
-        test::HcpXmlProbe d;
-        d.Init({Value(), Value(), Value(peer.port), Value(), Value(false)});
-        d.Create();
         ASSERT_TRUE(till.exec("delete from fp_artikli; update kasa_dok set fp_stanje='S' where fp_stanje in ('U','O');"));
         const std::string first = receipt(std::to_string(++number), {{"000900", "1.000", "120.50"}});
         const std::string second = receipt(std::to_string(++number), {{"000900", "2.000", "120.50"}});
         ASSERT_TRUE(till.exec("update kasa_dok set iznos=120.50, pl_got=120.50 where dokid='" + first
                               + "'; update kasa_dok set iznos=241, pl_got=241 where dokid='" + second + "';"));
-        d.Racun(&panel, first, fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
-        d.Racun(&panel, second, fiscal::newPlacanje(Decimal(241), Decimal(241)));
+        caseFp->Racun(&panel, first, fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+        caseFp->Racun(&panel, second, fiscal::newPlacanje(Decimal(241), Decimal(241)));
 
         EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + first + "'"), c.firstState);
         EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + second + "'"), c.secondState);
         Lines closed, open;
-        for (const std::string &line : peer.state()) {
+        for (const std::string &line : caseSim->state()) {
             if (line.starts_with("receipt ") || line.starts_with("line "))
                 closed.push_back(line);
             if (line.starts_with("open "))
@@ -350,7 +366,7 @@ TEST_F(DeviceHcpXmlReceipt, ASecondBillNeverJoinsTheFirstsReceipt)
         EXPECT_EQ(open, c.open.empty() ? Lines{} : Lines{c.open});
         if (c.secondState != "S") {
             // Nothing of the second bill was sent.
-            for (const std::string &request : peer.requests())
+            for (const std::string &request : caseSim->requests())
                 EXPECT_EQ(request.find("AMN='2.000'"), std::string::npos) << request;
             EXPECT_NE(boxTexts().back().find(first), std::string::npos) << testing::PrintToString(boxTexts());
         }
@@ -379,31 +395,21 @@ TEST_F(DeviceHcpXmlReceipt, OnlyTheServicesAnswersDecideAReceipt)
          {"status:PLACANJE:38@1", "silent:STANJE_RACUNA@3"}, 1, "O", "nije dostupna"},
         {"article stored, its answer lost", {"silent:ARTICAL@1"}, 2, "S", "Kod:[40]"},
     };
-    platform::FakeClock clock;
-    platform::ScopedClock useClock{clock};
-    clock.setRealWaitSlice(200);
+    giveUpOnSilenceAtOnce();
     int number = 700000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.clear();
-        test::HcpXmlSimPeer peer;
-        std::vector<std::string> args;
-        for (const std::string &f : c.faults)
-            args.insert(args.end(), {"--fault", f});
-        if (!peer.start(args))
+        if (!startCase(c.faults))
             GTEST_SKIP() << "hcp_xml_sim is not built";
-        test::HcpXmlProbe d;
-        d.Init({Value(), Value(), Value(peer.port), Value(), Value(false)});
-        d.Create();
         // A receipt an earlier case left open is on another device.
         ASSERT_TRUE(till.exec("delete from fp_artikli; update kasa_dok set fp_stanje='S' where fp_stanje in ('U','O');"));
         const std::string dokId = receipt(std::to_string(++number), {{"000900", "1.000", "120.50"}});
         for (int i = 0; i < c.tries; ++i)
-            d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+            caseFp->Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
         EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), c.state)
-            << testing::PrintToString(boxTexts()) << testing::PrintToString(peer.log());
-        const Lines closed = peer.receipts();
-        EXPECT_EQ(closed.size(), c.state == "S" ? 1u : 0u) << testing::PrintToString(peer.state());
+            << testing::PrintToString(boxTexts()) << testing::PrintToString(caseSim->log());
+        const Lines closed = caseSim->receipts();
+        EXPECT_EQ(closed.size(), c.state == "S" ? 1u : 0u) << testing::PrintToString(caseSim->state());
         ASSERT_FALSE(boxes.empty());
         EXPECT_NE(boxTexts().back().find(c.lastBox), std::string::npos) << testing::PrintToString(boxTexts());
     }

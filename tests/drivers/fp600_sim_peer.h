@@ -57,16 +57,10 @@ public:
         return out;
     }
 
-    // The device's record of the receipts it closed: "<total> lines <n> D <card>
-    // C <cheque> P <cash>", in hundredths.
-    std::vector<std::string> receipts() const
-    {
-        std::vector<std::string> out;
-        for (const std::string &line : lines())
-            if (line.starts_with("RECEIPT "))
-                out.push_back(line.substr(8));
-        return out;
-    }
+    // The device's record of the receipts it closed (receipts()), read by its words: "<total> lines <n> D
+    // <card> C <cheque> P <cash>", in hundredths.
+    static constexpr ReceiptWords Payments = {"D", "C", "P"};
+    std::vector<SimReceipt> closedReceipts() const { return PtySimPeer::closedReceipts(Payments); }
 
     // Waits until the log holds this line; false when it did not come in time.
     bool waitForFrame(const std::string &line, std::chrono::milliseconds limit) const

@@ -37,16 +37,10 @@ public:
         return out;
     }
 
-    // The printer's record of the receipts it closed: "<total> cash <c> card <k>
-    // cheque <q>", in para.
-    std::vector<std::string> receipts() const
-    {
-        std::vector<std::string> out;
-        for (const std::string &line : lines())
-            if (line.starts_with("RECEIPT "))
-                out.push_back(line.substr(8));
-        return out;
-    }
+    // The printer's record of the receipts it closed (receipts()), read by its words: "<total> cash <c> card
+    // <k> cheque <q>", in para.
+    static constexpr ReceiptWords Payments = {"card", "cheque", "cash"};
+    std::vector<SimReceipt> closedReceipts() const { return PtySimPeer::closedReceipts(Payments); }
 };
 
 // Opens the protected device commands to the tests.

@@ -57,16 +57,10 @@ public:
         return out;
     }
 
-    // The printer's own record of the receipts it closed: "<total> lines <n> D
-    // <card> C <cheque> P <cash>", in hundredths.
-    std::vector<std::string> receipts() const
-    {
-        std::vector<std::string> out;
-        for (const std::string &line : lines())
-            if (line.starts_with("RECEIPT "))
-                out.push_back(line.substr(8));
-        return out;
-    }
+    // The printer's own record of the receipts it closed (receipts()), read by its words: "<total> lines <n>
+    // D <card> C <cheque> P <cash>", in hundredths.
+    static constexpr ReceiptWords Payments = {"D", "C", "P"};
+    std::vector<SimReceipt> closedReceipts() const { return PtySimPeer::closedReceipts(Payments); }
 
     // The command codes received, in order ("*t", "ST" ...).
     std::vector<std::string> codes() const

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,21 @@
 #include <unistd.h>
 
 namespace kelvora::test {
+
+// A receipt as a simulator recorded it when it closed it, in hundredths.
+struct SimReceipt
+{
+    long long total = 0, card = 0, cheque = 0, cash = 0;
+};
+
+// The words before each payment in a simulator's record of a closed receipt
+// ("<total> <word> <amount> ..."): each simulator has its own, in an order of its own.
+struct ReceiptWords
+{
+    const char *card;
+    const char *cheque;
+    const char *cash;
+};
 
 class PtySimPeer
 {
@@ -87,6 +103,41 @@ public:
         std::string line;
         while (std::getline(in, line))
             out.push_back(line);
+        return out;
+    }
+
+    // The simulator's record of the receipts it closed: its "RECEIPT " lines,
+    // without the word.
+    std::vector<std::string> receipts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &line : lines())
+            if (line.starts_with("RECEIPT "))
+                out.push_back(line.substr(8));
+        return out;
+    }
+
+    // The same read by the simulator's words for the payments; a word it does not
+    // know ("lines <n>") is passed over.
+    std::vector<SimReceipt> closedReceipts(const ReceiptWords &words) const
+    {
+        std::vector<SimReceipt> out;
+        for (const std::string &record : receipts()) {
+            std::istringstream in(record);
+            SimReceipt r;
+            in >> r.total;
+            std::string word;
+            long long amount = 0;
+            while (in >> word >> amount) {
+                if (word == words.card)
+                    r.card = amount;
+                else if (word == words.cheque)
+                    r.cheque = amount;
+                else if (word == words.cash)
+                    r.cash = amount;
+            }
+            out.push_back(r);
+        }
         return out;
     }
 

@@ -68,16 +68,10 @@ public:
         return out;
     }
 
-    // The device's record of the receipts it closed: "<total> K <cash> L <cheque>
-    // M <card>", in para.
-    std::vector<std::string> receipts() const
-    {
-        std::vector<std::string> out;
-        for (const std::string &line : lines())
-            if (line.starts_with("RECEIPT "))
-                out.push_back(line.substr(8));
-        return out;
-    }
+    // The device's record of the receipts it closed (receipts()), read by its words: "<total> K <cash> L
+    // <cheque> M <card>", in para.
+    static constexpr ReceiptWords Payments = {"M", "L", "K"};
+    std::vector<SimReceipt> closedReceipts() const { return PtySimPeer::closedReceipts(Payments); }
 
     // Whether the device holds an open receipt: a line sold since the last close.
     bool receiptOpen() const

@@ -2,14 +2,9 @@
 // simulator: each receipt step with each fault, then the next sale, a restart,
 // or a crash inside the recovery; the database must agree with the device.
 
-#include "fault_matrix.h"
-#include "sale_device_session.h"
+#include "fault_matrix_session.h"
 
-#include "fiscal/fp_recovery.h"
-#include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
-#include "platform/kill_point.h"
-#include "waiter/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -34,35 +29,16 @@ const std::vector<test::FaultStep> Fp600Steps = {
 // next command's reply.
 const std::vector<std::string> Fp600Faults = {"silent", "late:1000", "garble", "nak", "paper"};
 
-class SaleFp600FaultMatrix : public test::SaleSilenceSession
+class SaleFp600FaultMatrix : public test::FaultMatrixSession
 {
 protected:
-    void TearDown() override
-    {
-        platform::killPointThrowsAt("");
-        test::SaleSilenceSession::TearDown();
-    }
-
     template<typename Driver>
-    void openDriver(Driver &fp)
+    static void openDriver(Driver &fp)
     {
         fp.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::Fp600SimPeer::Port),
                  dravlink::Value(9600), dravlink::Value(false)});
         fp.Create();
         ASSERT_TRUE(fp.Open());
-    }
-
-    // A fiscal bill on table 1/2 of these items, paid as given.
-    std::string bill(const std::vector<test::OrderItem> &items, const char *got, const char *kre)
-    {
-        const std::string order = addOrder(1, 2, "01", items);
-        return addReceipt(1, 2, "01", {order}, got, "0", kre, "0", true);
-    }
-
-    bool sell(fiscal::TFpDriver &fp, const std::string &dokId, const Decimal &got, const Decimal &kre)
-    {
-        return issueFiscalReceipt(fp, nullptr, dokId,
-                                  fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
     }
 
     // One family's table: model is the simulator's, Driver the class the till uses.
@@ -78,8 +54,7 @@ protected:
         size_t printed = 0;
         for (const test::FaultCase &c : cases) {
             SCOPED_TRACE(model + ": " + c.name());
-            ASSERT_TRUE(run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
-                            " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+            ASSERT_TRUE(freshDay());
             test::Fp600SimPeer sim;
             ASSERT_TRUE(sim.start({"--model", model, "--fault", c.fault}));
             gui::ScriptedPrompt prompt;
@@ -87,47 +62,23 @@ protected:
             for (int i = 0; i < 20; ++i)
                 prompt.answer(std::string("Da"));
 
+            auto make = [] {
+                auto fp = std::make_unique<Driver>();
+                openDriver(*fp);
+                return fp;
+            };
             // 1800.00: 1000 by card, 800 in cash.
-            const std::string first = bill({{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"},
-                                            {"000020", 1, "12.5", "60.00"}},
-                                           "800", "1000");
+            const std::string first = bill(test::FirstBillItems, "800", "1000");
             bool firstTold = false;
-            std::string second;
-            {
-                auto fp = std::make_unique<Driver>();
-                openDriver(*fp);
-                if (!sell(*fp, first, Decimal(800), Decimal(1000)))
-                    firstTold = !prompt.empty();
-                if (c.then == test::AfterFault::NextSale) {
-                    // 900.00 in cash.
-                    second = bill({{"000001", 1, "1", "150.00"}, {"000015", 1, "1", "750.00"}}, "900", "0");
-                    sell(*fp, second, Decimal(900), Decimal(0));
-                }
-                fp->Close();
-            }
-            if (c.then == test::AfterFault::CrashInRecovery) {
-                platform::killPointThrowsAt("recovery-closed");
-                auto fp = std::make_unique<Driver>();
-                openDriver(*fp);
-                try {
-                    fiscal::fpRecover(nullptr, *fp);
-                } catch (const platform::KilledAt &) {
-                }
-                platform::killPointThrowsAt("");
-                fp->Close();
-            }
-            if (c.then != test::AfterFault::NextSale) {
-                auto fp = std::make_unique<Driver>();
-                openDriver(*fp);
-                fiscal::fpRecover(nullptr, *fp);
-                fp->Close();
-            }
-            std::vector<test::BillRecord> bills = {billRecord(first, firstTold || !prompt.empty())};
+            const std::string second = sellCase(c.then, make, prompt, {first, Decimal(800), Decimal(1000)}, [&] {
+                // 900.00 in cash.
+                return CaseBill{bill(test::SecondBillItems, "900", "0"), Decimal(900), Decimal(0)};
+            }, firstTold);
+            recoverAfter(c.then, make);
+            const std::vector<test::BillRecord> bills =
+                billRecords(first, firstTold || !prompt.empty(), second, !prompt.empty());
             printed += bills[0].state == "S" ? 1 : 0;
-            if (!second.empty())
-                bills.push_back(billRecord(second, !prompt.empty()));
-            for (const std::string &wrong : test::faultMatrixViolations(bills, test::fp600Receipts(sim)))
-                ADD_FAILURE() << wrong;
+            expectAgreement(bills, test::fp600Receipts(sim));
         }
         // The device really prints: most cases end with the bill printed once.
         EXPECT_GT(printed, cases.size() / 2);

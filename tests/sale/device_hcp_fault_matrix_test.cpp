@@ -4,20 +4,15 @@
 // printer's receipt state carries a second field nobody documents: the matrix
 // runs against each reading the simulator offers.
 
-#include "fault_matrix.h"
-#include "sale_device_session.h"
+#include "fault_matrix_session.h"
 
 #include "drivers/hcp_sim_peer.h"
-#include "fiscal/fp_recovery.h"
-#include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
-#include "platform/kill_point.h"
-#include "waiter/settle.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,67 +139,17 @@ std::vector<HcpCase> hcpCases(const std::vector<HcpStep> &steps, bool coreOnly =
     return cases;
 }
 
-class SaleHcpFaultMatrix : public test::SaleSilenceSession
+class SaleHcpFaultMatrix : public test::FaultMatrixSession
 {
 protected:
-    void TearDown() override
+    static std::unique_ptr<drivers::TFpHcp> openDriver()
     {
-        platform::killPointThrowsAt("");
-        test::SaleSilenceSession::TearDown();
-    }
-
-    static void openDriver(drivers::TFpHcp &fp)
-    {
-        fp.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::HcpSimPeer::Port), dravlink::Value(),
-                 dravlink::Value()});
-        fp.Create();
-        ASSERT_TRUE(fp.Open());
-    }
-
-    // A fiscal bill on table 1/2 of these items, paid as given.
-    std::string bill(const std::vector<test::OrderItem> &items, const char *got, const char *kre)
-    {
-        const std::string order = addOrder(1, 2, "01", items);
-        return addReceipt(1, 2, "01", {order}, got, "0", kre, "0", true);
-    }
-
-    static bool sell(fiscal::TFpDriver &fp, const std::string &dokId, const Decimal &got, const Decimal &kre)
-    {
-        return issueFiscalReceipt(fp, nullptr, dokId, fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
-    }
-
-    static std::vector<test::DeviceReceipt> deviceReceipts(const test::HcpSimPeer &sim)
-    {
-        std::vector<test::DeviceReceipt> out;
-        for (const std::string &line : sim.receipts()) {
-            std::istringstream in(line);
-            long long total = 0, cash = 0, card = 0, cheque = 0;
-            std::string word;
-            in >> total >> word >> cash >> word >> card >> word >> cheque;
-            auto dinars = [](long long para) { return Decimal(para) / 100; };
-            out.push_back({dinars(total), dinars(card), dinars(cheque), dinars(cash)});
-        }
-        return out;
-    }
-
-    test::BillRecord record(const std::string &dokId, bool told) const
-    {
-        test::BillRecord b;
-        b.dokId = dokId;
-        b.state = value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
-        b.iznos = Decimal::parse(value("select iznos::text from kasa_dok where dokid='" + dokId + "';"));
-        b.got = Decimal::parse(value("select pl_got::text from kasa_dok where dokid='" + dokId + "';"));
-        b.cek = Decimal::parse(value("select (pl_cek+pl_ost)::text from kasa_dok where dokid='" + dokId + "';"));
-        b.kre = Decimal::parse(value("select pl_kre::text from kasa_dok where dokid='" + dokId + "';"));
-        b.told = told;
-        return b;
-    }
-
-    // A new day on a new printer: earlier bills settled, the mirror empty.
-    bool freshDay() const
-    {
-        return run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
-                   " update kasa_dok set fp_stanje='S' where fp_stanje is not null;");
+        auto fp = std::make_unique<drivers::TFpHcp>();
+        fp->Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::HcpSimPeer::Port), dravlink::Value(),
+                  dravlink::Value()});
+        fp->Create();
+        EXPECT_TRUE(fp->Open());
+        return fp;
     }
 
     static std::vector<std::string> simArgs(const std::string &field2, const std::vector<std::string> &options)
@@ -223,21 +168,7 @@ protected:
             return;
         if (lateReply)
             std::this_thread::sleep_for(std::chrono::milliseconds(LateReplyMs));
-        if (then == test::AfterFault::CrashInRecovery) {
-            platform::killPointThrowsAt("recovery-closed");
-            drivers::TFpHcp fp;
-            openDriver(fp);
-            try {
-                fiscal::fpRecover(nullptr, fp);
-            } catch (const platform::KilledAt &) {
-            }
-            platform::killPointThrowsAt("");
-            fp.Close();
-        }
-        drivers::TFpHcp fp;
-        openDriver(fp);
-        fiscal::fpRecover(nullptr, fp);
-        fp.Close();
+        recoverAfter(then, openDriver);
     }
 
     void runMatrix(const std::string &field2, const std::vector<HcpCase> &cases)
@@ -255,30 +186,17 @@ protected:
                 prompt.answer(std::string("Da"));
 
             // 1800.00: 800 in cash, 1000 by card.
-            const std::string first = bill({{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"},
-                                            {"000020", 1, "12.5", "60.00"}},
-                                           "800", "1000");
+            const std::string first = bill(test::FirstBillItems, "800", "1000");
             bool firstTold = false;
-            std::string second;
-            {
-                drivers::TFpHcp fp;
-                openDriver(fp);
-                if (!sell(fp, first, Decimal(800), Decimal(1000)))
-                    firstTold = !prompt.empty();
-                if (c.then == test::AfterFault::NextSale) {
-                    // 900.00 in cash.
-                    second = bill({{"000001", 1, "1", "150.00"}, {"000015", 1, "1", "750.00"}}, "900", "0");
-                    sell(fp, second, Decimal(900), Decimal(0));
-                }
-                fp.Close();
-            }
+            const std::string second = sellCase(c.then, openDriver, prompt, {first, Decimal(800), Decimal(1000)}, [&] {
+                // 900.00 in cash.
+                return CaseBill{bill(test::SecondBillItems, "900", "0"), Decimal(900), Decimal(0)};
+            }, firstTold);
             restart(c.then, c.fault == "late");
-            std::vector<test::BillRecord> bills = {record(first, firstTold || !prompt.empty())};
+            const std::vector<test::BillRecord> bills =
+                billRecords(first, firstTold || !prompt.empty(), second, !prompt.empty());
             printed += bills[0].state == "S" ? 1 : 0;
-            if (!second.empty())
-                bills.push_back(record(second, !prompt.empty()));
-            for (const std::string &wrong : test::faultMatrixViolations(bills, deviceReceipts(sim)))
-                ADD_FAILURE() << wrong;
+            expectAgreement(bills, test::deviceReceipts(sim.closedReceipts()));
         }
         // The printer really prints: most cases end with the bill printed once.
         EXPECT_GT(printed, cases.size() / 2);
@@ -344,14 +262,13 @@ TEST_F(SaleHcpFaultMatrix, TheRecoveryPaysWhatIsStillDueInTheRecordedKinds)
         const std::string dokId = bill({{"000001", 1, "1", "500.00"}, {"000015", 1, "1", "415.00"}}, "500", "415");
         std::string next;
         {
-            drivers::TFpHcp fp;
-            openDriver(fp);
-            sell(fp, dokId, Decimal(500), Decimal(415));
+            auto fp = openDriver();
+            sell(*fp, dokId, Decimal(500), Decimal(415));
             if (c.then == test::AfterFault::NextSale) {
                 next = bill({{"000001", 1, "1", "150.00"}}, "150", "0");
-                sell(fp, next, Decimal(150), Decimal(0));
+                sell(*fp, next, Decimal(150), Decimal(0));
             }
-            fp.Close();
+            fp->Close();
         }
         restart(c.then, std::string(c.fault).starts_with("slow"));
         EXPECT_EQ(value("select fp_stanje from kasa_dok where dokid='" + dokId + "';"), "S");

@@ -5,15 +5,10 @@
 // driver cannot know beforehand (the shape of its replies, a lines document
 // printed in part when the paper runs out) is run in each reading.
 
-#include "fault_matrix.h"
-#include "sale_device_session.h"
+#include "fault_matrix_session.h"
 
 #include "drivers/hcp_xml_sim_peer.h"
-#include "fiscal/fp_recovery.h"
-#include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
-#include "platform/kill_point.h"
-#include "waiter/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +32,7 @@ const std::vector<test::FaultStep> HcpXmlSteps = {
 // Silent, answered after the driver gave up, a damaged reply, a refusal, paper out.
 const std::vector<std::string> HcpXmlFaults = {"silent", "late", "garble", "status", "paper"};
 
-class SaleHcpXmlFaultMatrix : public test::SaleSilenceSession
+class SaleHcpXmlFaultMatrix : public test::FaultMatrixSession
 {
 protected:
     // The driver waits for a whole reply at once: on the test clock that is one
@@ -46,16 +41,9 @@ protected:
     // simulator's default delay is three seconds).
     void SetUp() override
     {
-        test::SaleSilenceSession::SetUp();
+        test::FaultMatrixSession::SetUp();
         platform::setDeviceWaitHook(nullptr);
         clock.setRealWaitSlice(1000);
-    }
-    int m_order = 500000;
-
-    void TearDown() override
-    {
-        platform::killPointThrowsAt("");
-        test::SaleSilenceSession::TearDown();
     }
 
     static std::unique_ptr<drivers::TFpHcpBest> openDriver(int port)
@@ -65,32 +53,6 @@ protected:
         fp->Create();
         fp->Open();
         return fp;
-    }
-
-    // A fiscal bill on table 1/2 of these items, paid as given: the order and the
-    // receipt porudzbina makes of it, through the session's own connection (as
-    // addOrder and addReceipt do through psql, many times slower).
-    std::string bill(const std::vector<test::OrderItem> &items, const char *got, const char *kre)
-    {
-        const std::string number = std::to_string(++m_order);
-        const std::string key = "001258" + number;
-        std::string sql;
-        for (const test::OrderItem &i : items) {
-            sql += "insert into kasa_stav (kid,dokid,magacin,datum,sifra,tarifa,stopa,kol,cena,iznos,stt_rob)"
-                   " values ('001','" + key + "','001',current_date,'" + i.sifra + "'," + std::to_string(i.tarifa)
-                   + ",20," + i.kol + "," + i.cena + ",round(" + i.kol + "*" + i.cena + ",2),true);\n";
-        }
-        sql += "insert into kasa_dok (kid,objekat,vd,broj,magacin,tip,kasir,reon,sto,iznos,pl_got,pl_cek,pl_kre,pl_ost,stt_fp)"
-               " select '001','001','258','" + number + "','001','S','01',1,2,t,0,0,0,t,false"
-               " from (select coalesce(sum(iznos),0) as t from kasa_stav where kid='001' and dokid='" + key + "') s;";
-        EXPECT_TRUE(run(sql));
-        return value(std::string("select porudzbina('001','001',1,2,'01',") + got + ",0," + kre + ",0,'{\"" + key
-                     + "\"}',true);");
-    }
-
-    bool sell(fiscal::TFpDriver &fp, const std::string &dokId, const Decimal &got, const Decimal &kre)
-    {
-        return issueFiscalReceipt(fp, nullptr, dokId, fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
     }
 
     static std::vector<test::DeviceReceipt> deviceReceipts(const test::HcpXmlSimPeer &sim)
@@ -105,19 +67,6 @@ protected:
                                Decimal::parse(m[2].str())});
         }
         return out;
-    }
-
-    test::BillRecord record(const std::string &dokId, bool told)
-    {
-        test::BillRecord b;
-        b.dokId = dokId;
-        b.state = value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
-        b.iznos = Decimal::parse(value("select iznos::text from kasa_dok where dokid='" + dokId + "';"));
-        b.got = Decimal::parse(value("select pl_got::text from kasa_dok where dokid='" + dokId + "';"));
-        b.cek = Decimal::parse(value("select (pl_cek+pl_ost)::text from kasa_dok where dokid='" + dokId + "';"));
-        b.kre = Decimal::parse(value("select pl_kre::text from kasa_dok where dokid='" + dokId + "';"));
-        b.told = told;
-        return b;
     }
 
     // The service keeps no turnover: a message left for the administrator never
@@ -138,8 +87,7 @@ protected:
             if (nextSaleOnly && c.then != test::AfterFault::NextSale)
                 continue;
             SCOPED_TRACE(testing::PrintToString(reading) + ": " + c.name());
-            EXPECT_TRUE(run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
-                            " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+            EXPECT_TRUE(freshDay());
             test::HcpXmlSimPeer sim;
             std::vector<std::string> args = reading;
             args.insert(args.end(), {"--fault", c.fault});
@@ -152,44 +100,19 @@ protected:
             for (int i = 0; i < 20; ++i)
                 prompt.answer(std::string("Da"));
 
+            auto make = [&sim] { return openDriver(sim.port); };
             // 1800.00: 1000 by card, 800 in cash.
-            const std::string first = bill({{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"},
-                                            {"000020", 1, "12.5", "60.00"}},
-                                           "800", "1000");
+            const std::string first = quickBill(test::FirstBillItems, "800", "1000");
             bool firstTold = false;
-            std::string second;
-            {
-                auto fp = openDriver(sim.port);
-                if (!sell(*fp, first, Decimal(800), Decimal(1000)))
-                    firstTold = !prompt.empty();
-                if (c.then == test::AfterFault::NextSale) {
-                    // 900.00 in cash.
-                    second = bill({{"000001", 1, "1", "150.00"}, {"000015", 1, "1", "750.00"}}, "900", "0");
-                    sell(*fp, second, Decimal(900), Decimal(0));
-                }
-                fp->Close();
-            }
-            if (c.then == test::AfterFault::CrashInRecovery) {
-                platform::killPointThrowsAt("recovery-closed");
-                auto fp = openDriver(sim.port);
-                try {
-                    fiscal::fpRecover(nullptr, *fp);
-                } catch (const platform::KilledAt &) {
-                }
-                platform::killPointThrowsAt("");
-                fp->Close();
-            }
-            if (c.then != test::AfterFault::NextSale) {
-                auto fp = openDriver(sim.port);
-                fiscal::fpRecover(nullptr, *fp);
-                fp->Close();
-            }
-            std::vector<test::BillRecord> bills = {record(first, firstTold || !prompt.empty())};
+            const std::string second = sellCase(c.then, make, prompt, {first, Decimal(800), Decimal(1000)}, [&] {
+                // 900.00 in cash.
+                return CaseBill{quickBill(test::SecondBillItems, "900", "0"), Decimal(900), Decimal(0)};
+            }, firstTold);
+            recoverAfter(c.then, make);
+            const std::vector<test::BillRecord> bills =
+                billRecords(first, firstTold || !prompt.empty(), second, !prompt.empty());
             printed += bills[0].state == "S" ? 1 : 0;
-            if (!second.empty())
-                bills.push_back(record(second, !prompt.empty()));
-            for (const std::string &wrong : test::faultMatrixViolations(bills, deviceReceipts(sim)))
-                ADD_FAILURE() << wrong;
+            expectAgreement(bills, deviceReceipts(sim));
             for (const test::BillRecord &b : bills)
                 if (b.state == "N")
                     expectHonestMessage(b.dokId);

@@ -19,7 +19,7 @@
 #include "gui/scripted_prompt.h"
 #include "platform/kill_point.h"
 #include "waiter/konobar.h"
-#include "waiter/when_shown.h"
+#include "support/when_shown.h"
 
 #include <QApplication>
 
@@ -127,10 +127,10 @@ TEST_F(SaleChild, SettleTableOnThePanel)
 
     bool settled = false;
     test::ModalWatchdog watchdog(60);
-    test::whenShown<TKonobar>([&settled](TKonobar &p) {
+    test::whenActive<TKonobar>([&settled](TKonobar &p) {
         p.tableButton(1, 2)->click();
         // 1800.00: 1000 in cash (200 of it change) and 1000 by card, a fiscal receipt.
-        test::whenShown<fiscal::TNaplata>([](fiscal::TNaplata &pay) {
+        test::whenActive<fiscal::TNaplata>([](fiscal::TNaplata &pay) {
             (void)QTest::qWaitFor([&pay] { return pay.EdtGot->hasFocus(); }, 2000);
             type("1000");
             test::pressKeyOnFocus(gui::key::F7);

@@ -8,19 +8,14 @@
 // the driver (tests/drivers/link_folder_peer.h), so a reply is late by rounds,
 // not by seconds, and the whole table takes seconds.
 
-#include "fault_matrix.h"
-#include "sale_device_session.h"
+#include "fault_matrix_session.h"
 
 #include "core/core_test_support.h"
 #include "drivers/colibri/tfpcolibri.h"
 #include "drivers/link/tfplink.h"
 #include "drivers/link_folder_peer.h"
-#include "fiscal/fp_recovery.h"
-#include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
-#include "platform/kill_point.h"
 #include "tools/sim/colibri_folder_peer.h"
-#include "waiter/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -113,73 +108,26 @@ std::vector<LinkCase> linkCases()
     return cases;
 }
 
-class FileFaultMatrix : public test::SaleDeviceSession
+class FileFaultMatrix : public test::FaultMatrixSessionOf<test::SaleDeviceSession>
 {
 protected:
     void SetUp() override
     {
-        test::SaleDeviceSession::SetUp();
+        FaultMatrixSessionOf::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         SysApp()->set("Path", dravlink::Value(scratch.path().string()));
     }
-    void TearDown() override
-    {
-        platform::killPointThrowsAt("");
-        test::SaleDeviceSession::TearDown();
-    }
 
-    // Every receipt before this case is printed and every order settled.
-    void freshDay()
-    {
-        ASSERT_TRUE(run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
-                        " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
-    }
-
-    // A fiscal bill on table 1/2 of these items, paid as given.
-    std::string bill(const std::vector<test::OrderItem> &items, const char *got, const char *kre)
-    {
-        const std::string order = addOrder(1, 2, "01", items);
-        return addReceipt(1, 2, "01", {order}, got, "0", kre, "0", true);
-    }
     // 1800.00: 1000 by card, 800 in cash.
     std::string firstBill()
     {
-        return bill({{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"}, {"000020", 1, "12.5", "60.00"}},
-                    "800", "1000");
+        return bill(test::FirstBillItems, "800", "1000");
     }
     // 900.00 in cash.
     std::string secondBill()
     {
-        return bill({{"000001", 1, "1", "150.00"}, {"000015", 1, "1", "750.00"}}, "900", "0");
-    }
-
-    static bool sell(fiscal::TFpDriver &fp, const std::string &dokId, const Decimal &got, const Decimal &kre)
-    {
-        return issueFiscalReceipt(fp, nullptr, dokId, fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
-    }
-
-    test::BillRecord record(const std::string &dokId, bool told)
-    {
-        test::BillRecord b;
-        b.dokId = dokId;
-        b.state = value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
-        b.iznos = Decimal::parse(value("select iznos::text from kasa_dok where dokid='" + dokId + "';"));
-        b.got = Decimal::parse(value("select pl_got::text from kasa_dok where dokid='" + dokId + "';"));
-        b.cek = Decimal::parse(value("select (pl_cek+pl_ost)::text from kasa_dok where dokid='" + dokId + "';"));
-        b.kre = Decimal::parse(value("select pl_kre::text from kasa_dok where dokid='" + dokId + "';"));
-        b.told = told;
-        return b;
-    }
-
-    template<typename Receipt>
-    static std::vector<test::DeviceReceipt> deviceReceipts(const std::vector<Receipt> &printed)
-    {
-        auto dinars = [](long long h) { return Decimal(h) / 100; };
-        std::vector<test::DeviceReceipt> out;
-        for (const Receipt &r : printed)
-            out.push_back({dinars(r.total), dinars(r.card), dinars(r.cheque), dinars(r.cash)});
-        return out;
+        return bill(test::SecondBillItems, "900", "0");
     }
 
     // The user was told: a message box since the mark (a question alone is no
@@ -190,28 +138,6 @@ protected:
             if (prompt.calls()[i].kind == gui::ScriptedPrompt::Kind::Message)
                 return true;
         return false;
-    }
-
-    // Runs the recovery as a restarted program does, after a crash inside it
-    // when asked; drivers made by make().
-    template<typename Make>
-    static void restart(test::AfterFault then, Make make)
-    {
-        if (then == test::AfterFault::CrashInRecovery) {
-            platform::killPointThrowsAt("recovery-closed");
-            auto fp = make();
-            try {
-                fiscal::fpRecover(nullptr, *fp);
-            } catch (const platform::KilledAt &) {
-            }
-            platform::killPointThrowsAt("");
-            fp->Close();
-        }
-        if (then != test::AfterFault::NextSale) {
-            auto fp = make();
-            fiscal::fpRecover(nullptr, *fp);
-            fp->Close();
-        }
     }
 
     test::ScratchFolder scratch;
@@ -235,7 +161,7 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
     int number = 0;
     for (const LinkCase &c : cases) {
         SCOPED_TRACE(c.name());
-        ASSERT_NO_FATAL_FAILURE(freshDay());
+        ASSERT_TRUE(freshDay());
         test::LinkFolderPeer peer(scratch.path() / ("link" + std::to_string(++number)));
         peer.setRefusal("x;F;Neispravna poreska grupa");
         // A late reply comes after the driver's 121 looks, during its next wait.
@@ -298,15 +224,13 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
             }
             fp->Close();
         }
-        restart(crashed ? test::AfterFault::Restart : c.then, make);
+        recoverAfter(crashed ? test::AfterFault::Restart : c.then, make);
         crashes += crashed ? 1 : 0;
 
-        std::vector<test::BillRecord> bills = {record(first, firstTold || toldSince(prompt, 0))};
+        const std::vector<test::BillRecord> bills =
+            billRecords(first, firstTold || toldSince(prompt, 0), second, secondTold || toldSince(prompt, 0));
         printed += bills[0].state == "S" ? 1 : 0;
-        if (!second.empty())
-            bills.push_back(record(second, secondTold || toldSince(prompt, 0)));
-        for (const std::string &wrong : test::faultMatrixViolations(bills, deviceReceipts(peer.receipts())))
-            ADD_FAILURE() << wrong;
+        expectAgreement(bills, test::deviceReceipts(peer.receipts()));
         EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
         EXPECT_EQ(prompt.unanswered(), 0);
     }
@@ -346,7 +270,7 @@ TEST_F(SaleColibriFaultMatrix, EveryFault)
             ++cases;
             static const char *const thens[] = {"next sale", "restart", "crash in recovery"};
             SCOPED_TRACE(std::string(f.name) + " / " + thens[static_cast<int>(then)]);
-            ASSERT_NO_FATAL_FAILURE(freshDay());
+            ASSERT_TRUE(freshDay());
             sim::ColibriFolderPeer kasa(scratch.path() / ("kasa" + std::to_string(++number)),
                                         f.fault == Fault::NotRunning ? Mode::Leaves
                                         : f.fault == Fault::ThrownAway ? Mode::Drops
@@ -407,16 +331,15 @@ TEST_F(SaleColibriFaultMatrix, EveryFault)
                 if (fp)
                     fp->Close();
             }
-            restart(then, make);
+            recoverAfter(then, make);
             kasa.start();
             kasa.pump();
 
-            std::vector<test::BillRecord> bills = {record(first, firstTold || toldSince(prompt, 0))};
+            const std::vector<test::BillRecord> bills =
+                billRecords(first, firstTold || toldSince(prompt, 0), second, secondTold || toldSince(prompt, 0));
             printed += bills[0].state == "S" ? 1 : 0;
-            if (!second.empty())
-                bills.push_back(record(second, secondTold || toldSince(prompt, 0)));
             const std::vector<std::string> wrong =
-                test::faultMatrixViolations(bills, deviceReceipts(kasa.receipts()));
+                test::faultMatrixViolations(bills, test::deviceReceipts(kasa.receipts()));
             if (f.fault == Fault::ThrownAway) {
                 // Nothing comes back from the register: the receipts handed over
                 // count as printed.

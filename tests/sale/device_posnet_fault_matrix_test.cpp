@@ -4,16 +4,11 @@
 // of the totals reply "$t" is not known: the simulator is run with each
 // plausible one, and the driver must not rest on any.
 
-#include "fault_matrix.h"
-#include "sale_device_session.h"
+#include "fault_matrix_session.h"
 
 #include "drivers/posnet_sim_peer.h"
-#include "fiscal/fp_recovery.h"
 #include "fiscal/screens/naplata.h"
-#include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
-#include "platform/kill_point.h"
-#include "waiter/settle.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -23,7 +18,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,12 +125,12 @@ public:
     }
 };
 
-class SalePosnetFaultMatrix : public test::SaleSilenceSession
+class SalePosnetFaultMatrix : public test::FaultMatrixSession
 {
 protected:
     void SetUp() override
     {
-        test::SaleSilenceSession::SetUp();
+        test::FaultMatrixSession::SetUp();
         // A payment the printer refused is corrected again: the dialog is taken as it stands.
         QObject::connect(&acceptCorrection, &QTimer::timeout, [] {
             auto *dialog = dynamic_cast<fiscal::TNaplata *>(QApplication::activeModalWidget());
@@ -149,55 +143,15 @@ protected:
     void TearDown() override
     {
         acceptCorrection.stop();
-        platform::killPointThrowsAt("");
-        test::SaleSilenceSession::TearDown();
+        test::FaultMatrixSession::TearDown();
     }
 
-    void openDriver(drivers::TFpPosNet &fp)
+    static void openDriver(drivers::TFpPosNet &fp)
     {
         fp.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::PosNetSimPeer::Port),
                  dravlink::Value(19200), dravlink::Value(false)});
         fp.Create();
         ASSERT_TRUE(fp.Open());
-    }
-
-    std::string bill(const std::vector<test::OrderItem> &items, const char *got, const char *kre)
-    {
-        const std::string order = addOrder(1, 2, "01", items);
-        return addReceipt(1, 2, "01", {order}, got, "0", kre, "0", true);
-    }
-
-    bool sell(fiscal::TFpDriver &fp, const std::string &dokId, const Decimal &got, const Decimal &kre)
-    {
-        return issueFiscalReceipt(fp, nullptr, dokId,
-                                  fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
-    }
-
-    static std::vector<test::DeviceReceipt> deviceReceipts(const test::PosNetSimPeer &sim)
-    {
-        std::vector<test::DeviceReceipt> out;
-        for (const std::string &line : sim.receipts()) {
-            std::istringstream in(line);
-            long long total = 0, lines = 0, card = 0, cheque = 0, cash = 0;
-            std::string word;
-            in >> total >> word >> lines >> word >> card >> word >> cheque >> word >> cash;
-            auto dinars = [](long long h) { return Decimal(h) / 100; };
-            out.push_back({dinars(total), dinars(card), dinars(cheque), dinars(cash)});
-        }
-        return out;
-    }
-
-    test::BillRecord record(const std::string &dokId, bool told)
-    {
-        test::BillRecord b;
-        b.dokId = dokId;
-        b.state = value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
-        b.iznos = Decimal::parse(value("select iznos::text from kasa_dok where dokid='" + dokId + "';"));
-        b.got = Decimal::parse(value("select pl_got::text from kasa_dok where dokid='" + dokId + "';"));
-        b.cek = Decimal::parse(value("select (pl_cek+pl_ost)::text from kasa_dok where dokid='" + dokId + "';"));
-        b.kre = Decimal::parse(value("select pl_kre::text from kasa_dok where dokid='" + dokId + "';"));
-        b.told = told;
-        return b;
     }
 
     // mostPrinted: the printer really prints, most cases end with the bill
@@ -207,8 +161,7 @@ protected:
         size_t printed = 0;
         for (const test::FaultCase &c : cases) {
             SCOPED_TRACE(layout + ": " + c.name());
-            ASSERT_TRUE(run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
-                            " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+            ASSERT_TRUE(freshDay());
             test::PosNetSimPeer sim;
             ASSERT_TRUE(sim.start({"--totals", layout, "--fault", simOption(c.fault)}));
             WaiterAnswers prompt;
@@ -218,46 +171,22 @@ protected:
             const Decimal got = c.step == "payment by card" ? Decimal(0) : c.step == "payment in cash" ? Decimal(1800)
                                                                                                       : Decimal(800);
             const Decimal kre = Decimal(1800) - got;
-            const std::string first = bill({{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"},
-                                            {"000020", 1, "12.5", "60.00"}},
-                                           got.toString(2).c_str(), kre.toString(2).c_str());
+            const std::string first = bill(test::FirstBillItems, got.toString(2).c_str(), kre.toString(2).c_str());
+            auto make = [] {
+                auto fp = std::make_unique<drivers::TFpPosNet>();
+                openDriver(*fp);
+                return fp;
+            };
             bool firstTold = false;
-            std::string second;
-            {
-                auto fp = std::make_unique<drivers::TFpPosNet>();
-                openDriver(*fp);
-                if (!sell(*fp, first, got, kre))
-                    firstTold = !prompt.empty();
-                if (c.then == test::AfterFault::NextSale) {
-                    // 900.00 by card.
-                    second = bill({{"000001", 1, "1", "150.00"}, {"000015", 1, "1", "750.00"}}, "0", "900");
-                    sell(*fp, second, Decimal(0), Decimal(900));
-                }
-                fp->Close();
-            }
-            if (c.then == test::AfterFault::CrashInRecovery) {
-                platform::killPointThrowsAt("recovery-closed");
-                auto fp = std::make_unique<drivers::TFpPosNet>();
-                openDriver(*fp);
-                try {
-                    fiscal::fpRecover(nullptr, *fp);
-                } catch (const platform::KilledAt &) {
-                }
-                platform::killPointThrowsAt("");
-                fp->Close();
-            }
-            if (c.then != test::AfterFault::NextSale) {
-                auto fp = std::make_unique<drivers::TFpPosNet>();
-                openDriver(*fp);
-                fiscal::fpRecover(nullptr, *fp);
-                fp->Close();
-            }
-            std::vector<test::BillRecord> bills = {record(first, firstTold || !prompt.empty())};
+            const std::string second = sellCase(c.then, make, prompt, {first, got, kre}, [&] {
+                // 900.00 by card.
+                return CaseBill{bill(test::SecondBillItems, "0", "900"), Decimal(0), Decimal(900)};
+            }, firstTold);
+            recoverAfter(c.then, make);
+            const std::vector<test::BillRecord> bills =
+                billRecords(first, firstTold || !prompt.empty(), second, !prompt.empty());
             printed += bills[0].state == "S" ? 1 : 0;
-            if (!second.empty())
-                bills.push_back(record(second, !prompt.empty()));
-            for (const std::string &wrong : test::faultMatrixViolations(bills, deviceReceipts(sim)))
-                ADD_FAILURE() << wrong;
+            expectAgreement(bills, test::deviceReceipts(sim.closedReceipts()));
             // Nothing is judged by the totals reply, whatever its layout.
             const std::vector<std::string> codes = sim.codes();
             EXPECT_EQ(std::count(codes.begin(), codes.end(), "$t"), 0);

@@ -4,15 +4,10 @@
 // whether a receipt is open: the waiter is asked instead, and answers as a
 // careful waiter does, looking at the device.
 
-#include "fault_matrix.h"
-#include "sale_device_session.h"
+#include "fault_matrix_session.h"
 
 #include "drivers/smart_sim_peer.h"
-#include "fiscal/fp_recovery.h"
-#include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
-#include "platform/kill_point.h"
-#include "waiter/settle.h"
 
 #include <gtest/gtest.h>
 
@@ -100,60 +95,20 @@ std::vector<SmartCase> smartCases()
     return cases;
 }
 
-class SaleSmartFaultMatrix : public test::SaleSilenceSession
+class SaleSmartFaultMatrix : public test::FaultMatrixSession
 {
 protected:
-    void TearDown() override
-    {
-        platform::killPointThrowsAt("");
-        test::SaleSilenceSession::TearDown();
-    }
+    // Its bills' orders numbered apart from the other matrices'.
+    SaleSmartFaultMatrix() { quickOrders = 900000; }
 
-    static void openDriver(drivers::TFpSmart &fp)
+    static std::unique_ptr<drivers::TFpSmart> openDriver()
     {
-        fp.Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::SmartSimPeer::Port),
-                 dravlink::Value(9600), dravlink::Value(false)});
-        fp.Create();
-        ASSERT_TRUE(fp.Open());
-    }
-
-    // A fiscal bill on table 1/2 of these items, paid as given: an order as the
-    // order screen leaves it, made a receipt by porudzbina. Through the session's
-    // own connection: a psql run each would take most of the matrix's time.
-    std::string bill(const std::vector<test::OrderItem> &items, const char *got, const char *kre)
-    {
-        const std::string number = std::to_string(900000 + ++m_orders);
-        const std::string key = "001258" + number;
-        std::string sql;
-        for (const test::OrderItem &i : items)
-            sql += "insert into kasa_stav (kid,dokid,magacin,datum,sifra,tarifa,stopa,kol,cena,iznos,stt_rob) values "
-                   "('001','" + key + "','001',current_date,'" + i.sifra + "'," + std::to_string(i.tarifa) + ",20,"
-                   + i.kol + "," + i.cena + ",round(" + i.kol + "*" + i.cena + ",2),true);";
-        sql += "insert into kasa_dok (kid,objekat,vd,broj,magacin,tip,kasir,reon,sto,iznos,pl_got,pl_cek,pl_kre,pl_ost,"
-               "stt_fp) select '001','001','258','" + number + "','001','S','01',1,2,t,0,0,0,t,false from (select "
-               "coalesce(sum(iznos),0) as t from kasa_stav where kid='001' and dokid='" + key + "') s;";
-        EXPECT_TRUE(run(sql));
-        return value(std::string("select porudzbina('001','001',1,2,'01',") + got + ",0," + kre + ",0,'{\"" + key
-                     + "\"}',true);");
-    }
-
-    static bool sell(fiscal::TFpDriver &fp, const std::string &dokId, const Decimal &got, const Decimal &kre)
-    {
-        return issueFiscalReceipt(fp, nullptr, dokId, fiscal::newPlacanje(got + kre, got, Decimal(0), kre)->GetData());
-    }
-
-    static std::vector<test::DeviceReceipt> deviceReceipts(const test::SmartSimPeer &sim)
-    {
-        std::vector<test::DeviceReceipt> out;
-        for (const std::string &line : sim.receipts()) {
-            std::istringstream in(line);
-            long long total = 0, cash = 0, cheque = 0, card = 0;
-            std::string word;
-            in >> total >> word >> cash >> word >> cheque >> word >> card;
-            auto dinars = [](long long para) { return Decimal(para) / 100; };
-            out.push_back({dinars(total), dinars(card), dinars(cheque), dinars(cash)});
-        }
-        return out;
+        auto fp = std::make_unique<drivers::TFpSmart>();
+        fp->Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::SmartSimPeer::Port),
+                  dravlink::Value(9600), dravlink::Value(false)});
+        fp->Create();
+        EXPECT_TRUE(fp->Open());
+        return fp;
     }
 
     // Whether a message (not a question) named the bill.
@@ -163,19 +118,6 @@ protected:
             if (call.kind == gui::ScriptedPrompt::Kind::Message && call.text.find(dokId) != std::string::npos)
                 return true;
         return false;
-    }
-
-    test::BillRecord record(const std::string &dokId, bool wasTold)
-    {
-        test::BillRecord b;
-        b.dokId = dokId;
-        b.state = value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
-        b.iznos = Decimal::parse(value("select iznos::text from kasa_dok where dokid='" + dokId + "';"));
-        b.got = Decimal::parse(value("select pl_got::text from kasa_dok where dokid='" + dokId + "';"));
-        b.cek = Decimal::parse(value("select (pl_cek+pl_ost)::text from kasa_dok where dokid='" + dokId + "';"));
-        b.kre = Decimal::parse(value("select pl_kre::text from kasa_dok where dokid='" + dokId + "';"));
-        b.told = wasTold;
-        return b;
     }
 
     // The careful waiter's answers, given as each question comes.
@@ -196,8 +138,6 @@ protected:
             }
         });
     }
-
-    int m_orders = 0;
 };
 
 } // namespace
@@ -208,8 +148,7 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
     size_t printed = 0;
     for (const SmartCase &c : cases) {
         SCOPED_TRACE(c.name());
-        ASSERT_TRUE(run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
-                        " update kasa_dok set fp_stanje='S' where fp_stanje is not null;"));
+        ASSERT_TRUE(freshDay());
         test::SmartSimPeer sim;
         std::vector<std::string> args = {"--subtotal", c.subtotal};
         for (const std::string &f : c.faults) {
@@ -222,44 +161,17 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
         answerAsWaiter(prompt, sim, c.waiter);
 
         // 1800.00: 800 in cash, 1000 by card.
-        const std::string first = bill({{"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"},
-                                        {"000020", 1, "12.5", "60.00"}},
-                                       "800", "1000");
-        std::string second;
-        {
-            auto fp = std::make_unique<drivers::TFpSmart>();
-            openDriver(*fp);
-            sell(*fp, first, Decimal(800), Decimal(1000));
-            if (c.then == test::AfterFault::NextSale) {
-                // 900.00 in cash.
-                second = bill({{"000001", 1, "1", "150.00"}, {"000015", 1, "1", "750.00"}}, "900", "0");
-                sell(*fp, second, Decimal(900), Decimal(0));
-            }
-            fp->Close();
-        }
-        if (c.then == test::AfterFault::CrashInRecovery) {
-            platform::killPointThrowsAt("recovery-closed");
-            auto fp = std::make_unique<drivers::TFpSmart>();
-            openDriver(*fp);
-            try {
-                fiscal::fpRecover(nullptr, *fp);
-            } catch (const platform::KilledAt &) {
-            }
-            platform::killPointThrowsAt("");
-            fp->Close();
-        }
-        if (c.then != test::AfterFault::NextSale) {
-            auto fp = std::make_unique<drivers::TFpSmart>();
-            openDriver(*fp);
-            fiscal::fpRecover(nullptr, *fp);
-            fp->Close();
-        }
-        std::vector<test::BillRecord> bills = {record(first, told(prompt, first))};
+        const std::string first = quickBill(test::FirstBillItems, "800", "1000");
+        bool failed = false;
+        const std::string second = sellCase(c.then, openDriver, prompt, {first, Decimal(800), Decimal(1000)}, [&] {
+            // 900.00 in cash.
+            return CaseBill{quickBill(test::SecondBillItems, "900", "0"), Decimal(900), Decimal(0)};
+        }, failed);
+        recoverAfter(c.then, openDriver);
+        const std::vector<test::BillRecord> bills =
+            billRecords(first, told(prompt, first), second, told(prompt, second));
         printed += bills[0].state == "S" ? 1 : 0;
-        if (!second.empty())
-            bills.push_back(record(second, told(prompt, second)));
-        for (const std::string &wrong : test::faultMatrixViolations(bills, deviceReceipts(sim)))
-            ADD_FAILURE() << wrong;
+        expectAgreement(bills, test::deviceReceipts(sim.closedReceipts()));
         // Whatever the first receipt left on the device, the waiter who closed it
         // gets the next bill printed, as a receipt of its own.
         if (c.then == test::AfterFault::NextSale && c.waiter == Waiter::ClosesIt)

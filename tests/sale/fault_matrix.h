@@ -86,6 +86,18 @@ struct DeviceReceipt
     }
 };
 
+// The receipts a device recorded, amounts in hundredths (total, card, cheque
+// and cash of each), as the verdict takes them.
+template<typename Receipt>
+std::vector<DeviceReceipt> deviceReceipts(const std::vector<Receipt> &closed)
+{
+    auto dinars = [](long long hundredths) { return dravlink::Decimal(hundredths) / 100; };
+    std::vector<DeviceReceipt> out;
+    for (const Receipt &r : closed)
+        out.push_back({dinars(r.total), dinars(r.card), dinars(r.cheque), dinars(r.cash)});
+    return out;
+}
+
 // What is wrong with the run; empty when the database and the device agree.
 inline std::vector<std::string> faultMatrixViolations(const std::vector<BillRecord> &bills,
                                                       const std::vector<DeviceReceipt> &device)

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,16 +39,7 @@ inline std::string fp600Day(drivers::TFp600 &fp)
 // The receipts the simulated device closed, from its own record.
 inline std::vector<DeviceReceipt> fp600Receipts(const Fp600SimPeer &sim)
 {
-    std::vector<DeviceReceipt> out;
-    for (const std::string &line : sim.receipts()) {
-        std::istringstream in(line);
-        long long total = 0, lines = 0, card = 0, cheque = 0, cash = 0;
-        std::string word;
-        in >> total >> word >> lines >> word >> card >> word >> cheque >> word >> cash;
-        auto dinars = [](long long h) { return dravlink::Decimal(h) / 100; };
-        out.push_back({dinars(total), dinars(card), dinars(cheque), dinars(cash)});
-    }
-    return out;
+    return deviceReceipts(sim.closedReceipts());
 }
 
 // The simulator is another process: a reply gets real time (20 ms a read) during

@@ -26,7 +26,7 @@
 #include "gui/text.h"
 #include "gui/form_controls.h"
 #include "waiter/settle_test_session.h"
-#include "waiter/when_shown.h"
+#include "support/when_shown.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -44,7 +44,7 @@ using namespace kelvora;
 using dravlink::Decimal;
 using dravlink::Value;
 using kelvora::test::pressKeyOnFocus;
-using kelvora::test::whenShown;
+using kelvora::test::whenActive;
 
 namespace {
 
@@ -97,7 +97,7 @@ protected:
             ADD_FAILURE() << "the panel ran too long: " << what.toStdString();
             panel.hide();
         });
-        whenShown<TKonobar>([work](TKonobar &p) {
+        whenActive<TKonobar>([work](TKonobar &p) {
             work(p);
             if (p.isVisible())
                 p.Btn4->click();
@@ -117,7 +117,7 @@ TEST_F(GuiKonobar, CancellingTheFirstLogInEndsTheStationAndTheSession)
     test::FakeFpClass fake;
     SysPos()->set("Pos_Driver", "FpRecording");
     bool panelSeen = false;
-    whenShown<TKonobarLogIn>([&](TKonobarLogIn &) {
+    whenActive<TKonobarLogIn>([&](TKonobarLogIn &) {
         for (QWidget *w : QApplication::topLevelWidgets())
             panelSeen = panelSeen || (dynamic_cast<TKonobar *>(w) && w->isVisible());
         EXPECT_TRUE(SysUsr()->GetData().empty());
@@ -143,8 +143,8 @@ TEST_F(GuiKonobar, StationRunsOneWaiterAfterAnotherOnOnePanel)
 
     TKonobar *firstPanel = nullptr;
     bool sawSecondPanel = false;
-    whenShown<TKonobarLogIn>([&](TKonobarLogIn &) {
-        whenShown<TKonobar>([&](TKonobar &panel) {
+    whenActive<TKonobarLogIn>([&](TKonobarLogIn &) {
+        whenActive<TKonobar>([&](TKonobar &panel) {
             firstPanel = &panel;
             EXPECT_EQ(panel.windowTitle(), QStringLiteral("Radni panel konobara"));
             EXPECT_EQ(panel.Fp, &driver);
@@ -180,10 +180,10 @@ TEST_F(GuiKonobar, StationRunsOneWaiterAfterAnotherOnOnePanel)
             EXPECT_EQ(panel.DsPor->RowCount(), 1);
             EXPECT_EQ(panel.DsStv->RowCount(), 1);
 
-            whenShown<TKonobarLogIn>([&](TKonobarLogIn &second) {
+            whenActive<TKonobarLogIn>([&](TKonobarLogIn &second) {
                 EXPECT_TRUE(SysUsr()->GetData().empty());
                 EXPECT_EQ(gui::qStringToCp852(second.EdtLogIn->text()), "");
-                whenShown<TKonobar>([&](TKonobar &again) {
+                whenActive<TKonobar>([&](TKonobar &again) {
                     sawSecondPanel = true;
                     EXPECT_EQ(&again, firstPanel);
                     EXPECT_EQ(caption(again.LblKonobar), cp852("Jelena Đorđević"));
@@ -196,7 +196,7 @@ TEST_F(GuiKonobar, StationRunsOneWaiterAfterAnotherOnOnePanel)
                     // Table 1/2 is Marko's: another waiter's for Jelena.
                     EXPECT_EQ(TableRecord(again.tableButton(1, 2)->Cargo).state(), "Z");
                     // After "Završi" the log-in has the focus, and Esc ends the station.
-                    whenShown<TKonobarLogIn>([](TKonobarLogIn &third) {
+                    whenActive<TKonobarLogIn>([](TKonobarLogIn &third) {
                         EXPECT_EQ(QApplication::focusWidget(), third.EdtLogIn);
                         pressKeyOnFocus(gui::key::Esc);
                     });
@@ -354,7 +354,7 @@ TEST_F(GuiKonobar, EveryRunShowsThePanelAfreshUntilFinishedOrClosed)
     {
         TKonobarLogIn login;
         login.Create();
-        whenShown<TKonobarLogIn>([](TKonobarLogIn &) { pressKeyOnFocus(gui::key::Esc); });
+        whenActive<TKonobarLogIn>([](TKonobarLogIn &) { pressKeyOnFocus(gui::key::Esc); });
         login.ShowModal(login.EdtLogIn);
     }
     bool checked = false;
@@ -402,13 +402,13 @@ TEST_F(GuiKonobar, NewOrderOnTheChosenTableShowsOnItsButton)
         table->click();
 
         // Left with an empty order: the table stays as it was.
-        whenShown<TProdaja>([](TProdaja &screen) { screen.close(); });
+        whenActive<TProdaja>([](TProdaja &screen) { screen.close(); });
         p.BtnAdd->Activate({}, *p.BtnAdd);
         EXPECT_EQ(TableRecord(table->Cargo).state(), "S");
         EXPECT_EQ(table->Caption, "Sto:2 Por:0\r\n0.00");
 
         std::string key;
-        whenShown<TProdaja>([&key](TProdaja &screen) {
+        whenActive<TProdaja>([&key](TProdaja &screen) {
             key = screen.DokId;
             EXPECT_EQ(screen.InpParam->get("Reon").toInt(), 2);
             EXPECT_EQ(screen.InpParam->get("Sto").toInt(), 2);
@@ -444,7 +444,7 @@ TEST_F(GuiKonobar, PayButtonSettlesTheMarkedOrdersOrAllOfThem)
         p.PorKey(gui::key::Space);
 
         Decimal offered;
-        whenShown<fiscal::TNaplata>([&offered](fiscal::TNaplata &pay) {
+        whenActive<fiscal::TNaplata>([&offered](fiscal::TNaplata &pay) {
             offered = pay.InpParam->get("Izn").toNumber();
             pressKeyOnFocus(gui::key::End);
         });
@@ -456,7 +456,7 @@ TEST_F(GuiKonobar, PayButtonSettlesTheMarkedOrdersOrAllOfThem)
         EXPECT_EQ(p.DsPor->Get(Value("dokid")).toText(), first);
 
         // Nothing marked: the rest goes, and the table is free.
-        whenShown<fiscal::TNaplata>([](fiscal::TNaplata &) { pressKeyOnFocus(gui::key::End); });
+        whenActive<fiscal::TNaplata>([](fiscal::TNaplata &) { pressKeyOnFocus(gui::key::End); });
         p.BtnPay->Activate({}, *p.BtnPay);
         EXPECT_EQ(TableRecord(p.tableButton(2, 3)->Cargo).state(), "S");
         EXPECT_EQ(p.tableButton(2, 3)->Caption, "Sto:3 Por:0\r\n0.00");

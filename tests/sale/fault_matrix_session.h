@@ -1,0 +1,157 @@
+#pragma once
+
+// What the fault matrices' fixtures share: the bills of a case, the sale, the
+// restarted program's recovery, and the verdict of the database against the
+// device. Each family keeps its steps, its faults and its device's peer.
+
+#include "fault_matrix.h"
+#include "sale_device_session.h"
+
+#include "fiscal/fp_recovery.h"
+#include "fiscal/placanje.h"
+#include "gui/scripted_prompt.h"
+#include "platform/kill_point.h"
+#include "waiter/settle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvora::test {
+
+// The first bill of a case: 1800.00 in three lines.
+inline const std::vector<OrderItem> FirstBillItems = {
+    {"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"}, {"000020", 1, "12.5", "60.00"}};
+// The next sale's bill: 900.00 in two lines.
+inline const std::vector<OrderItem> SecondBillItems = {{"000001", 1, "1", "150.00"}, {"000015", 1, "1", "750.00"}};
+
+// Session: SaleSilenceSession, or SaleDeviceSession where the device's waits
+// pass on a clock of the test's own.
+template<class Session>
+class FaultMatrixSessionOf : public Session
+{
+protected:
+    void TearDown() override
+    {
+        platform::killPointThrowsAt("");
+        Session::TearDown();
+    }
+
+    // A new day on a new device: earlier bills settled, the mirror of its articles empty.
+    bool freshDay() const
+    {
+        return this->run("delete from fp_artikli; update kasa_dok set stt=true where vd='258';"
+                         " update kasa_dok set fp_stanje='S' where fp_stanje is not null;");
+    }
+
+    // A fiscal bill on table 1/2 of these items, paid as given.
+    std::string bill(const std::vector<OrderItem> &items, const char *got, const char *kre)
+    {
+        const std::string order = this->addOrder(1, 2, "01", items);
+        return this->addReceipt(1, 2, "01", {order}, got, "0", kre, "0", true);
+    }
+
+    // The same through the session's own connection: an order as the order screen
+    // leaves it, made a receipt by porudzbina (addOrder and addReceipt run psql,
+    // many times slower, which a long table cannot afford).
+    std::string quickBill(const std::vector<OrderItem> &items, const char *got, const char *kre)
+    {
+        const std::string number = std::to_string(++quickOrders);
+        const std::string key = "001258" + number;
+        std::string sql;
+        for (const OrderItem &i : items)
+            sql += "insert into kasa_stav (kid,dokid,magacin,datum,sifra,tarifa,stopa,kol,cena,iznos,stt_rob) values "
+                   "('001','" + key + "','001',current_date,'" + i.sifra + "'," + std::to_string(i.tarifa) + ",20,"
+                   + i.kol + "," + i.cena + ",round(" + i.kol + "*" + i.cena + ",2),true);\n";
+        sql += "insert into kasa_dok (kid,objekat,vd,broj,magacin,tip,kasir,reon,sto,iznos,pl_got,pl_cek,pl_kre,pl_ost,"
+               "stt_fp) select '001','001','258','" + number + "','001','S','01',1,2,t,0,0,0,t,false from (select "
+               "coalesce(sum(iznos),0) as t from kasa_stav where kid='001' and dokid='" + key + "') s;";
+        EXPECT_TRUE(this->run(sql));
+        return this->value(std::string("select porudzbina('001','001',1,2,'01',") + got + ",0," + kre + ",0,'{\""
+                           + key + "\"}',true);");
+    }
+
+    static bool sell(fiscal::TFpDriver &fp, const std::string &dokId, const dravlink::Decimal &got,
+                     const dravlink::Decimal &kre)
+    {
+        return issueFiscalReceipt(fp, nullptr, dokId,
+                                  fiscal::newPlacanje(got + kre, got, dravlink::Decimal(0), kre)->GetData());
+    }
+
+    // A bill of a case and how it is paid.
+    struct CaseBill
+    {
+        std::string dokId;
+        dravlink::Decimal got, kre;
+    };
+
+    // Sells the first bill on a driver of make()'s and, where the case goes on
+    // at once, the bill next() makes then, on the same driver. Gives the second
+    // bill's key, "" where none was sold; firstTold: the first failed and the
+    // waiter was told.
+    template<typename Make, typename Next>
+    static std::string sellCase(AfterFault then, Make make, const gui::ScriptedPrompt &prompt, const CaseBill &first,
+                                Next next, bool &firstTold)
+    {
+        auto fp = make();
+        firstTold = false;
+        if (!sell(*fp, first.dokId, first.got, first.kre))
+            firstTold = !prompt.empty();
+        std::string second;
+        if (then == AfterFault::NextSale) {
+            const CaseBill b = next();
+            second = b.dokId;
+            sell(*fp, b.dokId, b.got, b.kre);
+        }
+        fp->Close();
+        return second;
+    }
+
+    // Runs the recovery as a restarted program does, after a crash inside it
+    // when asked; each driver made by make(), opened.
+    template<typename Make>
+    static void recoverAfter(AfterFault then, Make make)
+    {
+        if (then == AfterFault::CrashInRecovery) {
+            platform::killPointThrowsAt("recovery-closed");
+            auto fp = make();
+            try {
+                fiscal::fpRecover(nullptr, *fp);
+            } catch (const platform::KilledAt &) {
+            }
+            platform::killPointThrowsAt("");
+            fp->Close();
+        }
+        if (then != AfterFault::NextSale) {
+            auto fp = make();
+            fiscal::fpRecover(nullptr, *fp);
+            fp->Close();
+        }
+    }
+
+    // The first bill and, where the case sold one, the second, as the database
+    // holds them after the run.
+    static std::vector<BillRecord> billRecords(const std::string &first, bool firstTold, const std::string &second,
+                                               bool secondTold)
+    {
+        std::vector<BillRecord> bills = {Session::billRecord(first, firstTold)};
+        if (!second.empty())
+            bills.push_back(Session::billRecord(second, secondTold));
+        return bills;
+    }
+
+    // Each disagreement between the database and the device, a failure of its own.
+    static void expectAgreement(const std::vector<BillRecord> &bills, const std::vector<DeviceReceipt> &device)
+    {
+        for (const std::string &wrong : faultMatrixViolations(bills, device))
+            ADD_FAILURE() << wrong;
+    }
+
+    // The last order number quickBill took.
+    int quickOrders = 500000;
+};
+
+using FaultMatrixSession = FaultMatrixSessionOf<SaleSilenceSession>;
+
+} // namespace kelvora::test
