@@ -8,6 +8,7 @@
 // child writes the screenshots to e2e-screenshots/ next to the test program.
 
 #include "gui_harness.h"
+#include "support/x_display.h"
 
 #include "core/codepage.h"
 #include "gui/alert_box.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 using namespace kelvora;
 using namespace kelvora::gui;
@@ -46,56 +48,6 @@ constexpr const char *kOutVariable = "KELVORA_E2E_OUT";
 const char *const kLetters = "Čćđšž ČĆĐŠŽ";
 // The same without their marks: what a lost conversion would show.
 const char *const kBareLetters = "Ccdsz CCDSZ";
-
-// An Xvfb server started for the test, stopped with it.
-class VirtualDisplay
-{
-public:
-    bool start(QString *error)
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            *error = QStringLiteral("Xvfb is not installed");
-            return false;
-        }
-        // Xvfb takes the first free display number and writes it to its output.
-        m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        if (!m_process.waitForStarted(5000)) {
-            *error = QStringLiteral("Xvfb did not start");
-            return false;
-        }
-        QByteArray out;
-        while (!out.contains('\n') && m_process.waitForReadyRead(10000))
-            out += m_process.readAllStandardOutput();
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (!ok) {
-            *error = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(out)
-                     + QString::fromLocal8Bit(m_process.readAllStandardError());
-            return false;
-        }
-        m_display = QStringLiteral(":%1").arg(number);
-        return true;
-    }
-
-    QString display() const { return m_display; }
-
-    ~VirtualDisplay()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
 
 // Pixels of the box that differ clearly between two images.
 int differingPixels(const QImage &a, const QImage &b, const QRect &box)
@@ -171,15 +123,15 @@ const char *parentSkipReason()
 // when asked and installed). Gives the folder of the child's screenshots.
 QString runChild(const char *filter, bool windowManager)
 {
-    VirtualDisplay xvfb;
+    std::unique_ptr<kelvora::test::XDisplay> xvfb;
     QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty()) {
-        QString error;
-        if (!xvfb.start(&error)) {
-            ADD_FAILURE() << "no X display: " << error.toStdString();
+        xvfb = std::make_unique<kelvora::test::XDisplay>(QSize(1280, 1024));
+        if (!xvfb->ready()) {
+            ADD_FAILURE() << "no X display: Xvfb did not start";
             return {};
         }
-        display = xvfb.display();
+        display = QString::fromStdString(xvfb->name());
     }
     QProcess openbox;
     if (windowManager && !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()

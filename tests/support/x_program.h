@@ -11,6 +11,7 @@
 
 #include "shell/regional_settings.h"
 #include "support/test_env.h"
+#include "support/x_display.h"
 
 #include <QColor>
 #include <QImage>
@@ -36,11 +37,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace kelvora::test {
 
@@ -54,71 +52,6 @@ inline std::filesystem::path testProgramFolder()
 inline bool onPath(const char *program)
 {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Starts a program with the environment of this process and the given changes; its
-// output and errors go to outputFile.
-inline pid_t spawn(const std::vector<std::string> &args, const std::map<std::string, std::string> &changes,
-                   const std::string &outputFile = "/dev/null")
-{
-    std::map<std::string, std::string> env;
-    for (char **e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const size_t eq = entry.find('=');
-        if (eq != std::string::npos)
-            env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const auto &[name, value] : changes)
-        env[name] = value;
-    std::vector<std::string> envText;
-    for (const auto &[name, value] : env)
-        envText.push_back(name + "=" + value);
-    std::vector<char *> envp;
-    for (std::string &e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argText = args;
-    std::vector<char *> argv;
-    for (std::string &a : argText)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// The exit status once the process has ended (128 + the signal when a signal ended
-// it), or nothing when it runs longer than timeoutMs.
-inline std::optional<int> waitForExit(pid_t pid, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (done < 0 || std::chrono::steady_clock::now() >= end)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-inline void stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    if (!waitForExit(pid, 3000)) {
-        ::kill(pid, SIGKILL);
-        waitForExit(pid, 3000);
-    }
 }
 
 // Runs a shell command; its output without the last line break, or nothing when it failed.
@@ -151,43 +84,6 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
-
-// An X server of the test's own, on a display number the server picks itself.
-class XDisplay
-{
-public:
-    explicit XDisplay(QSize screen = QSize(1024, 768))
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x24";
-        m_pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size, "-nolisten", "tcp"},
-                      {});
-        ::close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        std::string number;
-        while (::poll(&p, 1, 10000) > 0) {
-            char c;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty())
-            m_name = ":" + number;
-    }
-    ~XDisplay() { stop(m_pid); }
-    XDisplay(const XDisplay &) = delete;
-    XDisplay &operator=(const XDisplay &) = delete;
-
-    bool ready() const { return !m_name.empty(); }
-    const std::string &name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
 
 struct WindowGeometry
 {
