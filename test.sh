@@ -19,6 +19,9 @@ trap 'cluster_stop "$PGTEST/data"' EXIT
 cluster_start "$PGTEST/data" "$PGTEST/sock" "$PORT" "$PGTEST/server.log"
 
 export PGHOST="$PGTEST/sock" PGPORT="$PORT" PGUSER=postgres PGDATABASE=postgres
+# The tests run psql thousands of times: the server's own, not the system's wrapper
+# script, which costs more than most of the statements it runs.
+export PATH="$PG_BIN:$PATH"
 # Templates that each test copies: the bare schema, a new installation, and the demo.
 db_create kelvora_empty bare
 db_create kelvora_install

@@ -31,6 +31,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 using namespace kelvora;
 
@@ -424,8 +425,15 @@ TEST_F(GuiReports, SlowQueriesTimeOutOrAreCancelled)
     const ReportOutcome outcome = computeReport("x", *def, {}, [&asked] { return ++asked < 3; });
     EXPECT_EQ(outcome.status, ReportOutcome::Cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
-    // The program's own connection is untouched by the report's.
-    EXPECT_EQ(query("select count(*) from pg_stat_activity where application_name='kelvora-izvestaj';"), "0");
+    // The program's own connection is untouched by the report's, and the report's is
+    // closed: its server process leaves a moment after the close. Other tests side by
+    // side run reports on databases of their own.
+    const std::string reportSessions = "select count(*) from pg_stat_activity where application_name='kelvora-izvestaj'"
+                                       " and datname=current_database();";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (query(reportSessions) != "0" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(query(reportSessions), "0");
 }
 
 TEST_F(GuiReports, MasterDatabaseThatCannotBeReachedGivesNothing)

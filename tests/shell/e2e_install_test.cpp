@@ -114,9 +114,10 @@ TEST_F(RealInstallation, InstalledByCMakeAndUpdatedWhereItLives)
     ASSERT_TRUE(status.has_value()) << "the program did not end; " << windowList();
     EXPECT_EQ(*status, 0);
 
-    // The installer waits for the program's end, then replaces the installed program.
+    // The installer waits for the program's end, then replaces the installed program
+    // (both take their time under the sanitizer's leak check at exit).
     EXPECT_TRUE(kelvora::test::waitUntil(
-        [&] { return kelvora::test::readFile((home / "kelvora").string()) == NewProgram; }, 15000))
+        [&] { return kelvora::test::readFile((home / "kelvora").string()) == NewProgram; }, 60000))
         << kelvora::test::readFile((home / "Update.log").string());
     EXPECT_EQ(kelvora::test::run("'" + (prefix.path() / "bin" / "kelvora").string() + "'").value_or(""), "kelvora 2.1");
     EXPECT_TRUE(fs::is_regular_file(home / "libdravlink.so"));
