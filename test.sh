@@ -1,51 +1,143 @@
 #!/bin/bash
 # Installs what is missing, builds, runs every test against a throwaway PostgreSQL cluster.
+#
+# Without arguments (CI) the tests are split between two builds, each test run once: the
+# plain build (GCC) runs the screens, the program end to end and the fault matrices; the
+# sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer) runs the unit,
+# database and device tests and each fuzz target for a few seconds. It is built while the
+# first run waits on its windows and the database. KELVORA_SANITIZE=0 builds everything
+# plain and runs it there; with arguments (passed to ctest) the plain build runs them alone,
+# and also the sanitizer build when KELVORA_SANITIZE=1.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
 BUILD="${KELVORA_BUILD_DIR:-$KELVORA_ROOT/build}"
-install_packages build run test sanitize
+SAN="${KELVORA_SANITIZE_DIR:-$BUILD-san}"
+JOBS="${KELVORA_JOBS:-$(nproc)}"
+SANITIZE="${KELVORA_SANITIZE:-$([ $# -eq 0 ] && echo 1 || echo 0)}"
+SPLIT=0
+if [ $# -eq 0 ] && [ "$SANITIZE" = 1 ]; then
+    SPLIT=1
+fi
+
+# Each stage's wall time, the CPU time of everything it ran, and the test cluster's own
+# CPU time (its server processes are not children of this script).
+STAGES="$BUILD/stages"
+mkdir -p "$BUILD"
+rm -rf "$STAGES"
+mkdir -p "$STAGES"
+PGTEST="$BUILD/pgtest"
+
+now() { date +%s.%N; }
+
+cluster_cpu() {
+    local pid
+    pid="$(head -1 "$PGTEST/data/postmaster.pid" 2>/dev/null)" || { echo 0; return; }
+    awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f\n", ($14 + $15 + $16 + $17) / hz }' "/proc/$pid/stat" 2>/dev/null || echo 0
+}
+
+# stage <name> <command...>: runs the command in a subshell of its own and records the times.
+stage() {
+    local name="$1"
+    shift
+    (
+        set +e
+        start="$(now)"
+        server="$(cluster_cpu)"
+        "$@"
+        rc=$?
+        # The children's user and system time, from the shell's own count.
+        cpu="$(times | tail -1 | awk '{
+            n = split($1 " " $2, t, " ");
+            for (i = 1; i <= 2; i++) { split(t[i], p, "m"); v[i] = p[1] * 60 + p[2] }
+            printf "%.1f %.1f", v[1], v[2] }')"
+        echo "$name $start $(now) $cpu $server $(cluster_cpu)" >"$STAGES/$name"
+        exit $rc
+    )
+}
+
+report() {
+    [ -n "$(ls "$STAGES" 2>/dev/null)" ] || return 0
+    echo
+    echo "Stage times (wall and CPU in minutes; the cluster's CPU is its server processes'):"
+    printf '%-18s %8s %8s %8s %10s\n' stage wall user system cluster
+    local f
+    for f in packages build database tests sanitizer-build sanitizer-tests; do
+        [ -f "$STAGES/$f" ] || continue
+        awk '{ printf "%-18s %8.1f %8.1f %8.1f %10.1f\n", $1, ($3 - $2) / 60, $4 / 60, $5 / 60, ($7 - $6) / 60 }' "$STAGES/$f"
+    done
+    awk -v t0="$T0" -v t1="$(now)" '{ u += $4; s += $5; c += $7 - $6 }
+        END { printf "%-18s %8.1f %8.1f %8.1f %10.1f\n", "whole", (t1 - t0) / 60, u / 60, s / 60, c / 60 }' "$STAGES"/*
+}
+
+T0="$(now)"
+cleanup() {
+    cluster_stop "$PGTEST/data"
+    report
+}
+trap cleanup EXIT
+
+stage packages install_packages build run test sanitize
 # The tree may have been configured without the tests by run.sh; a test build has the
 # recovery tests' kill points compiled in.
-build_tree "$BUILD" -DKELVORA_TESTS=ON -DKELVORA_KILL_POINTS=ON
+if [ "$SPLIT" = 1 ]; then
+    KELVORA_BUILD_TARGETS="${KELVORA_BUILD_TARGETS:-tests_plain}" \
+        stage build build_tree "$BUILD" -DKELVORA_TESTS=ON -DKELVORA_KILL_POINTS=ON
+else
+    stage build build_tree "$BUILD" -DKELVORA_TESTS=ON -DKELVORA_KILL_POINTS=ON
+fi
 
-PGTEST="$BUILD/pgtest"
-rm -rf "$PGTEST"
-mkdir -p "$PGTEST"
-if [ "$(id -u)" = 0 ]; then chown postgres: "$PGTEST"; fi
+start_database() {
+    rm -rf "$PGTEST"
+    mkdir -p "$PGTEST"
+    if [ "$(id -u)" = 0 ]; then chown postgres: "$PGTEST"; fi
+    cluster_init "$PGTEST/data" "$PGTEST/sock"
+    # A cluster that is thrown away: nothing of it needs to survive a crash.
+    cluster_start "$PGTEST/data" "$PGTEST/sock" "$PORT" "$PGTEST/server.log" \
+        -c full_page_writes=off -c synchronous_commit=off -c autovacuum=off
+    # Templates that each test copies: the bare schema, a new installation, and the demo.
+    db_create kelvora_empty bare
+    db_create kelvora_install
+    db_create kelvora_demo demo
+}
 PORT="$(free_port)"
-cluster_init "$PGTEST/data" "$PGTEST/sock"
-trap 'cluster_stop "$PGTEST/data"' EXIT
-cluster_start "$PGTEST/data" "$PGTEST/sock" "$PORT" "$PGTEST/server.log"
-
 export PGHOST="$PGTEST/sock" PGPORT="$PORT" PGUSER=postgres PGDATABASE=postgres
 # The tests run psql thousands of times: the server's own, not the system's wrapper
 # script, which costs more than most of the statements it runs.
 export PATH="$PG_BIN:$PATH"
-# Templates that each test copies: the bare schema, a new installation, and the demo.
-db_create kelvora_empty bare
-db_create kelvora_install
-db_create kelvora_demo demo
+stage database start_database
 export KELVORA_TEST_DB=1
 
-# The sanitizer build (clang, AddressSanitizer and UndefinedBehaviorSanitizer): the unit, db,
-# device and end-to-end tests again, and each fuzz target for a few seconds. It runs with the
-# whole suite, or when KELVORA_SANITIZE=1; KELVORA_SANITIZE=0 leaves it out. It is built while
-# the first run of the tests waits on the database.
-SANITIZE="${KELVORA_SANITIZE:-$([ $# -eq 0 ] && echo 1 || echo 0)}"
+# ctest_checked <log> <ctest arguments...>: runs ctest; a test that was skipped fails the run.
+ctest_checked() {
+    local log="$1" rc=0
+    shift
+    ctest --output-on-failure "$@" 2>&1 | tee "$log" || rc=$?
+    if grep -q "(Skipped)" "$log"; then
+        echo "Tests were skipped (a missing database, simulator or tool): the run fails."
+        grep "(Skipped)" "$log"
+        [ "$rc" != 0 ] || rc=1
+    fi
+    return "$rc"
+}
+
 if [ "$SANITIZE" = 1 ]; then
-    SAN="${KELVORA_SANITIZE_DIR:-$BUILD-san}"
     echo "Sanitizer build in $SAN (log: $BUILD/sanitize-build.log)"
-    # At the lowest priority: the windows of the first run's GUI tests must not wait for it.
-    (sanitize_configure "$SAN" &&
-        nice -n 19 cmake --build "$SAN" -j "${KELVORA_JOBS:-$(nproc)}" --target tests_unit tests_db tests_device tests_e2e fuzz) \
-        >"$BUILD/sanitize-build.log" 2>&1 &
+    sanitizer_build() {
+        sanitize_configure "$SAN" &&
+            nice -n 19 cmake --build "$SAN" -j "$JOBS" --target tests_sanitized
+    }
+    # At the lowest priority: the windows of the first run's tests must not wait for it.
+    stage sanitizer-build sanitizer_build >"$BUILD/sanitize-build.log" 2>&1 &
     SAN_BUILD=$!
 fi
 
-cd "$BUILD"
 status=0
-ctest --output-on-failure -j "${KELVORA_JOBS:-$(nproc)}" --timeout 600 "$@" || status=$?
+if [ "$SPLIT" = 1 ]; then
+    (cd "$BUILD" && stage tests ctest_checked "$BUILD/ctest.log" -j "$JOBS" --timeout 600 -L 'gui|e2e|matrix') || status=$?
+else
+    (cd "$BUILD" && stage tests ctest_checked "$BUILD/ctest.log" -j "$JOBS" --timeout 600 "$@") || status=$?
+fi
 
 if [ "$SANITIZE" = 1 ]; then
     if ! wait "$SAN_BUILD"; then
@@ -54,11 +146,10 @@ if [ "$SANITIZE" = 1 ]; then
         exit 1
     fi
     [ "$status" = 0 ] || exit "$status"
-    cd "$SAN"
     # These tests wait on the database far more than they compute: twice as many at a time.
-    # The fault matrices run the same receipt flow hundreds of times: once, in the first
-    # run, is enough; the flow's own tests run here too.
-    GTEST_FILTER="${GTEST_FILTER:--*FaultMatrix.*}" \
-        ctest --output-on-failure -j "$((2 * ${KELVORA_JOBS:-$(nproc)}))" --timeout 900 -L 'unit|db|device|e2e|fuzz' "$@"
+    # The fault matrices run the same receipt flow hundreds of times: once, in the plain
+    # build, is enough; the flow's own tests run here.
+    (cd "$SAN" && GTEST_FILTER="${GTEST_FILTER:--*FaultMatrix.*}" stage sanitizer-tests \
+        ctest_checked "$BUILD/ctest-sanitized.log" -j "$((2 * JOBS))" --timeout 900 -L 'unit|db|device|fuzz' "$@") || status=$?
 fi
 exit "$status"

@@ -52,6 +52,7 @@ function(kelvora_tests area)
             # Test code is compiled without optimisation: it builds in half the time, and
             # the tests wait on databases, devices and windows, not on their own code.
             target_compile_options(${exe} PRIVATE -O0)
+            target_precompile_headers(${exe} REUSE_FROM kv_testsupport)
             if(label STREQUAL "gui" OR label STREQUAL "e2e")
                 target_link_libraries(${exe} PRIVATE kv_testsupport_qtmain)
             else()
@@ -74,6 +75,9 @@ function(kelvora_tests area)
             elseif(label STREQUAL "gui")
                 set(cost 40)
             endif()
+            # A test that skips (no database, no simulator) is reported as skipped, and
+            # test.sh fails the run on it: a missing piece never passes for a green test.
+            set(skipped "\\[  SKIPPED \\]")
             set(shards 1)
             foreach(entry ${T_SHARDS})
                 if(entry MATCHES "^${label}=([0-9]+)$")
@@ -85,11 +89,12 @@ function(kelvora_tests area)
                 foreach(i RANGE ${last})
                     add_test(NAME ${area}_${label}_${i} COMMAND ${exe})
                     set_tests_properties(${area}_${label}_${i} PROPERTIES LABELS ${label} COST ${cost}
-                        ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+                        SKIP_REGULAR_EXPRESSION "${skipped}" ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
                 endforeach()
             else()
                 add_test(NAME ${area}_${label} COMMAND ${exe})
-                set_tests_properties(${area}_${label} PROPERTIES LABELS ${label} COST ${cost} ENVIRONMENT "${env}")
+                set_tests_properties(${area}_${label} PROPERTIES LABELS ${label} COST ${cost}
+                    SKIP_REGULAR_EXPRESSION "${skipped}" ENVIRONMENT "${env}")
             endif()
             set_property(GLOBAL APPEND PROPERTY KELVORA_TESTS_${label} ${exe})
         endif()

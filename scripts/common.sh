@@ -95,13 +95,14 @@ cluster_init() {
     pg_as_owner "$PG_BIN/initdb" -D "$data" -U postgres --auth=trust -E UTF8 --locale=C >/dev/null
 }
 
-# cluster_start <data dir> <socket dir> <port> <log file>
+# cluster_start <data dir> <socket dir> <port> <log file> [server options...]
 cluster_start() {
     local data="$1" sock="$2" port="$3" log="$4"
+    shift 4
     touch "$log"
     if [ "$(id -u)" = 0 ]; then chown postgres: "$log"; fi
     pg_as_owner "$PG_BIN/pg_ctl" -D "$data" -l "$log" -w -t 60 \
-        -o "-k $sock -p $port -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null
+        -o "-k $sock -p $port -c listen_addresses=127.0.0.1 -c fsync=off $*" start >/dev/null
 }
 
 cluster_stop() {

@@ -149,11 +149,15 @@ QString runChild(const char *filter, bool windowManager)
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     env.insert(QString::fromLatin1(kOutVariable), out);
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(filter)});
+    // The child tests are disabled in a plain run, which would only skip them.
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + QLatin1String(filter)});
     EXPECT_TRUE(child.waitForStarted(10000));
     const bool finished = child.waitForFinished(120000);
     const QString output = QString::fromLocal8Bit(child.readAll());
@@ -177,7 +181,7 @@ TEST(E2eScreenshot, SerbianLettersUnderX)
 {
     if (const char *why = parentSkipReason())
         GTEST_SKIP() << why;
-    const QString out = runChild("E2eScreenshotChild.AlertBoxAndImageButton", false);
+    const QString out = runChild("E2eScreenshotChild.DISABLED_AlertBoxAndImageButton", false);
     for (const char *name : {"alertbox.png", "imgbutton.png"}) {
         const QString path = QDir(out).filePath(QString::fromLatin1(name));
         EXPECT_FALSE(QImage(path).isNull()) << "no screenshot " << path.toStdString();
@@ -191,12 +195,12 @@ TEST(E2eScreenshot, TheBusyBoxIsDrawnDuringADeviceWait)
 {
     if (const char *why = parentSkipReason())
         GTEST_SKIP() << why;
-    const QString out = runChild("E2eScreenshotChild.BusyBoxAt1500Ms", true);
+    const QString out = runChild("E2eScreenshotChild.DISABLED_BusyBoxAt1500Ms", true);
     EXPECT_FALSE(QImage(QDir(out).filePath(QStringLiteral("device_wait.png"))).isNull());
 }
 
 // Run by the test above, on the xcb platform.
-TEST(E2eScreenshotChild, AlertBoxAndImageButton)
+TEST(E2eScreenshotChild, DISABLED_AlertBoxAndImageButton)
 {
     if (!qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "run by E2eScreenshot.SerbianLettersUnderX on an X display";
@@ -268,7 +272,7 @@ TEST(E2eScreenshotChild, AlertBoxAndImageButton)
 // Run by E2eScreenshot.TheBusyBoxIsDrawnDuringADeviceWait, on the xcb platform: a
 // device wait of two seconds on the injectable clock; at 1.5 s the screen shows the
 // box with its text.
-TEST(E2eScreenshotChild, BusyBoxAt1500Ms)
+TEST(E2eScreenshotChild, DISABLED_BusyBoxAt1500Ms)
 {
     if (!qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "run by E2eScreenshot.TheBusyBoxIsDrawnDuringADeviceWait on an X display";

@@ -96,12 +96,17 @@ protected:
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv(ChildVariable, conninfo.c_str(), 1);
+            // The child runs its one test whichever shard of the test program started it.
+            ::unsetenv("GTEST_TOTAL_SHARDS");
+            ::unsetenv("GTEST_SHARD_INDEX");
             if (step.empty())
                 ::unsetenv("KELVORA_KILL_AT");
             else
                 ::setenv("KELVORA_KILL_AT", step.c_str(), 1);
-            const std::string filter = "--gtest_filter=SaleChild.*";
-            ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char *>(nullptr));
+            // The child's test is disabled in a plain run, which would only skip it.
+            const std::string filter = "--gtest_filter=SaleChild.DISABLED_*";
+            ::execl(self.c_str(), self.c_str(), "--gtest_also_run_disabled_tests", filter.c_str(),
+                    static_cast<char *>(nullptr));
             ::_exit(127);
         }
         int status = 0;
@@ -114,7 +119,7 @@ protected:
 
 } // namespace
 
-TEST_F(SaleChild, SettleTableOnThePanel)
+TEST_F(SaleChild, DISABLED_SettleTableOnThePanel)
 {
     drivers::TFp600 fp;
     test::openFp600(fp);

@@ -66,7 +66,9 @@ TestDatabase::TestDatabase(const std::string &templateName)
         return;
     std::string out;
     m_created = runPsql("postgres",
-                        "create database " + m_name + " template " + templateName + ";", &out)
+                        // A copy of the files: cheaper than logging every page of the
+                        // template, which a throwaway cluster does not need.
+                        "create database " + m_name + " template " + templateName + " strategy file_copy;", &out)
         == 0;
     if (!m_created)
         std::fprintf(stderr, "TestDatabase: %s\n", out.c_str());
