@@ -2,6 +2,7 @@
 // byte for byte, from the protocols' descriptions.
 
 #include "simbase/framed_wire.h"
+#include "simbase/hcp_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,51 @@ TEST(FramedWire, BuildsTheReplyWithSeparatorStatusAndCheckBytes)
     EXPECT_EQ(f::replyFrame(0x21, 0x4C, "0,1", status),
               bytes({0x01, 0x2E, 0x21, 0x4C, 0x30, 0x2C, 0x31, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3A, 0x05, 0x30,
                      0x31, 0x36, 0x3B, 0x03}));
+}
+
+TEST(HcpWire, NumbersAreUnsignedLeastSignificantByteFirst)
+{
+    namespace h = kelvora::sim::hcp;
+    EXPECT_EQ(h::NumToByte(1, 5), bytes({0x05}));
+    EXPECT_EQ(h::NumToByte(2, 5), bytes({0x05, 0x00}));
+    EXPECT_EQ(h::NumToByte(2, 4660), bytes({0x34, 0x12}));
+    EXPECT_EQ(h::NumToByte(4, 123456), bytes({0x40, 0xE2, 0x01, 0x00}));
+    EXPECT_EQ(h::NumToByte(4, -250), bytes({0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(h::NumToByte(8, 86'400'000), bytes({0x00, 0x5C, 0x26, 0x05, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(h::ByteToNum(bytes({0x40, 0xE2, 0x01, 0x00})), 123456u);
+    EXPECT_EQ(h::ByteToNum(""), 0u);
+    EXPECT_EQ(h::ByteToNum(bytes({0xFF, 0xFF, 0xFF, 0xFF})), 4294967295u);
+    // A field past the end of the data reads as nothing.
+    EXPECT_EQ(h::numberAt(bytes({0x01, 0x02}), 2, 4), 0u);
+}
+
+TEST(HcpWire, FramesShortAndLong)
+{
+    namespace h = kelvora::sim::hcp;
+    EXPECT_EQ(h::packBody(bytes({0x02}), false), bytes({0x02, 0x01, 0x02, 0x00, 0x03}));
+    // A long frame's length in two bytes, least significant first.
+    EXPECT_EQ(h::packBody(bytes({0x13, 0x01, 0x00, 0x00, 0x00}), true),
+              bytes({0x03, 0x05, 0x00, 0x13, 0x01, 0x00, 0x00, 0x00, 0x00, 0x19}));
+
+    // A sale line of PLU 1, 1,000 thousandths: check sum 0125h, high byte first.
+    const std::string sale = bytes({0x02, 0x09, 0x30, 0x01, 0x00, 0x00, 0x00, 0xE8, 0x03, 0x00, 0x00, 0x01, 0x25});
+    const h::ParsedFrame read = h::parseFrame(sale);
+    ASSERT_EQ(read.state, h::FrameState::Complete);
+    EXPECT_EQ(read.size, sale.size());
+    EXPECT_EQ(read.body, sale.substr(2, 9));
+    EXPECT_EQ(h::numberAt(read.body, 1, 4), 1u);
+    EXPECT_EQ(h::numberAt(read.body, 5, 4), 1000u);
+
+    std::string swapped = sale;
+    std::swap(swapped[11], swapped[12]);
+    EXPECT_EQ(h::parseFrame(swapped).state, h::FrameState::BadChecksum);
+    const h::ParsedFrame partial = h::parseFrame(sale.substr(0, 6));
+    EXPECT_EQ(partial.state, h::FrameState::Incomplete);
+    EXPECT_EQ(partial.size, sale.size());
+    EXPECT_EQ(h::parseFrame(bytes({0x03, 0x05})).size, 0u);
+    const h::ParsedFrame longRead = h::parseFrame(bytes({0x03, 0x05, 0x00, 0x13, 0x01, 0x00, 0x00, 0x00, 0x00, 0x19}));
+    EXPECT_EQ(longRead.state, h::FrameState::Complete);
+    EXPECT_TRUE(longRead.longFrame);
 }
 
 } // namespace

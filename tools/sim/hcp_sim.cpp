@@ -36,7 +36,7 @@
 //   paper:CMD         out of paper: after 06h the status 07h DAh (218), the
 //                     command not done
 
-#include "drivers/hcp/hcp_codec.h"
+#include "simbase/hcp_wire.h"
 #include "simbase/sim_base.h"
 #include "simbase/sim_pty.h"
 
@@ -51,7 +51,7 @@
 
 namespace {
 
-using namespace kelvora::drivers::hcp;
+using namespace kelvora::sim::hcp;
 using kelvora::sim::hexBytes;
 using kelvora::sim::logLine;
 
@@ -108,7 +108,14 @@ const Fault *faultFor(int cmd)
 
 long long num(const std::string &data, size_t at, size_t width)
 {
-    return static_cast<long long>(ByteToNum(std::string_view(data).substr(at, width)));
+    return static_cast<long long>(numberAt(data, at, width));
+}
+
+// One record of the article list: its length byte, then PLU, name, tax group and price.
+std::string articleRecord(uint32_t plu, const Article &article)
+{
+    const std::string record = NumToByte(4, plu) + article.name + NumToByte(1, article.group) + NumToByte(4, article.price);
+    return NumToByte(1, static_cast<int64_t>(record.size())) + record;
 }
 
 // The reply body to one command, or an error code of the printer.
@@ -192,8 +199,7 @@ Outcome execute(int cmd, const std::string &d)
         size_t count = 0;
         for (auto it = articles.lower_bound(static_cast<uint32_t>(num(d, 0, 4)));
              it != articles.end() && count < batch; ++it, ++count)
-            out.data += packArticle(ArticleRecord{it->first, it->second.name, it->second.group,
-                                                  static_cast<uint32_t>(it->second.price)});
+            out.data += articleRecord(it->first, it->second);
         if (count == 0 && listEnd != "empty")
             return fail(articles.empty() ? 43 : 104);
         return out;
