@@ -3,6 +3,7 @@
 
 #include "simbase/framed_wire.h"
 #include "simbase/hcp_wire.h"
+#include "simbase/posnet_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,55 @@ TEST(HcpWire, FramesShortAndLong)
     const h::ParsedFrame longRead = h::parseFrame(bytes({0x03, 0x05, 0x00, 0x13, 0x01, 0x00, 0x00, 0x00, 0x00, 0x19}));
     EXPECT_EQ(longRead.state, h::FrameState::Complete);
     EXPECT_TRUE(longRead.longFrame);
+}
+
+TEST(PosnetWire, PacksTheWorkedExamples)
+{
+    namespace p = kelvora::sim::posnet;
+    EXPECT_EQ(p::packFrame("*w", {}), bytes({0x1B, 0x50, 0x2A, 0x77, 0x41, 0x32, 0x1B, 0x5C}));
+    EXPECT_EQ(p::packFrame("#a", {{"1", p::SmallField}, {"5", p::SmallField}}),
+              bytes({0x1B, 0x50, 0x23, 0x61, 0x31, 0x1F, 0x35, 0x1F, 0x42, 0x39, 0x1B, 0x5C}));
+    // A check byte below 10h keeps its leading "0"; each kind has its end byte.
+    EXPECT_EQ(p::packFrame("*w", {{"\xA8", p::TextField}}),
+              bytes({0x1B, 0x50, 0x2A, 0x77, 0xA8, 0x0A, 0x30, 0x30, 0x1B, 0x5C}));
+    EXPECT_EQ(p::packFrame("*w", {{"7", p::NumberField}, {"x", '?'}}),
+              bytes({0x1B, 0x50, 0x2A, 0x77, 0x37, 0x09, 0x39, 0x43, 0x1B, 0x5C}));
+}
+
+TEST(PosnetWire, ReadsRequestsAndRefusesBrokenOnes)
+{
+    namespace p = kelvora::sim::posnet;
+    p::Request line;
+    // "*l" with the name Pivo, 250.00, 1.000, tax group 2, unit 0: check byte A7h.
+    const std::string sale = "\x1BP*lPivo\n25000\t1000\t2\x1F" "0\x1F" "A7\x1B\\";
+    ASSERT_EQ(p::parseRequest(sale, line), p::RequestError::None);
+    EXPECT_EQ(line.code, "*l");
+    ASSERT_EQ(line.fields.size(), 5u);
+    const std::string kinds = {line.fields[0].kind, line.fields[1].kind, line.fields[2].kind, line.fields[3].kind,
+                               line.fields[4].kind};
+    EXPECT_EQ(kinds, "*@@^^");
+    EXPECT_EQ(line.fields[0].text, "Pivo");
+    EXPECT_EQ(line.fields[1].text, "25000");
+
+    const struct
+    {
+        std::string frame;
+        p::RequestError error;
+    } cases[] = {
+        {"\x1BP*lPivo\n25000\t1000\t2\x1F" "0\x1F" "A6\x1B\\", p::RequestError::CheckSum},
+        {"\x1BP*lPivo\n25000\t1000\t2\x1F" "0\x1F" "a7\x1B\\", p::RequestError::CheckSum},
+        {"\x1BP*wXFA\x1B\\", p::RequestError::Malformed},
+        {"\x1BP*w\x1B\\", p::RequestError::Incomplete},
+        {"\x1BP#a1\x1F" "5\x1F" "B9\x1B\\", p::RequestError::None},
+    };
+    for (const auto &c : cases) {
+        p::Request request;
+        EXPECT_EQ(p::parseRequest(c.frame, request), c.error) << c.frame;
+    }
+    EXPECT_EQ(p::leadingNumber("25abc"), 25);
+    EXPECT_EQ(p::leadingNumber("-320"), -320);
+    EXPECT_EQ(p::leadingNumber(""), 0);
+    EXPECT_EQ(p::leadingNumber("x1"), 0);
 }
 
 } // namespace
