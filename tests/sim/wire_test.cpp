@@ -4,6 +4,7 @@
 #include "simbase/framed_wire.h"
 #include "simbase/hcp_wire.h"
 #include "simbase/posnet_wire.h"
+#include "simbase/smart_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,44 @@ TEST(PosnetWire, ReadsRequestsAndRefusesBrokenOnes)
     EXPECT_EQ(p::leadingNumber("-320"), -320);
     EXPECT_EQ(p::leadingNumber(""), 0);
     EXPECT_EQ(p::leadingNumber("x1"), 0);
+}
+
+TEST(SmartWire, ReadsTheWorkedExamplesAndRefusesBrokenFrames)
+{
+    namespace s = kelvora::sim::smart;
+    const std::string greet = bytes({0x03, 0x2C, 0x20, 0x2A, 0x53, 0x5A, 0x5A, 0x5A, 0x69, 0x29, 0x23, 0x04});
+    const s::Request read = s::readRequest(greet + "\x05");
+    ASSERT_EQ(read.state, s::RequestState::Complete);
+    EXPECT_EQ(read.size, greet.size());
+    EXPECT_EQ(read.seq, 0);
+    EXPECT_EQ(read.text, "*SZZZi");
+    const s::Request sub = s::readRequest(bytes({0x03, 0x29, 0x25, 0x2A, 0x53, 0x51, 0x24, 0x3F, 0x04}));
+    ASSERT_EQ(sub.state, s::RequestState::Complete);
+    EXPECT_EQ(sub.seq, 5);
+    EXPECT_EQ(sub.text, "*SQ");
+
+    const struct
+    {
+        std::string frame;
+        s::RequestState state;
+    } cases[] = {
+        // The high and the low six bits swapped.
+        {bytes({0x03, 0x2C, 0x20, 0x2A, 0x53, 0x5A, 0x5A, 0x5A, 0x69, 0x23, 0x29, 0x04}), s::RequestState::BadSum},
+        {bytes({0x03, 0x2C, 0x20, 0x2A, 0x53, 0x5A, 0x5A, 0x5A, 0x69, 0x29, 0x23, 0x05}), s::RequestState::BadEnd},
+        {bytes({0x03, 0x25, 0x20}), s::RequestState::BadLength},
+        {bytes({0x02, 0x2C}), s::RequestState::BadStart},
+        {greet.substr(0, 7), s::RequestState::Incomplete},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(s::readRequest(c.frame).state, c.state) << static_cast<int>(c.state);
+}
+
+TEST(SmartWire, ReplyCarriesTheBodyLengthAndTheDevicesSequence)
+{
+    namespace s = kelvora::sim::smart;
+    // Ten status characters: sum 0232h, 8 and 50 in six bits each.
+    EXPECT_EQ(s::packReply(5, "0000000000"),
+              bytes({0x03, 0x2A, 0x25, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x28, 0x52, 0x04}));
 }
 
 } // namespace

@@ -42,9 +42,9 @@
 // SIGUSR1 is the waiter closing the open receipt with the device's own key: what
 // is still due is paid in cash ("KEY ..." in the log).
 
-#include "drivers/smart/smart_frame.h"
 #include "simbase/sim_base.h"
 #include "simbase/sim_pty.h"
+#include "simbase/smart_wire.h"
 
 #include <chrono>
 #include <csignal>
@@ -59,7 +59,7 @@
 
 namespace {
 
-using namespace kelvora::drivers::smart;
+using namespace kelvora::sim::smart;
 using kelvora::sim::hexBytes;
 using kelvora::sim::logLine;
 using Fault = kelvora::sim::FaultOption;
