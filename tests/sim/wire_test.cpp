@@ -123,6 +123,22 @@ TEST(HcpWire, FramesShortAndLong)
     EXPECT_TRUE(longRead.longFrame);
 }
 
+TEST(HcpWire, ASumPastFFFFhHasTwoReadings)
+{
+    namespace h = kelvora::sim::hcp;
+    // 300 bytes FFh in a long frame: LEN 2Ch 01h, sum 12B01h.
+    const std::string body(300, '\xFF');
+    const std::string counted = bytes({0x2C, 0x01}) + body;
+    EXPECT_EQ(h::checkSum(counted, h::LongSum::Wrap), bytes({0x2B, 0x01}));
+    EXPECT_EQ(h::checkSum(counted, h::LongSum::Digits), bytes({0x12, 0x01}));
+    const std::string byDigits = "\x03" + counted + bytes({0x12, 0x01});
+    EXPECT_EQ(h::packBody(body, true, h::LongSum::Digits), byDigits);
+    EXPECT_EQ(h::parseFrame(byDigits, h::LongSum::Digits).state, h::FrameState::Complete);
+    EXPECT_EQ(h::parseFrame(byDigits, h::LongSum::Wrap).state, h::FrameState::BadChecksum);
+    // Below it both readings are one.
+    EXPECT_EQ(h::checkSum(bytes({0x01, 0x02}), h::LongSum::Digits), bytes({0x00, 0x03}));
+}
+
 TEST(PosnetWire, PacksTheWorkedExamples)
 {
     namespace p = kelvora::sim::posnet;

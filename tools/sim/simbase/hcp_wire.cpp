@@ -26,22 +26,25 @@ uint64_t numberAt(std::string_view data, size_t at, size_t width)
     return at >= data.size() ? 0 : ByteToNum(data.substr(at, width));
 }
 
-std::string checkSum(std::string_view lenAndBody)
+std::string checkSum(std::string_view lenAndBody, LongSum reading)
 {
-    unsigned sum = 0;
+    uint64_t sum = 0;
     for (unsigned char c : lenAndBody)
         sum += c;
-    // A sum above 16 bits keeps its low 16.
-    return std::string{static_cast<char>((sum >> 8) & 0xFF), static_cast<char>(sum & 0xFF)};
+    uint64_t high = sum >> 8;
+    if (reading == LongSum::Digits)
+        while (high > 0xFF)
+            high >>= 4;
+    return std::string{static_cast<char>(high & 0xFF), static_cast<char>(sum & 0xFF)};
 }
 
-std::string packBody(std::string_view body, bool longFrame)
+std::string packBody(std::string_view body, bool longFrame, LongSum reading)
 {
     const std::string counted = NumToByte(longFrame ? 2 : 1, static_cast<int64_t>(body.size())) + std::string(body);
-    return std::string(1, longFrame ? LSTX : STX) + counted + checkSum(counted);
+    return std::string(1, longFrame ? LSTX : STX) + counted + checkSum(counted, reading);
 }
 
-ParsedFrame parseFrame(std::string_view bytes)
+ParsedFrame parseFrame(std::string_view bytes, LongSum reading)
 {
     ParsedFrame frame;
     if (bytes.empty() || (bytes[0] != STX && bytes[0] != LSTX))
@@ -55,7 +58,7 @@ ParsedFrame parseFrame(std::string_view bytes)
     if (bytes.size() < frame.size)
         return frame;
     const std::string_view counted = bytes.substr(1, lengthBytes + bodySize);
-    if (bytes.substr(1 + counted.size(), 2) != checkSum(counted)) {
+    if (bytes.substr(1 + counted.size(), 2) != checkSum(counted, reading)) {
         frame.state = FrameState::BadChecksum;
         return frame;
     }

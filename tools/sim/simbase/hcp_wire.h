@@ -32,11 +32,16 @@ uint64_t ByteToNum(std::string_view bytes);
 // width bytes of data from at, as ByteToNum; what lies beyond the data reads as absent.
 uint64_t numberAt(std::string_view data, size_t at, size_t width);
 
+// A sum above FFFFh (a long frame with many high bytes) has five hexadecimal
+// digits, and which two bytes stand for it is open: its low 16 bits (Wrap), or
+// the first two digits and the last two (Digits: 1ABCDh gives 1Ah CDh).
+enum class LongSum { Wrap, Digits };
+
 // The two check sum bytes of LEN and BODY.
-std::string checkSum(std::string_view lenAndBody);
+std::string checkSum(std::string_view lenAndBody, LongSum reading = LongSum::Wrap);
 
 // The frame of a body; long frames carry a two-byte length.
-std::string packBody(std::string_view body, bool longFrame);
+std::string packBody(std::string_view body, bool longFrame, LongSum reading = LongSum::Wrap);
 
 // The frame at the start of the bytes received.
 enum class FrameState { Incomplete, Complete, BadChecksum };
@@ -47,6 +52,6 @@ struct ParsedFrame
     bool longFrame = false;
     std::string body;
 };
-ParsedFrame parseFrame(std::string_view bytes);
+ParsedFrame parseFrame(std::string_view bytes, LongSum reading = LongSum::Wrap);
 
 } // namespace kelvora::sim::hcp
