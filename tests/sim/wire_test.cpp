@@ -218,6 +218,20 @@ TEST(SmartWire, ReadsTheWorkedExamplesAndRefusesBrokenFrames)
         EXPECT_EQ(s::readRequest(c.frame).state, c.state) << static_cast<int>(c.state);
 }
 
+TEST(SmartWire, ASumOf4096OrMoreHasTwoReadings)
+{
+    namespace s = kelvora::sim::smart;
+    // Twenty bytes E6h: sum 4693, 1001001010101b.
+    const std::string head = bytes({0x03, 0x3A, 0x20}) + std::string(20, '\xE6');
+    EXPECT_EQ(s::sumBytes(head, s::LongSum::Wrap), bytes({0x20 + 9, 0x20 + 21}));
+    EXPECT_EQ(s::sumBytes(head, s::LongSum::Digits), bytes({0x20 + 36, 0x20 + 21}));
+    const std::string byDigits = head + bytes({0x44, 0x35, 0x04});
+    EXPECT_EQ(s::readRequest(byDigits, s::LongSum::Digits).state, s::RequestState::Complete);
+    EXPECT_EQ(s::readRequest(byDigits, s::LongSum::Wrap).state, s::RequestState::BadSum);
+    // Below it both readings are one: the worked example.
+    EXPECT_EQ(s::sumBytes(bytes({0x03, 0x29, 0x20, 0x2A, 0x53, 0x51}), s::LongSum::Digits), bytes({0x24, 0x3A}));
+}
+
 TEST(SmartWire, ReplyCarriesTheBodyLengthAndTheDevicesSequence)
 {
     namespace s = kelvora::sim::smart;

@@ -15,29 +15,31 @@ int byteOf(std::string_view bytes, size_t at)
 
 } // namespace
 
-std::string sumBytes(std::string_view bytes)
+std::string sumBytes(std::string_view bytes, LongSum reading)
 {
     unsigned sum = 0;
     for (unsigned char c : bytes)
         sum += c;
-    // Twelve bits are all the two bytes hold.
-    sum &= 0xFFF;
-    return std::string{static_cast<char>(Bias + (sum >> 6)), static_cast<char>(Bias + (sum & 0x3F))};
+    unsigned high = (sum & 0xFFF) >> 6;
+    if (reading == LongSum::Digits)
+        for (high = sum >> 6; high >= 64;)
+            high >>= 1;
+    return std::string{static_cast<char>(Bias + high), static_cast<char>(Bias + (sum & 0x3F))};
 }
 
-std::string packReply(int seq, std::string_view body)
+std::string packReply(int seq, std::string_view body, LongSum reading)
 {
     std::string frame;
     frame += FrameStart;
     frame += static_cast<char>(Bias + body.size());
     frame += static_cast<char>(Bias + seq);
     frame += body;
-    frame += sumBytes(frame);
+    frame += sumBytes(frame, reading);
     frame += FrameEnd;
     return frame;
 }
 
-Request readRequest(std::string_view bytes)
+Request readRequest(std::string_view bytes, LongSum reading)
 {
     Request request;
     if (bytes.empty())
@@ -61,7 +63,7 @@ Request readRequest(std::string_view bytes)
     request.text = std::string(frame.substr(3, frame.size() - Around));
     if (frame.back() != FrameEnd)
         request.state = RequestState::BadEnd;
-    else if (frame.substr(frame.size() - 3, 2) != sumBytes(frame.substr(0, frame.size() - 3)))
+    else if (frame.substr(frame.size() - 3, 2) != sumBytes(frame.substr(0, frame.size() - 3), reading))
         request.state = RequestState::BadSum;
     else
         request.state = RequestState::Complete;

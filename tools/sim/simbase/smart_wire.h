@@ -19,11 +19,16 @@ constexpr char Enquiry = '\x05';
 constexpr char Bell = '\x07';
 constexpr char Sync = '\x16';
 
+// A sum of 4096 or more has more than twelve binary digits, and which bytes
+// stand for it is open: its low twelve bits (Wrap), or the first six digits and
+// the last six of all of them (Digits: 1000001101000b gives 20h + 32, 20h + 40).
+enum class LongSum { Wrap, Digits };
+
 // The two sum bytes of the bytes before them.
-std::string sumBytes(std::string_view bytes);
+std::string sumBytes(std::string_view bytes, LongSum reading = LongSum::Wrap);
 
 // The device's reply frame.
-std::string packReply(int seq, std::string_view body);
+std::string packReply(int seq, std::string_view body, LongSum reading = LongSum::Wrap);
 
 // A command frame as the device checks it.
 enum class RequestState {
@@ -41,6 +46,6 @@ struct Request
     int seq = 0;
     std::string text;
 };
-Request readRequest(std::string_view bytes);
+Request readRequest(std::string_view bytes, LongSum reading = LongSum::Wrap);
 
 } // namespace kelvora::sim::smart
