@@ -3,6 +3,7 @@
 
 #include "simbase/framed_wire.h"
 #include "simbase/hcp_wire.h"
+#include "simbase/hcp_xml_wire.h"
 #include "simbase/posnet_wire.h"
 #include "simbase/smart_wire.h"
 
@@ -137,6 +138,49 @@ TEST(HcpWire, ASumPastFFFFhHasTwoReadings)
     EXPECT_EQ(h::parseFrame(byDigits, h::LongSum::Wrap).state, h::FrameState::BadChecksum);
     // Below it both readings are one.
     EXPECT_EQ(h::checkSum(bytes({0x01, 0x02}), h::LongSum::Digits), bytes({0x00, 0x03}));
+}
+
+TEST(HcpXmlWire, ReadsAnArticleCommandWithItsReferences)
+{
+    namespace x = kelvora::sim::hcpxml;
+    const std::string declaration = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\r\n";
+    const std::optional<x::Element> root = x::readDocument(
+        declaration + "<ARTICAL>\r\n<DATA PLU='7' DESC='Jack&apos;s &amp; &#269;&#x107;' VAT='3' BCR='-1' PRC='12050' "
+                      "DEP='0' MES='0' AMN='0' CMD='N'/>\r\n</ARTICAL>\r\n");
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->children.size(), 1u);
+    const x::Element &group = root->children[0];
+    EXPECT_EQ(group.name, "ARTICAL");
+    ASSERT_EQ(group.children.size(), 1u);
+    const x::Element &data = group.children[0];
+    EXPECT_EQ(data.name, "DATA");
+    EXPECT_EQ(data.attributes.size(), 9u);
+    EXPECT_EQ(data.attribute("DESC"), "Jack's & \xC4\x8D\xC4\x87");
+    EXPECT_EQ(data.attribute("PRC"), "12050");
+    EXPECT_FALSE(data.attribute("prc"));
+
+    // The lines document: a TAB before each line, no line end after the last tag.
+    const std::optional<x::Element> lines = x::readDocument(
+        declaration + "<RACUN>\r\n\t<DATA BCR='1' PRC='100' AMN='2'/>\r\n\t<DATA BCR='2' PRC='50' AMN='1'/>\r\n</RACUN>");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->children[0].children.size(), 2u);
+
+    const char *const broken[] = {
+        "<ARTICAL><DATA DESC='a & b'/></ARTICAL>",       // a bare ampersand
+        "<ARTICAL><DATA DESC='a&nbsp;b'/></ARTICAL>",    // no such entity
+        "<ARTICAL><DATA DESC='a<b'/></ARTICAL>",         // a less-than in a value
+        "<ARTICAL><DATA PLU='1' PLU='2'/></ARTICAL>",    // one attribute twice
+        "<ARTICAL><DATA PLU='1'CMD='N'/></ARTICAL>",     // attributes not apart
+        "<ARTICAL><DATA PLU='1/></ARTICAL>",             // a value not closed
+        "<ARTICAL><DATA PLU=1/></ARTICAL>",              // a value not quoted
+        "<ARTICAL><DATA PLU='1'/></ARTIKAL>",            // another closing tag
+        "<ARTICAL><DATA DESC='\xE6'/></ARTICAL>",       // not UTF-8
+        "<ARTICAL><DATA DESC='&#0;'/></ARTICAL>",        // no character of XML
+        "<!DOCTYPE x><ARTICAL/>",
+        "",
+    };
+    for (const char *text : broken)
+        EXPECT_FALSE(x::readDocument(text)) << text;
 }
 
 TEST(PosnetWire, PacksTheWorkedExamples)
