@@ -201,6 +201,35 @@ TEST_F(DeviceHcp, TheArticleWalkReadsLongRepliesAndStops)
     EXPECT_TRUE(fp.PluGet(0).empty());
 }
 
+// Twenty articles of 32-letter names come in one reply whose byte sum passes
+// FFFFh. The printer's check sum for such a sum is not settled: the driver reads
+// the low 16 bits, and a printer of the other reading is refused as damaged,
+// never misread.
+TEST_F(DeviceHcp, AReplyWhoseSumPassesFFFFh)
+{
+    for (const char *reading : {"wrap", "digits"}) {
+        SCOPED_TRACE(reading);
+        test::HcpSimPeer peer;
+        ASSERT_TRUE(peer.start({"--long-sum", reading}));
+        test::HcpProbe d;
+        ASSERT_TRUE(test::openOnPort(d, test::HcpSimPeer::Port));
+        for (int plu = 1; plu <= 20; ++plu)
+            ASSERT_TRUE(d.PluAdd(plu, std::string(32, 'z'), "KOM", 2, Decimal(plu)));
+        ArticleList list;
+        d.ArtikleCitaj(&list);
+        if (std::string(reading) == "wrap") {
+            ASSERT_EQ(list.rows.size(), 20u);
+            EXPECT_EQ(list.rows[19], "20|" + std::string(30, 'z') + "|2|20.00"); // names shown in 30 places
+            EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+        } else {
+            EXPECT_TRUE(list.rows.empty());
+            EXPECT_EQ(d.nError, 43);
+        }
+        boxes.clear();
+        d.Close();
+    }
+}
+
 TEST_F(DeviceHcp, ReceiptCommandsAndTheirState)
 {
     open();

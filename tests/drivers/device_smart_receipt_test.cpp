@@ -5,6 +5,7 @@
 #include "fiscal/fp_state.h"
 #include "smart_sim_peer.h"
 
+#include "core/codepage.h"
 #include "fiscal/fiscal_db_session.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
@@ -89,6 +90,43 @@ TEST_F(DeviceSmartReceipt, TheDeviceLearnsAnArticleWhenItAsks)
     EXPECT_EQ(pay->get("Izn").toNumber(), Decimal::parse("419.97"));
     EXPECT_EQ(state(dokId), "S");
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+}
+
+// An article of eighteen wide letters makes a definition frame whose byte sum
+// passes twelve bits, which is summed in two readings; the driver sends the low
+// twelve bits, and a device of the other reading does not take the frame.
+TEST_F(DeviceSmartReceipt, ADefinitionWhoseSumPassesTwelveBits)
+{
+    const std::string name = cp852("ŠŠŠŠŠŠŠŠŠŠŠŠŠŠŠŠŠŠ");
+    ASSERT_TRUE(till.exec("insert into artikli (sifra, orgsifra, tip, naziv, jm, tarifa, cena) values ('000098', "
+                          "'000098', 'P', '" + name + "', 'KOM', 3, 140.00);"));
+    int number = 0;
+    for (const char *reading : {"wrap", "digits"}) {
+        SCOPED_TRACE(reading);
+        ASSERT_TRUE(till.exec("delete from fp_artikli;"));
+        for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmedFree())
+            fiscal::fpConfirmDeviceFree(r.dokId);
+        boxes.clear();
+        test::SmartSimPeer peer;
+        ASSERT_TRUE(peer.start({"--long-sum", reading}));
+        test::SmartProbe d;
+        ASSERT_TRUE(test::connectSmart(d));
+        const std::string dokId = receipt(std::to_string(200000 + ++number), {{"000098", "1.000", "140.00"}});
+        d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(140)));
+        const Lines events = peer.events();
+        if (std::string(reading) == "wrap") {
+            EXPECT_EQ(events, (Lines{"DEFINE 1 " + std::string(18, '\xE6') + " 14000 0", "SALE 1 1,000 14000",
+                                     "SUBTOTAL 140,00", "PAID K 140,00", "CLOSED 140,00 140,00"}));
+            EXPECT_EQ(state(dokId), "S");
+            EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+        } else {
+            // Refused as damaged: nothing defined or sold, the bill not taken for printed, the user told.
+            EXPECT_EQ(events, Lines{"BAD check sum"});
+            EXPECT_NE(state(dokId), "S");
+            EXPECT_FALSE(shown().empty());
+        }
+        d.Close();
+    }
 }
 
 TEST_F(DeviceSmartReceipt, ANewBillPriceGivesTheArticleANewNumber)

@@ -41,7 +41,7 @@
 //                       answer reports paper out, until READS status queries
 //                       (74) have answered so; then the paper is in again
 
-#include "drivers/framed/frame_codec.h"
+#include "simbase/framed_wire.h"
 #include "simbase/sim_base.h"
 #include "simbase/sim_pty.h"
 
@@ -56,7 +56,7 @@
 
 namespace {
 
-using namespace kelvora::drivers::framed;
+using namespace kelvora::sim::framed;
 using kelvora::sim::logLine;
 using kelvora::sim::money;
 
@@ -421,7 +421,7 @@ void answer(const std::string &frame, bool synInside)
     }
     // SYN bytes while it works, then the reply in two writes with more SYN bytes
     // where its data begin and between its second and third status bytes.
-    const std::string syn(1, SYN);
+    const std::string syn(1, Syn);
     const size_t status = frame.size() - 12;
     port.write(syn + syn);
     port.write(frame.substr(0, 4) + syn);
@@ -451,10 +451,10 @@ void handle(const std::string &frame)
         logLine("OFF");
         return;
     }
-    const Request request = parseRequest(frame);
+    const Request request = readRequest(frame);
     if (!request.ok()) {
         logLine("BAD " + request.fault);
-        port.write(std::string(1, NAK));
+        port.write(std::string(1, Nak));
         return;
     }
     if (request.seq == lastSeq && !lastReply.empty()) {
@@ -463,9 +463,9 @@ void handle(const std::string &frame)
         port.write(lastReply);
         return;
     }
-    if (lastSeq != -1 && request.seq != nextSeq(lastSeq) && request.seq != 0x20) {
+    if (lastSeq != -1 && request.seq != followingSeq(lastSeq) && request.seq != 0x20) {
         logLine("BAD sequence " + std::to_string(request.seq) + " after " + std::to_string(lastSeq));
-        port.write(std::string(1, NAK));
+        port.write(std::string(1, Nak));
         return;
     }
     lastSeq = request.seq;
@@ -477,7 +477,7 @@ void handle(const std::string &frame)
     }
     if (findFault("nak", request.cmd)) {
         lastReply.clear();
-        port.write(std::string(1, NAK));
+        port.write(std::string(1, Nak));
         return;
     }
     // Bits that tell a device in order: fiscal mode, formatted, tax rates set (and on
@@ -511,7 +511,7 @@ void handle(const std::string &frame)
             && f.args.size() >= 2)
             status[static_cast<size_t>(std::atoi(f.args[0].c_str()) % 6)] =
                 static_cast<char>(std::strtol(f.args[1].c_str(), nullptr, 16));
-    std::string reply = packReply(request.seq, request.cmd, data, status);
+    std::string reply = replyFrame(request.seq, request.cmd, data, status);
     if (findFault("garble", request.cmd))
         reply[reply.size() - 2] = static_cast<char>(reply[reply.size() - 2] ^ 1);
     if (const Fault *f = findFault("short", request.cmd))
@@ -525,7 +525,7 @@ void handle(const std::string &frame)
     if (const Fault *f = findFault("stray", request.cmd))
         port.write(f->args.empty() ? std::string("\xFF\x00\x41", 3) : kelvora::sim::hexToBytes(f->args[0]));
     if (const Fault *f = findFault("nakpart", request.cmd)) {
-        port.write(reply.substr(0, countArg(f, 6)) + std::string(1, NAK));
+        port.write(reply.substr(0, countArg(f, 6)) + std::string(1, Nak));
         lastReply.clear();
         return;
     }
@@ -574,7 +574,7 @@ int main(int argc, char **argv)
 
     port.serve([](std::string &pending) {
         for (;;) {
-            const size_t soh = pending.find(SOH);
+            const size_t soh = pending.find(Soh);
             if (soh == std::string::npos) {
                 if (!pending.empty())
                     logLine("BAD bytes outside a frame: " + escaped(pending));
@@ -587,8 +587,7 @@ int main(int argc, char **argv)
             }
             if (pending.size() < 2)
                 break;
-            const int dataLength = static_cast<unsigned char>(pending[1]) - 0x24;
-            const size_t total = dataLength < 0 ? 10 : static_cast<size_t>(dataLength) + 10;
+            const size_t total = requestSize(static_cast<unsigned char>(pending[1]));
             if (pending.size() < total)
                 break;
             const std::string frame = pending.substr(0, total);

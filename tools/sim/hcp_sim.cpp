@@ -5,7 +5,7 @@
 // article memory, an open receipt, the day's totals, the options and a clock.
 //
 //   hcp_sim [--log FILE] [--clock MS] [--batch N] [--field2 paid|total|zero]
-//           [--list-end empty|error|status]
+//           [--list-end empty|error|status] [--long-sum wrap|digits]
 //           [--fault KIND:CMD[:ARG][@N]]...
 //
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
@@ -20,6 +20,9 @@
 // has been paid so far (default), its total, or always 0. --list-end: how command
 // 13h answers past the last article: an empty reply (default), the error reply
 // 7Fh with code 104 (43 when the memory is empty), or the status 07h with that code.
+// --long-sum: the check sum of a frame whose byte sum passes FFFFh, which nothing
+// settles; its low 16 bits (default) or the first two and the last two of its
+// hexadecimal digits, both ways.
 // Faults, KIND:CMD[:ARG][@N] (CMD two hexadecimal digits; N: only the N-th frame
 // of that command):
 //   nak:CMD           answer 0Fh instead of 06h
@@ -36,7 +39,7 @@
 //   paper:CMD         out of paper: after 06h the status 07h DAh (218), the
 //                     command not done
 
-#include "drivers/hcp/hcp_codec.h"
+#include "simbase/hcp_wire.h"
 #include "simbase/sim_base.h"
 #include "simbase/sim_pty.h"
 
@@ -51,7 +54,7 @@
 
 namespace {
 
-using namespace kelvora::drivers::hcp;
+using namespace kelvora::sim::hcp;
 using kelvora::sim::hexBytes;
 using kelvora::sim::logLine;
 
@@ -76,6 +79,7 @@ long long clockMs = -1;
 size_t batch = 20;
 std::string field2 = "paid";
 std::string listEnd = "empty";
+LongSum longSum = LongSum::Wrap;
 kelvora::sim::PtyPort port;
 
 std::map<uint32_t, Article> articles;
@@ -108,7 +112,14 @@ const Fault *faultFor(int cmd)
 
 long long num(const std::string &data, size_t at, size_t width)
 {
-    return static_cast<long long>(ByteToNum(std::string_view(data).substr(at, width)));
+    return static_cast<long long>(numberAt(data, at, width));
+}
+
+// One record of the article list: its length byte, then PLU, name, tax group and price.
+std::string articleRecord(uint32_t plu, const Article &article)
+{
+    const std::string record = NumToByte(4, plu) + article.name + NumToByte(1, article.group) + NumToByte(4, article.price);
+    return NumToByte(1, static_cast<int64_t>(record.size())) + record;
 }
 
 // The reply body to one command, or an error code of the printer.
@@ -192,8 +203,7 @@ Outcome execute(int cmd, const std::string &d)
         size_t count = 0;
         for (auto it = articles.lower_bound(static_cast<uint32_t>(num(d, 0, 4)));
              it != articles.end() && count < batch; ++it, ++count)
-            out.data += packArticle(ArticleRecord{it->first, it->second.name, it->second.group,
-                                                  static_cast<uint32_t>(it->second.price)});
+            out.data += articleRecord(it->first, it->second);
         if (count == 0 && listEnd != "empty")
             return fail(articles.empty() ? 43 : 104);
         return out;
@@ -381,7 +391,7 @@ void handle(const std::string &frame, const std::string &body)
         reply = std::string(1, static_cast<char>(ErrorReply)) + static_cast<char>(outcome.error);
     else
         reply = std::string(1, static_cast<char>(cmd)) + outcome.data;
-    sendReply(packBody(reply, reply.size() > 255), kind == "garble");
+    sendReply(packBody(reply, reply.size() > 255, longSum), kind == "garble");
 }
 
 Fault faultOf(const kelvora::sim::FaultOption &option)
@@ -392,7 +402,7 @@ Fault faultOf(const kelvora::sim::FaultOption &option)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: hcp_sim [--log FILE] [--clock MS] [--batch N] [--field2 paid|total|zero] [--list-end empty|error|status] [--fault KIND:CMD[:ARG][@N]]...\n");
+    std::fprintf(stderr, "usage: hcp_sim [--log FILE] [--clock MS] [--batch N] [--field2 paid|total|zero] [--list-end empty|error|status] [--long-sum wrap|digits] [--fault KIND:CMD[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -411,7 +421,10 @@ int main(int argc, char **argv)
             return field2 == "paid" || field2 == "total" || field2 == "zero";
         else if (args.take("--list-end", listEnd))
             return listEnd == "empty" || listEnd == "error" || listEnd == "status";
-        else
+        else if (args.take("--long-sum", value)) {
+            longSum = value == "digits" ? LongSum::Digits : LongSum::Wrap;
+            return value == "digits" || value == "wrap";
+        } else
             return false;
         return true;
     });
@@ -441,7 +454,7 @@ int main(int argc, char **argv)
                 pending.erase(0, next);
                 continue;
             }
-            const ParsedFrame parsed = parseFrame(pending);
+            const ParsedFrame parsed = parseFrame(pending, longSum);
             if (parsed.size == 0 || pending.size() < parsed.size)
                 break;
             const std::string frame = pending.substr(0, parsed.size);

@@ -40,7 +40,7 @@
 //   paper:KEY        the paper runs out at this request: refused with error 218;
 //                    nothing done, except with --partial for a lines document
 
-#include "platform/xml_tags.h"
+#include "simbase/hcp_xml_wire.h"
 #include "simbase/sim_base.h"
 
 #include <cerrno>
@@ -62,7 +62,8 @@
 
 namespace {
 
-using kelvora::platform::XmlTag;
+using XmlTag = kelvora::sim::hcpxml::Element;
+using kelvora::sim::hcpxml::validUtf8;
 using kelvora::sim::logLine;
 using kelvora::sim::money;
 using kelvora::sim::writeAll;
@@ -167,32 +168,6 @@ std::string reply(const std::string &number, const std::string &description, con
                                    ? elements
                                    : "<" + documentName + ">\r\n" + elements + "</" + documentName + ">\r\n";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + inside;
-}
-
-bool validUtf8(const std::string &s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t more;
-        if (c < 0x80)
-            more = 0;
-        else if (c >= 0xC2 && c < 0xE0)
-            more = 1;
-        else if (c >= 0xE0 && c < 0xF0)
-            more = 2;
-        else if (c >= 0xF0 && c < 0xF5)
-            more = 3;
-        else
-            return false;
-        if (i + more >= s.size() && more > 0)
-            return false;
-        for (size_t k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += more + 1;
-    }
-    return true;
 }
 
 size_t utf8Length(const std::string &s)
@@ -473,7 +448,7 @@ Answer payments(const XmlTag &group)
 Answer paperOut(const std::string &request, const std::string &key)
 {
     if (partialLines && key == "RACUN" && !receiptOpen) {
-        const std::optional<XmlTag> root = kelvora::platform::readXmlTags(request);
+        const std::optional<XmlTag> root = kelvora::sim::hcpxml::readDocument(request);
         if (root && root->children.size() == 1) {
             XmlTag group = root->children[0];
             if (group.children.size() > 1)
@@ -497,7 +472,7 @@ Answer handle(const std::string &request, std::string &key)
         key = "BAD";
         return refuse(refusal.number, refusal.reason);
     }
-    const std::optional<XmlTag> root = kelvora::platform::readXmlTags(request);
+    const std::optional<XmlTag> root = kelvora::sim::hcpxml::readDocument(request);
     if (!root || root->children.size() != 1 || root->children[0].name != group)
         return key = "BAD", refuse(101, "not well-formed");
     const XmlTag &top = root->children[0];

@@ -42,7 +42,7 @@
 //                      until READS status queries have answered so; then the
 //                      paper is in again
 
-#include "drivers/posnet/posnet_codec.h"
+#include "simbase/posnet_wire.h"
 #include "simbase/sim_base.h"
 #include "simbase/sim_pty.h"
 
@@ -58,7 +58,7 @@
 
 namespace {
 
-using namespace kelvora::drivers::posnet;
+using namespace kelvora::sim::posnet;
 using kelvora::sim::hexBytes;
 using kelvora::sim::logLine;
 using Fault = kelvora::sim::FaultOption;

@@ -5,7 +5,8 @@
 // reply frame, keeping an article memory, an open receipt and its payments.
 //
 //   smart_sim [--log FILE] [--seq N] [--article PLU:GROUP:PARA:NAME]...
-//             [--subtotal total|empty|locks] [--fault KIND:CMD[:ARG][@N]]...
+//             [--subtotal total|empty|locks] [--long-sum wrap|digits]
+//             [--fault KIND:CMD[:ARG][@N]]...
 //
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per thing received:
@@ -18,7 +19,10 @@
 // the device already knows (price in para). --subtotal: what the subtotal does,
 // which nothing documents; each plausible reading: it answers the receipt's
 // total (default), it answers with no data, or it answers the total and takes
-// no more sale lines until the receipt is paid.
+// no more sale lines until the receipt is paid. --long-sum: the sum bytes of a
+// frame whose byte sum is 4096 or more, which nothing settles; its low twelve
+// bits (default) or the first six and the last six of its binary digits, both
+// ways.
 // The sequence value moves by one (0 .. 95) with every frame it takes. A sale of
 // an article the device does not know is answered with the data "I"; the next
 // frame must then define it (name, price in ten characters, "A", tax group,
@@ -42,9 +46,9 @@
 // SIGUSR1 is the waiter closing the open receipt with the device's own key: what
 // is still due is paid in cash ("KEY ..." in the log).
 
-#include "drivers/smart/smart_frame.h"
 #include "simbase/sim_base.h"
 #include "simbase/sim_pty.h"
+#include "simbase/smart_wire.h"
 
 #include <chrono>
 #include <csignal>
@@ -59,7 +63,7 @@
 
 namespace {
 
-using namespace kelvora::drivers::smart;
+using namespace kelvora::sim::smart;
 using kelvora::sim::hexBytes;
 using kelvora::sim::logLine;
 using Fault = kelvora::sim::FaultOption;
@@ -133,6 +137,7 @@ Outcome refuse(const std::string &reason)
 
 // --subtotal, and whether the open receipt has had its subtotal.
 std::string subtotalMode = "total";
+LongSum longSum = LongSum::Wrap;
 bool subtotalTaken = false;
 
 void sell(long long plu, long long qty)
@@ -299,7 +304,7 @@ void pressKey()
 void reply(const std::string &body, const Fault *fault, int replySeq)
 {
     const std::string kind = fault ? fault->kind : std::string();
-    std::string frame = packReply(replySeq, body);
+    std::string frame = packReply(replySeq, body, longSum);
     if (kind == "badsum")
         frame[frame.size() - 2] = static_cast<char>(frame[frame.size() - 2] == 0x20 ? 0x21 : 0x20);
     if (kind == "fill") {
@@ -409,7 +414,7 @@ bool parseArticle(const std::string &text)
 int usage()
 {
     std::fprintf(stderr, "usage: smart_sim [--log FILE] [--seq N] [--article PLU:GROUP:PARA:NAME]... "
-                         "[--subtotal total|empty|locks] [--fault KIND:CMD[:ARG][@N]]...\n");
+                         "[--subtotal total|empty|locks] [--long-sum wrap|digits] [--fault KIND:CMD[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -425,6 +430,10 @@ int main(int argc, char **argv)
         }
         if (args.take("--subtotal", subtotalMode))
             return subtotalMode == "total" || subtotalMode == "empty" || subtotalMode == "locks";
+        if (args.take("--long-sum", value)) {
+            longSum = value == "digits" ? LongSum::Digits : LongSum::Wrap;
+            return value == "digits" || value == "wrap";
+        }
         return args.take("--article", value) && parseArticle(value);
     });
     if (!understood)
@@ -449,7 +458,7 @@ int main(int argc, char **argv)
                     handleEnquiry();
                     continue;
                 }
-                const Request request = readRequest(input);
+                const Request request = readRequest(input, longSum);
                 if (request.state == RequestState::Incomplete)
                     break;
                 if (request.state == RequestState::BadStart || request.state == RequestState::BadLength
