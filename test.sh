@@ -46,8 +46,10 @@ stage() {
         server="$(cluster_cpu)"
         "$@"
         rc=$?
-        # The children's user and system time, from the shell's own count.
-        cpu="$(times | tail -1 | awk '{
+        # The children's user and system time, from the shell's own count (a builtin in
+        # a pipeline would run in a new process, which counts no children).
+        times >"$STAGES/.times-$name"
+        cpu="$(tail -1 "$STAGES/.times-$name" | awk '{
             n = split($1 " " $2, t, " ");
             for (i = 1; i <= 2; i++) { split(t[i], p, "m"); v[i] = p[1] * 60 + p[2] }
             printf "%.1f %.1f", v[1], v[2] }')"
