@@ -101,7 +101,9 @@ cluster_start() {
     shift 4
     touch "$log"
     if [ "$(id -u)" = 0 ]; then chown postgres: "$log"; fi
-    pg_as_owner "$PG_BIN/pg_ctl" -D "$data" -l "$log" -w -t 60 \
+    # Without the caller's connection variables: the server's own client connections
+    # (dblink) take their defaults from its environment.
+    pg_as_owner env -u PGHOST -u PGPORT -u PGUSER -u PGDATABASE "$PG_BIN/pg_ctl" -D "$data" -l "$log" -w -t 60 \
         -o "-k $sock -p $port -c listen_addresses=127.0.0.1 -c fsync=off $*" start >/dev/null
 }
 
