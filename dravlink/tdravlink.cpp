@@ -403,7 +403,7 @@ bool TDravlink::report(bool gotResult, const std::string &sql)
         return false;
     }
     const std::string message = Result->resultErrorMessage();
-    if (hasText(message) && reportWait())
+    if (hasText(message) && reportWait(*Result))
         return false;
     if (hasText(message)) {
         host::messageBox("Result:" + std::to_string(Result->resultStatus()),
@@ -413,9 +413,9 @@ bool TDravlink::report(bool gotResult, const std::string &sql)
     return true;
 }
 
-bool TDravlink::reportWait()
+bool TDravlink::reportWait(TResult &result)
 {
-    const std::string state = _XBPPGDEREF(Result->resultErrorField(PG_DIAG_SQLSTATE));
+    const std::string state = _XBPPGDEREF(result.resultErrorField(PG_DIAG_SQLSTATE));
     // The statement waited for data another session holds (lock_timeout, a deadlock)
     // or ran out of the time the database gives it: it changed nothing, and neither
     // the server's text nor the statement means anything to the one who sees this.

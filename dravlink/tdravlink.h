@@ -96,6 +96,10 @@ public:
     // one box for data busy on another session or out of statement time, "Exec" or
     // "Result:<status>"); true when it succeeded and nothing was shown.
     bool report(bool gotResult, const std::string &sql);
+    // Shows the box of a failed result that waited too long (a lock another session
+    // holds, a deadlock, the database's statement time); false, showing nothing, for
+    // other failures.
+    static bool reportWait(TResult &result);
     std::string escapeString(const std::string &text);
     std::string escapeByteaConn(const std::string &bytes);
     std::string escapeBytea(const std::string &bytes);
@@ -157,9 +161,7 @@ private:
     bool opened(pg_conn *conn);
     bool sessionLost(pg_result *res);
     static void receiveNotice(void *self, const pg_result *res);
-    // Shows the box of a statement that waited too long (a lock another session holds,
-    // the database's statement time); false for other failures.
-    bool reportWait();
+
     // Keeps a statement's result in Result and reconnects a lost session; true when a
     // result came back.
     bool take(pg_result *res);

@@ -414,10 +414,9 @@ void TPostavka::Kraj()
     set("Host", EdtMbHost->GetData());
     set("Db", EdtMbDb->GetData());
     set("User", EdtMbUser->GetData());
-    set("Pass", EdtMbPass->GetData());
     set("Verzija", listValue(LstMbVerzija));
 
-    if (!dravlink::PGEXEC(Value(save))) {
+    if (!saveSettingsRow(save, EdtMbPass->GetData())) {
         gui::prompt().message(this, "Paznja", "Postavka neuspesno upisana.");
         return;
     }
