@@ -23,6 +23,10 @@ void APPSYS();
 dravlink::TDravlinkPtr oPg();
 void setOPg(dravlink::TDravlinkPtr connection);
 
+// Run once on every session of the program: a statement waits this long for a row
+// another till holds, then fails and is shown as busy data (kept for a reconnect).
+inline constexpr const char *LockWaitBound = "set lock_timeout to '5s';";
+
 // False while a statement runs on the connection, true otherwise (set by the
 // library's statement execution).
 bool lPgReady();

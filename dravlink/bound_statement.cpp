@@ -58,7 +58,8 @@ TResultPtr execBound(const std::string &sql, const std::vector<BoundParameter> &
         const std::string message = result->resultErrorMessage();
         if (message.find_first_not_of(" \t\r\n") != std::string::npos) {
             ok = false;
-            host::messageBox("Exec", primaryLine(message) + "\r\nQUERY: " + sql);
+            if (!TDravlink::reportWait(*result))
+                host::messageBox("Exec", primaryLine(message) + "\r\nQUERY: " + sql);
         }
     }
     host::setPgReady(true);

@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 #include <dlfcn.h>
 
+#include <vector>
+
 namespace dravlink {
 
 // Every client function the library calls, resolved once per load.
@@ -19,7 +21,8 @@ namespace dravlink {
     X(PQclear) X(PQresultStatus) X(PQresStatus) X(PQresultErrorMessage)                  \
     X(PQresultErrorField) X(PQfname) X(PQfnumber) X(PQftype) X(PQfmod) X(PQfsize)        \
     X(PQbinaryTuples) X(PQgetvalue) X(PQgetlength) X(PQgetisnull) X(PQcmdStatus)         \
-    X(PQcmdTuples) X(PQoidValue) X(PQoidStatus)
+    X(PQcmdTuples) X(PQoidValue) X(PQoidStatus) X(PQsetNoticeReceiver) X(PQconninfo)       \
+    X(PQconninfoFree) X(PQpingParams)
 
 struct PqLibrary::Functions
 {
@@ -271,6 +274,32 @@ int PQISBUSY(PqLibrary *h, pg_conn *conn)
 int PQFLUSH(PqLibrary *h, pg_conn *conn)
 {
     DRAVLINK_CALL(PQflush, -1, conn);
+}
+
+PqNoticeReceiver PQSETNOTICERECEIVER(PqLibrary *h, pg_conn *conn, PqNoticeReceiver receiver, void *arg)
+{
+    DRAVLINK_CALL(PQsetNoticeReceiver, nullptr, conn, receiver, arg);
+}
+
+int PQPINGCONN(PqLibrary *h, pg_conn *conn)
+{
+    if (!h || !h->functions().PQconninfo || !h->functions().PQpingParams || !h->functions().PQconninfoFree)
+        return PQPING_NO_ATTEMPT;
+    PQconninfoOption *options = h->functions().PQconninfo(conn);
+    if (!options)
+        return PQPING_NO_ATTEMPT;
+    std::vector<const char *> keywords, values;
+    for (const PQconninfoOption *o = options; o->keyword; ++o) {
+        if (o->val) {
+            keywords.push_back(o->keyword);
+            values.push_back(o->val);
+        }
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    const int answer = h->functions().PQpingParams(keywords.data(), values.data(), 0);
+    h->functions().PQconninfoFree(options);
+    return answer;
 }
 
 int PQSOCKET(PqLibrary *h, const pg_conn *conn)

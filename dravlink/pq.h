@@ -106,6 +106,13 @@ int PQREQUESTCANCEL(PqLibrary *h, pg_conn *conn);
 void PQTRACE(PqLibrary *h, pg_conn *conn, FILE *stream);
 void PQUNTRACE(PqLibrary *h, pg_conn *conn);
 pgNotify *PQNOTIFIES(PqLibrary *h, pg_conn *conn);
+// Returns the receiver it replaces (null when none could be set).
+using PqNoticeReceiver = void (*)(void *arg, const pg_result *res);
+PqNoticeReceiver PQSETNOTICERECEIVER(PqLibrary *h, pg_conn *conn, PqNoticeReceiver receiver, void *arg);
+// Asks the server of `conn` (with the connection's own parameters) whether it takes
+// connections: PQPING_OK (0), _REJECT (1: starting up, recovering, shutting down),
+// _NO_RESPONSE (2) or _NO_ATTEMPT (3, also without the library).
+int PQPINGCONN(PqLibrary *h, pg_conn *conn);
 
 // Large objects.
 int LO_OPEN(PqLibrary *h, pg_conn *conn, PqOid lobjId, int mode);

@@ -2,6 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
+#include <thread>
+
 namespace dravlink {
 
 namespace {
@@ -201,6 +204,8 @@ bool TDravlink::opened(pg_conn *conn)
         return false;
     }
     m_connected = true;
+    m_sessionEnded = false;
+    m_passNotice = PQSETNOTICERECEIVER(m_handle.get(), m_conn, &TDravlink::receiveNotice, this);
 
     int major = PQSERVERVERSION(m_handle.get(), m_conn) / 10000;
     m_pid = Value(backendPID());
@@ -263,8 +268,17 @@ bool TDravlink::reconnect()
     if (!m_conn || !m_connected)
         return false;
     PQRESET(m_handle.get(), m_conn);
+    // A server recovering from a crash of one of its processes refuses sessions for a
+    // moment: waited for, a bounded time, so that the action can be repeated at once.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK && std::chrono::steady_clock::now() < bound
+           && PQPINGCONN(m_handle.get(), m_conn) == PQPING_REJECT) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        PQRESET(m_handle.get(), m_conn);
+    }
     if (PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK)
         return false;
+    m_sessionEnded = false;
     m_pid = Value(backendPID());
     // The new session starts as the old one was set up (role, search path, date style).
     for (const std::string &setting : m_sessionSettings) {
@@ -290,7 +304,19 @@ void TDravlink::removeReconnectHook(int id)
 
 bool TDravlink::lost() const
 {
-    return m_conn && m_connected && PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK;
+    return m_conn && m_connected && (m_sessionEnded || PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK);
+}
+
+void TDravlink::receiveNotice(void *self, const pg_result *res)
+{
+    auto *db = static_cast<TDravlink *>(self);
+    // A crash of another server process or an immediate stop ends the session with a
+    // warning of operator intervention, and then the socket closes.
+    const std::string state = _XBPPGDEREF(PQRESULTERRORFIELD(db->m_handle.get(), res, PG_DIAG_SQLSTATE));
+    if (state.starts_with("57P"))
+        db->m_sessionEnded = true;
+    if (db->m_passNotice)
+        db->m_passNotice(nullptr, res);
 }
 
 bool TDravlink::exec(const std::string &sql)
@@ -322,12 +348,20 @@ bool TDravlink::run(const std::string &sql, bool single)
     return ok;
 }
 
-bool TDravlink::sessionLost(pg_result *res) const
+bool TDravlink::sessionLost(pg_result *res)
 {
     if (!m_connected)
         return false;
-    if (!res || PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK)
+    if (!res || m_sessionEnded || PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK)
         return true;
+    if (!PQRESULTERRORFIELD(m_handle.get(), res, PG_DIAG_SQLSTATE)
+        && PQRESULTSTATUS(m_handle.get(), res) == PGRES_FATAL_ERROR) {
+        // A failure of the client library itself ("server closed the connection
+        // unexpectedly"): the connection may still look open until what is left on
+        // it has been read.
+        PQCONSUMEINPUT(m_handle.get(), m_conn);
+        return m_sessionEnded || PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK;
+    }
     // The server ends the session with a connection exception (class 08) or an operator
     // intervention (57P: shut down, restarted, session ended), as a fatal error; the same
     // classes as an ordinary error are about another connection (dblink) and leave ours.
@@ -369,12 +403,32 @@ bool TDravlink::report(bool gotResult, const std::string &sql)
         return false;
     }
     const std::string message = Result->resultErrorMessage();
+    if (hasText(message) && reportWait(*Result))
+        return false;
     if (hasText(message)) {
         host::messageBox("Result:" + std::to_string(Result->resultStatus()),
                          maskPasswords(message + "\r\nQUERY:" + sql));
         return false;
     }
     return true;
+}
+
+bool TDravlink::reportWait(TResult &result)
+{
+    const std::string state = _XBPPGDEREF(result.resultErrorField(PG_DIAG_SQLSTATE));
+    // The statement waited for data another session holds (lock_timeout, a deadlock)
+    // or ran out of the time the database gives it: it changed nothing, and neither
+    // the server's text nor the statement means anything to the one who sees this.
+    // The texts are the program's code page (852): "Ni\xE7ta" is "Ništa", "zavr\xE7io" "završio".
+    if (state == "55P03" || state == "40P01") {
+        host::messageBox("Paznja", "Podaci su zauzeti na drugoj kasi.\r\nNi\xE7ta nije upisano: ponovite radnju.");
+        return true;
+    }
+    if (state == "57014") {
+        host::messageBox("Paznja", "Server nije zavr\xE7io radnju na vreme.\r\nNi\xE7ta nije upisano: ponovite radnju.");
+        return true;
+    }
+    return false;
 }
 
 bool TDravlink::execParams(const std::string &command, int nParams,

@@ -65,7 +65,9 @@ public:
     // exec and execParams do this on their own, before anything is shown: a statement
     // that met a lost session (no result, or the server's fatal connection exception or
     // operator intervention) is shown as one box asking to repeat the action, and the
-    // next statement runs on the new session.
+    // next statement runs on the new session. A session is lost also when the client
+    // library's own failure leaves the connection gone, or when the server warned that it
+    // ends the session (57P, after a crash of another server process or an immediate stop).
     bool reconnect();
     // True when the last statement (exec or execParams) failed because the session was lost.
     bool lastStatementLost() const { return m_lastLost; }
@@ -91,8 +93,13 @@ public:
                     const std::vector<int> &paramLengths, const std::vector<int> &paramFormats,
                     int resultFormat);
     // Shows the failure of the statement just run as exec does (the lost-session box,
-    // "Exec" or "Result:<status>"); true when it succeeded and nothing was shown.
+    // one box for data busy on another session or out of statement time, "Exec" or
+    // "Result:<status>"); true when it succeeded and nothing was shown.
     bool report(bool gotResult, const std::string &sql);
+    // Shows the box of a failed result that waited too long (a lock another session
+    // holds, a deadlock, the database's statement time); false, showing nothing, for
+    // other failures.
+    static bool reportWait(TResult &result);
     std::string escapeString(const std::string &text);
     std::string escapeByteaConn(const std::string &bytes);
     std::string escapeBytea(const std::string &bytes);
@@ -152,7 +159,9 @@ private:
     bool loadForConnect();
     // Takes the client connection just made: open, or finished and forgotten.
     bool opened(pg_conn *conn);
-    bool sessionLost(pg_result *res) const;
+    bool sessionLost(pg_result *res);
+    static void receiveNotice(void *self, const pg_result *res);
+
     // Keeps a statement's result in Result and reconnects a lost session; true when a
     // result came back.
     bool take(pg_result *res);
@@ -168,6 +177,9 @@ private:
     bool m_connected = false;
     bool m_lastLost = false;
     bool m_lastReconnected = false;
+    // The server has said that it ends the session (a 57P notice).
+    bool m_sessionEnded = false;
+    PqNoticeReceiver m_passNotice = nullptr;
     std::vector<std::string> m_sessionSettings;
     std::vector<std::pair<int, std::function<void()>>> m_reconnectHooks;
     int m_lastHookId = 0;

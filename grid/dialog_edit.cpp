@@ -1,5 +1,6 @@
 #include "grid/dialog_edit.h"
 
+#include "core/codepage.h"
 #include "core/tquery.h"
 #include "grid/arrselect.h"
 #include "grid/entselect.h"
@@ -486,6 +487,18 @@ Value TDialogEdit::editorData(QWidget *editor)
 
 void TDialogEdit::acceptOk()
 {
+    for (const Field &field : Items) {
+        auto *number = dynamic_cast<TNumSelect *>(field.Editor);
+        if (!number || fitsPicture(number->number(), number->Picture))
+            continue;
+        // Refused here by its name, before the database refuses the row with its own text.
+        gui::prompt().message(this, "Paznja",
+                              "Van opsega: " + gui::qStringToCp852(field.Label->text()) + cp852(" (najviše ")
+                                  + number->Picture + ")");
+        number->setFocus(Qt::OtherFocusReason);
+        setModalResult(0);
+        return;
+    }
     if (OkValid && !OkValid(*this)) {
         setModalResult(0);
         return;

@@ -64,6 +64,16 @@ int numSelectKey(int key, std::string_view text, int selectionStart, int selecti
     return key;
 }
 
+bool fitsPicture(const dravlink::Decimal &number, std::string_view picture)
+{
+    if (picture.find('9') == std::string_view::npos)
+        return true;
+    const std::string_view whole = picture.substr(0, picture.find('.'));
+    const auto places = std::count(whole.begin(), whole.end(), '9');
+    const std::string digits = number.abs().trunc().toString();
+    return digits == "0" || static_cast<std::ptrdiff_t>(digits.size()) <= places;
+}
+
 TNumSelect::TNumSelect(QWidget *parent, QPoint pos, QSize size)
     : FieldLineEdit(parent), gui::Control(this, pos, size), m_focus(this)
 {

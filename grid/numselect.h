@@ -82,4 +82,10 @@ int numSelectKey(int key, std::string_view text, int selectionStart, int selecti
 // Decimals of a numeric picture: the digits after its first ".".
 int pictureDecimals(std::string_view picture);
 
+// True when the picture can show the number: it has no more whole digits than the
+// picture has "9"s before its point. A picture without a "9" takes any number. The
+// pictures follow their columns, so a number that does not fit would be refused by
+// the database.
+bool fitsPicture(const dravlink::Decimal &number, std::string_view picture);
+
 } // namespace kelvora::grid

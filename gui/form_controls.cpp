@@ -4,6 +4,10 @@
 
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace kelvora::gui {
 
 Label::Label(QWidget *parent, QPoint pos, QSize size, const std::string &caption)
@@ -79,12 +83,23 @@ PushButton::PushButton(QWidget *parent, QPoint pos, QSize size, const std::strin
 
 SpinButton::SpinButton(QWidget *parent, QPoint pos, QSize size) : QSpinBox(parent), Control(this, pos, size)
 {
-    setRange(0, 99999);
+    setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 void SpinButton::SetData(const dravlink::Value &value)
 {
-    setValue(static_cast<int>(value.toInt()));
+    setValue(static_cast<int>(std::clamp<int64_t>(value.toInt(), std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max())));
+}
+
+QAbstractSpinBox::StepEnabled SpinButton::stepEnabled() const
+{
+    StepEnabled steps = StepNone;
+    if (value() < Maximum)
+        steps |= StepUpEnabled;
+    if (value() > Minimum)
+        steps |= StepDownEnabled;
+    return steps;
 }
 
 dravlink::Value SpinButton::GetData() const

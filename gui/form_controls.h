@@ -67,14 +67,23 @@ public:
 };
 
 // A spin button for a whole number from 0 to 99999: serial port numbers and TCP ports.
+// A whole number typed or given outside that range stays as it is, never cut to fit:
+// InRange tells the form, which refuses it by the field's name. The arrows stay inside.
 class SpinButton : public QSpinBox, public gui::Control
 {
 public:
+    static constexpr int Minimum = 0;
+    static constexpr int Maximum = 99999;
+
     SpinButton(QWidget *parent, QPoint pos, QSize size);
 
     // No value shows 0.
     void SetData(const dravlink::Value &value);
     dravlink::Value GetData() const;
+    bool InRange() const { return value() >= Minimum && value() <= Maximum; }
+
+protected:
+    StepEnabled stepEnabled() const override;
 };
 
 } // namespace kelvora::gui

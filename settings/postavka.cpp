@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kelvora {
 
@@ -414,10 +415,9 @@ void TPostavka::Kraj()
     set("Host", EdtMbHost->GetData());
     set("Db", EdtMbDb->GetData());
     set("User", EdtMbUser->GetData());
-    set("Pass", EdtMbPass->GetData());
     set("Verzija", listValue(LstMbVerzija));
 
-    if (!dravlink::PGEXEC(Value(save))) {
+    if (!saveSettingsRow(save, EdtMbPass->GetData())) {
         gui::prompt().message(this, "Paznja", "Postavka neuspesno upisana.");
         return;
     }
@@ -556,8 +556,31 @@ void TPostavka::LoadPecat()
     loadPicture(this, PecatWords);
 }
 
+bool TPostavka::NumbersInRange()
+{
+    const std::pair<gui::SpinButton *, const char *> numbers[] = {
+        {EdtFpPort, "Fiskalni uređaj - Komunikacija: Port"},
+        {EdtNfPort, "Nefiskalni uređaj: Port"},
+    };
+    for (const auto &[field, name] : numbers) {
+        if (field->InRange())
+            continue;
+        gui::prompt().message(this, "Paznja",
+                              cp852("Postavka nije upisana.\nVan opsega: ") + cp852(name) + " (od "
+                                  + std::to_string(gui::SpinButton::Minimum) + " do "
+                                  + std::to_string(gui::SpinButton::Maximum) + ")");
+        field->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
 void TPostavka::closeEvent(QCloseEvent *event)
 {
+    if (!NumbersInRange()) {
+        event->ignore();
+        return;
+    }
     Kraj();
     event->accept();
 }

@@ -138,6 +138,9 @@ public:
     // Writes every control into the row, reads it back and, when it is complete, loads
     // it into SysPos and sets Ok. Run when the window closes.
     void Kraj();
+    // False, after saying which, when a number field holds a value out of its range:
+    // the window then stays open and nothing is written.
+    bool NumbersInRange();
 
     // The buttons of the master synchronisation and of the logo and stamp pictures.
     void Sinhro();

@@ -1,6 +1,8 @@
 #include "settings/settings_record.h"
 
 #include "core/codepage.h"
+#include "dravlink/bound_statement.h"
+#include "dravlink/statements.h"
 
 namespace kelvora {
 
@@ -27,7 +29,7 @@ std::string settingsSaveTemplate()
         "pos_driver=$FPDRIVER, pos_type=$FPTYPE, pos_file=$FPFILE, pos_ip=$FPIP, pos_port=$FPPORT, pos_speed=$FPSPEED, ",
         "nfp_driver=$NFDRIVER, nfp_type=$NFTYPE, nfp_port=$NFPORT, nfp_speed=$NFSPEED,",
         "master_present=$PRESENT, master_persist=$PERSIST, master_host=$HOST, master_db=$DB, master_user=$USER, "
-        "master_pass=$PASS, master_verzija=$VERZIJA,",
+        "master_pass=$1, master_verzija=$VERZIJA,",
         "stamp=now();",
     };
     std::string text;
@@ -36,6 +38,15 @@ std::string settingsSaveTemplate()
         text += "\r\n";
     }
     return text;
+}
+
+bool saveSettingsRow(const TQueryPtr &save, const std::string &masterPassword)
+{
+    const dravlink::TResultPtr result = dravlink::execBound(save->Result(), {masterPassword});
+    if (!result)
+        return false;
+    dravlink::PGCLOSE(result);
+    return true;
 }
 
 std::string missingSettingsField(const std::function<Value(const char *column)> &column)

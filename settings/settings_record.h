@@ -3,6 +3,7 @@
 // The settings row of table postavka: the device lists the settings editor offers, the
 // statement that saves the row, and the test that tells a complete row.
 
+#include "core/tquery.h"
 #include "dravlink/value.h"
 #include "gui/arlistbox.h"
 
@@ -26,8 +27,12 @@ std::vector<gui::ListEntry> masterVersionEntries();
 inline constexpr const char *PlaceholderCode = "***";
 
 // The template of the statement that writes the settings row: eight lines, each ended by
-// CR LF, with the parameters KLISIFRA ... VERZIJA.
+// CR LF, with the parameters KLISIFRA ... VERZIJA; the master password is the bound
+// parameter $1, so that it is in no statement text (nor in the server's log of a refused one).
 std::string settingsSaveTemplate();
+// Runs the template with its parameters set and the master password bound; a refusal
+// is shown as the database library shows it. True when the row was written.
+bool saveSettingsRow(const TQueryPtr &save, const std::string &masterPassword);
 
 // The completeness test of a settings row, given a reader of its columns by name: the
 // three codes are not "***" and pos_driver, pos_type and pos_ibfm are not empty (no value

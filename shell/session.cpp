@@ -73,6 +73,7 @@ bool SessionSetUp(const std::string &connInfo)
     const std::string y = year();
     dravlink::PGEXEC(Value("set search_path to public, root, funkcije;"));
     dravlink::PGEXEC(Value("set datestyle to sql, dmy;"));
+    dravlink::PGEXEC(Value(LockWaitBound));
     dravlink::PGTYPES();
     const Value row = dravlink::PGGET(Value("select sifra from godina where sifra='" + y + "';"));
     if (std::string(trimBlanks(row.toText())).empty())

@@ -16,7 +16,8 @@ namespace kelvora {
 // versions may have left (removeLeftoverPasswordFiles). Runs after APPSYS and before MAIN.
 void DBESYS();
 
-// Connects oPg with the connection text and prepares the session. Without a connection
+// Connects oPg with the connection text and prepares the session (search path, date
+// style, and how long a statement waits for a row another till holds). Without a connection
 // it shows "Inicijalizacija baze nije moguca !" titled "Paznja" and returns false.
 // Failing statements after the connection are shown by the database library and
 // otherwise passed over. The first form reads the connection setting (connectionText()).

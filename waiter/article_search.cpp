@@ -80,7 +80,20 @@ std::optional<Decimal> readQuantity(std::string_view text)
     return Decimal::parse(number);
 }
 
-SearchText parseSearchText(std::string_view typed)
+Decimal maxLineQuantity()
+{
+    return Decimal::fromMantissa(99999999, 3);
+}
+
+bool isLineQuantity(const Decimal &quantity)
+{
+    const Decimal stored = quantity.round(3);
+    return stored > Decimal(0) && stored <= maxLineQuantity();
+}
+
+namespace {
+
+SearchText readSearchText(std::string_view typed)
 {
     std::string text = cp852Upper(std::string(trimBlanks(typed)));
     const std::size_t star = text.find('*');
@@ -120,6 +133,18 @@ SearchText parseSearchText(std::string_view typed)
         search.kind = SearchKind::Barcode;
         search.value = part;
     }
+    return search;
+}
+
+} // namespace
+
+SearchText parseSearchText(std::string_view typed)
+{
+    SearchText search = readSearchText(typed);
+    // A line of nothing would be printed and fiscalised as such, and one beyond what
+    // the devices take could never be sent.
+    if (search.kind != SearchKind::Invalid && !isLineQuantity(search.quantity))
+        search = SearchText{Decimal(), SearchKind::Invalid, {}, {}};
     return search;
 }
 

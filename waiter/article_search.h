@@ -35,6 +35,13 @@ struct SearchText
     std::string value; // what the kind looks for: part + "%", the code padded, the first 7 characters, part
 };
 
+// The largest quantity of one line: the narrowest quantity field among the fiscal
+// devices' formats holds eight digits of thousandths.
+dravlink::Decimal maxLineQuantity();
+// True for a quantity a line may carry: above 0 and at most maxLineQuantity() once
+// rounded to the three decimals it is stored with.
+bool isLineQuantity(const dravlink::Decimal &quantity);
+
 // Reads a search line: trimmed and in capitals, the first "*" is the quantity
 // separator, also written "@" (an article button writes it so); without one the
 // whole line is the search part and the quantity is 1. The quantity before the
@@ -42,7 +49,8 @@ struct SearchText
 // number: digits with one decimal point or comma at most ("1,5" and "1.5" are
 // one and a half). Anything else there, or a second separator, makes the line
 // Invalid rather than some other quantity. A scale barcode takes its weight
-// from its characters 8 to 12 in grams, whatever quantity was typed.
+// from its characters 8 to 12 in grams, whatever quantity was typed. A quantity
+// that is no line quantity (0 once rounded, or too large) makes the line Invalid.
 SearchText parseSearchText(std::string_view typed);
 
 // A typed quantity: digits with one decimal point or comma at most, read

@@ -488,8 +488,16 @@ void TKonobar::PorNaSto(int64_t reon, int64_t sto, int count, const Decimal & /*
     // The buttons follow what the database really moved (only the orders still
     // open on the source table), not the figures the menu was built with.
     const MoveResult moved = moveOrders(from, to, keys, SysUsr()->get("Sifra").toText());
-    if (!moved.ok || moved.count == 0)
+    if (!moved.ok)
         return;
+    if (moved.count == 0) {
+        // Another till settled or moved them meanwhile: the list shows what is left.
+        gui::prompt().message(this, "Obavestenje",
+                              cp852("Nijedna porudžbina nije prebačena: označene porudžbine više nisu "
+                                    "otvorene na ovom stolu."));
+        StoSelect(StoInfo->Cargo);
+        return;
+    }
 
     const int64_t left = source.porudzbina() - moved.count;
     StoProperty(from.reon, from.sto, left, source.iznos() - moved.amount,

@@ -76,6 +76,8 @@ Decimal OrderLines::currentAmount() const
 
 bool OrderLines::Append(const Article &article, const Decimal &quantity)
 {
+    if (!isLineQuantity(quantity))
+        return false;
     const TTypePtr pos = SysPos();
     const Decimal kol = quantity.round(3);
     const Decimal cena = article.cena.round(2);
@@ -113,6 +115,8 @@ SearchLineResult OrderLines::TakeSearchLine(std::string_view line, const Article
 bool OrderLines::changeQuantity(const Decimal &delta)
 {
     const Decimal kol = (m_ds->Get(Value("kol")).toNumber() + delta).round(3);
+    if (!isLineQuantity(kol))
+        return false;
     const Decimal cena = m_ds->Get(Value("cena")).toNumber();
     // Taken off and added back from the row as it reads after the write: a refused
     // write leaves the row, and so the total, as it was.

@@ -67,13 +67,13 @@ public:
     // Writes a line of `quantity` of the article (kid, dokid, magacin, today's
     // date, the article's key, tax rate and price, kol, iznos, stt_rob) and makes
     // it the last, current row; the total grows by its amount. False when the
-    // database refused it: nothing changed.
+    // database refused it or the quantity is no line quantity: nothing changed.
     bool Append(const Article &article, const dravlink::Decimal &quantity);
     // The search field's Enter: reads the line, looks the article up (several go
     // to `choose`) and appends it with the line's quantity.
     SearchLineResult TakeSearchLine(std::string_view line, const ArticleChooser &choose);
-    // One more of the current line. False on an order without lines or when the
-    // write was refused.
+    // One more of the current line. False on an order without lines, when the
+    // quantity would pass maxLineQuantity() or when the write was refused.
     bool IncrPlus();
     // One fewer of the current line, only while its quantity is above 1.
     bool IncrMinus();

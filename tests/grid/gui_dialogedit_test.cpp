@@ -1,5 +1,6 @@
 #include "grid/dialog_edit.h"
 
+#include "core/codepage.h"
 #include "core/tquery.h"
 #include "core/ttype.h"
 #include "dravlink/dravlink.h"
@@ -252,6 +253,41 @@ TEST_F(DialogEdit, AnAcceptedRunStoresEveryValueByDeclaration)
     ASSERT_TRUE(form.ShowModal());
     EXPECT_EQ(member(form.GetNoIVar("arrTip"), "Id"), Value("P"));
     EXPECT_EQ(form.GetNoIVar("logAktivan"), Value(true));
+}
+
+// A number its picture cannot show (and so its column cannot hold) is refused by the
+// field's caption on "Ok"; the form runs on until it is put right.
+TEST_F(DialogEdit, ANumberTooLargeForItsFieldIsRefusedByName)
+{
+    TDialogEdit form;
+    form.AddCtrl("numCena", 0, {}, {}, {}, {}, "999,999.99");
+    form.AddCtrl("numKol", 0);
+    form.Create();
+
+    whenModal([&](QWidget *) {
+        auto *cena = dynamic_cast<TNumSelect *>(form.Item(1));
+        auto *kol = dynamic_cast<TNumSelect *>(form.Item(2));
+        cena->setText("9999999999");
+        clickButton(&form, "Ok");
+        ASSERT_EQ(prompts.calls().size(), 1u);
+        EXPECT_EQ(prompts.last().title, "Paznja");
+        EXPECT_EQ(prompts.last().text, kelvora::cp852("Van opsega: Cena (najviše 999,999.99)"));
+        EXPECT_TRUE(form.isVisible());
+
+        cena->setText("-999999.99");
+        kol->setText("99999999999999");
+        clickButton(&form, "Ok");
+        ASSERT_EQ(prompts.calls().size(), 2u);
+        EXPECT_EQ(prompts.last().text, kelvora::cp852("Van opsega: Kol (najviše 999,999,999.99)"));
+
+        kol->setText("999999999.99");
+        clickButton(&form, "Ok");
+    });
+    test::ModalWatchdog watchdog(10);
+    ASSERT_TRUE(form.ShowModal());
+    EXPECT_EQ(prompts.calls().size(), 2u);
+    EXPECT_EQ(form.GetNoIVar("numCena"), Value(Decimal::parse("-999999.99")));
+    EXPECT_EQ(form.GetNoIVar("numKol"), Value(Decimal::parse("999999999.99")));
 }
 
 TEST_F(DialogEdit, ACancelledRunChangesNothingAndReadsNoValue)

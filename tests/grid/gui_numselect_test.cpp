@@ -64,6 +64,27 @@ TEST(NumSelectKeys, PictureDecimals)
     EXPECT_EQ(pictureDecimals("999,999"), 0);
 }
 
+TEST(NumSelectKeys, ANumberFitsAPictureByItsWholeDigits)
+{
+    const struct
+    {
+        const char *number;
+        const char *picture;
+        bool fits;
+    } cases[] = {
+        {"999999.99", "999,999.99", true},     {"999999.999", "999,999.99", true}, // decimals round
+        {"1000000", "999,999.99", false},      {"-999999", "999,999.99", true},
+        {"-1000000", "999,999.99", false},     {"0.5", "999,999.99", true},
+        {"0", ".99", true},                    {"1", ".99", false},
+        {"999999999.99", "999,999,999.99", true}, {"99999999999999", "999,999,999.99", false},
+        {"12345", "@N", true},                 {"12345", "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.number) + " " + c.picture);
+        EXPECT_EQ(fitsPicture(dravlink::Decimal::parse(c.number), c.picture), c.fits);
+    }
+}
+
 namespace {
 
 class NumSelect : public ::testing::Test

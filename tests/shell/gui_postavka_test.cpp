@@ -367,6 +367,48 @@ TEST_F(PostavkaTest, EntryRules)
     });
 }
 
+// A port out of range is neither cut to fit nor written: the close is refused by the
+// field's name, and the row stays as it was until the port is put right.
+TEST_F(PostavkaTest, APortOutOfRangeIsRefusedByItsName)
+{
+    KELVORA_REQUIRE_DB();
+    start("kelvora_demo");
+    const std::string before = row();
+    EXPECT_TRUE(runEditor([&](TPostavka &e) {
+        const struct
+        {
+            gui::SpinButton *field;
+            const char *typed;
+            const char *name;
+        } cases[] = {
+            {e.EdtFpPort, "99999999", "Fiskalni uređaj - Komunikacija: Port"},
+            {e.EdtFpPort, "-1", "Fiskalni uređaj - Komunikacija: Port"},
+            {e.EdtFpPort, "2147483648", "Fiskalni uređaj - Komunikacija: Port"},
+            {e.EdtNfPort, "100000", "Nefiskalni uređaj: Port"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.typed);
+            c.field->setFocus();
+            c.field->selectAll();
+            QTest::keyClicks(c.field, QString::fromLatin1(c.typed));
+            prompts.clear();
+            e.close();
+            EXPECT_TRUE(e.isVisible());
+            ASSERT_EQ(prompts.calls().size(), 1u);
+            EXPECT_EQ(prompts.last().text,
+                      cp852(std::string("Postavka nije upisana.\nVan opsega: ") + c.name + " (od 0 do 99999)"));
+            EXPECT_NE(c.field->value(), 99999);
+            EXPECT_NE(c.field->value(), 0);
+            EXPECT_EQ(row(), before);
+            c.field->SetData(Value(1));
+        }
+        prompts.clear();
+        e.EdtFpPort->SetData(Value(99999));
+    }));
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(db->query("select pos_port, nfp_port from postavka;"), "99999|1");
+}
+
 namespace {
 
 std::string trimmedShown(QWidget *widget)

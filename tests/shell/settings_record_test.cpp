@@ -88,7 +88,7 @@ TEST(SettingsRecord, TheVersionListHoldsFourTenCharacterValues)
     EXPECT_EQ(gui::findListValue(entries, Value("2.000")), 0) << "an unpadded version selects nothing";
 }
 
-TEST(SettingsRecord, TheSaveStatementBindsEveryValueAsALiteral)
+TEST(SettingsRecord, TheSaveStatementTakesEveryValueAsALiteralAndBindsThePassword)
 {
     const std::string text = settingsSaveTemplate();
     EXPECT_EQ(text.substr(0, 17), "update postavka\r\n");
@@ -103,11 +103,15 @@ TEST(SettingsRecord, TheSaveStatementBindsEveryValueAsALiteral)
                                  "ObjMesto", "ObjMaska", "PosSifra",  "PosIbfm",  "PosCp",    "FpDriver",
                                  "FpType",   "FpFile",   "FpIp",      "FpPort",   "FpSpeed",  "NfDriver",
                                  "NfType",   "NfPort",   "NfSpeed",   "Present",  "Persist",  "Host",
-                                 "Db",       "User",     "Pass",      "Verzija"};
+                                 "Db",       "User",     "Verzija"};
     for (const char *name : names)
         query->SetNoIVar(name, Value(std::string("<") + name + ">"));
+    query->SetNoIVar("Pass", Value("<Pass>"));
     const std::string sql = query->Result();
-    EXPECT_EQ(sql.find('$'), std::string::npos) << sql;
+    // The master password alone is bound: it never becomes statement text.
+    EXPECT_EQ(sql.find('$'), sql.find("master_pass=$1, ") + 12) << sql;
+    EXPECT_EQ(sql.find('$', sql.find('$') + 1), std::string::npos) << sql;
+    EXPECT_EQ(sql.find("<Pass>"), std::string::npos) << sql;
     for (const char *name : names)
         EXPECT_NE(sql.find(std::string("'<") + name + ">'"), std::string::npos) << name;
     EXPECT_NE(sql.find("master_db='<Db>'"), std::string::npos);

@@ -84,8 +84,7 @@ TEST_F(OrderLinesTest, ArticlesAndQuantityKeysWriteTheLinesAtOnce)
     EXPECT_EQ(stored(), "1 4.000 120.00 480.00\n2 1.000 120.00 120.00\n3 0.500 120.00 60.00");
     EXPECT_EQ(lines->GetIznos().toString(), "660.00");
     EXPECT_EQ(lines->GetIznos().toString(), storedTotal());
-    EXPECT_EQ(boxes->count(), 0u);
-}
+    EXPECT_EQ(boxes->count(), 0u);}
 
 TEST_F(OrderLinesTest, ASearchLineWithoutAnArticleMakesNoLine)
 {
@@ -124,6 +123,20 @@ TEST_F(OrderLinesTest, TypedQuantitiesAndArticleButtons)
         {articleButtonText("COLA", "000123"), SearchLineResult::NotFound, ""},
         {articleButtonText("2*COLA", "000123"), SearchLineResult::NotFound, ""},
         {articleButtonText("1e3", "000123"), SearchLineResult::NotFound, ""},
+        // Quantities no line may carry raise the alarm and store nothing.
+        {"0*COLA", SearchLineResult::NotFound, ""},
+        {"0,0*COLA", SearchLineResult::NotFound, ""},
+        {"0.0004*COLA", SearchLineResult::NotFound, ""},
+        {"1234567890*COLA", SearchLineResult::NotFound, ""},
+        {"12345678901234567890*COLA", SearchLineResult::NotFound, ""},
+        {articleButtonText("0", "000123"), SearchLineResult::NotFound, ""},
+        {articleButtonText("0*", "000123"), SearchLineResult::NotFound, ""},
+        {articleButtonText("0,0*", "000123"), SearchLineResult::NotFound, ""},
+        {articleButtonText("0.0004*", "000123"), SearchLineResult::NotFound, ""},
+        {articleButtonText("1234567890", "000123"), SearchLineResult::NotFound, ""},
+        {articleButtonText("12345678901234567890*", "000123"), SearchLineResult::NotFound, ""},
+        {"99999*COLA", SearchLineResult::Appended, "99999.000 11999880.00"},
+        {articleButtonText("99999,999*", "000123"), SearchLineResult::Appended, "99999.999 11999999.88"},
     };
     std::string expected;
     for (const auto &c : cases) {
@@ -143,24 +156,29 @@ TEST_F(OrderLinesTest, TypedQuantitiesAndArticleButtons)
               expected);
     EXPECT_EQ(lines->GetIznos().toString(), storedTotal());
     EXPECT_EQ(boxes->count(), 0u);
+
+    // The largest line takes no more.
+    EXPECT_FALSE(lines->IncrPlus());
+    EXPECT_EQ(current("kol"), "99999.999");
+    EXPECT_EQ(boxes->count(), 0u);
 }
 
 TEST_F(OrderLinesTest, CancellingLinesKeepsTheTotalOnTheStoredLines)
 {
     ASSERT_TRUE(take("3*COLA"));
     ASSERT_TRUE(take("2*123"));
-    ASSERT_TRUE(take("0*COLA")); // a line of quantity 0 and amount 0
-    EXPECT_EQ(stored(), "1 3.000 120.00 360.00\n2 2.000 120.00 240.00\n3 0.000 120.00 0.00");
+    ASSERT_TRUE(take("0,5*COLA"));
+    EXPECT_EQ(stored(), "1 3.000 120.00 360.00\n2 2.000 120.00 240.00\n3 0.500 120.00 60.00");
 
     lines->Ds()->GoTo(2);
     ASSERT_TRUE(lines->Storno());
-    EXPECT_EQ(stored(), "1 3.000 120.00 360.00\n3 0.000 120.00 0.00");
+    EXPECT_EQ(stored(), "1 3.000 120.00 360.00\n3 0.500 120.00 60.00");
     EXPECT_EQ(current("rbr"), "3"); // the row that took its place
-    EXPECT_EQ(shownTotal, "360.00");
+    EXPECT_EQ(shownTotal, "420.00");
 
     EXPECT_FALSE(lines->StornoSve([] { return false; })); // "Ne"
     EXPECT_EQ(lines->Ds()->RowCount(), 2);
-    EXPECT_EQ(shownTotal, "360.00");
+    EXPECT_EQ(shownTotal, "420.00");
 
     ASSERT_TRUE(lines->StornoSve([] { return true; })); // "Da"
     EXPECT_EQ(stored(), "");

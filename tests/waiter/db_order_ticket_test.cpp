@@ -116,7 +116,12 @@ TEST_F(OrderTicketTest, AnOrderWithoutAPositiveTotalIsNeitherClosedNorLeft)
     EXPECT_TRUE(canLeaveOrder(*lines));
     EXPECT_FALSE(closeOrder(nullptr, *lines, Value(1), Value(2))); // End on an empty order
 
-    take("0*COLA");
+    // A line of quantity 0, as an older program version stored it.
+    ASSERT_TRUE(exec("insert into kasa_stav (kid,dokid,magacin,datum,sifra,tarifa,stopa,kol,cena,iznos,stt_rob)"
+                     " values ('001','" + lines->DokId() + "','001',current_date,'000101',1,20,0,120.00,0,true);"));
+    lines = std::make_unique<OrderLines>(lines->DokId());
+    lines->Create();
+    ASSERT_EQ(lines->Ds()->RowCount(), 1);
     EXPECT_FALSE(canLeaveOrder(*lines));
     EXPECT_FALSE(closeOrder(nullptr, *lines, Value(1), Value(2)));
 

@@ -17,9 +17,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace kelvora;
 using dravlink::Value;
@@ -58,7 +62,7 @@ std::string freePort()
 
 class ReconnectTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         KELVORA_REQUIRE_DB();
@@ -104,6 +108,31 @@ protected:
 
     bool start() { return cluster("cluster_start " + data + " " + sock + " " + port + " " + dir + "/server.log"); }
     bool restart() { return cluster("cluster_stop " + data) && start(); }
+    // The server stops at once, as on a power cut of its machine: sessions get no
+    // orderly goodbye.
+    bool restartImmediately()
+    {
+        return cluster("pg_as_owner \"$PG_BIN/pg_ctl\" -D " + data + " -m immediate -w stop") && start();
+    }
+    // Another backend dies: the server ends every session and recovers.
+    bool crashAnotherBackend()
+    {
+        auto other = dravlink::TDravlink::New();
+        if (!other->connect("host=" + sock + " port=" + port + " dbname=kasa user=postgres"))
+            return false;
+        const int victim = other->backendPID();
+        if (victim <= 0 || ::kill(victim, SIGKILL) != 0)
+            return false;
+        // Judged only once the server has ended this session too.
+        const pid_t ours = pg->backendPID();
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (::kill(ours, 0) == 0) {
+            if (std::chrono::steady_clock::now() > bound)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
 
     Value get(const std::string &sql) { return dravlink::PGGET(Value(sql)); }
 
@@ -172,4 +201,40 @@ TEST_F(ReconnectTest, WhileTheServerIsAwayStatementsFailAndThenWorkAgain)
     ASSERT_TRUE(start());
     EXPECT_EQ(get("select count(*) from artikli where naziv like 'Espresso%';"), Value(1));
     EXPECT_EQ(boxes->count(), before + 2);
+}
+
+// A stop without goodbye and a crash of another backend end the session as a restart
+// does: the server only warns and closes the socket, and the statement fails without a
+// state of its own. The next action shows one box and no statement; its repeat works.
+TEST_F(ReconnectTest, AnAbruptEndOfTheSessionIsALostConnection)
+{
+    const NewOrderKey key = openOrderKey(1, 2);
+    ASSERT_TRUE(key.ok()) << key.message;
+    OrderLines lines(key.key);
+    lines.Create();
+    ASSERT_EQ(lines.TakeSearchLine("5", nullptr), SearchLineResult::Appended);
+
+    struct Ending
+    {
+        const char *name;
+        std::function<bool(ReconnectTest &)> end;
+    };
+    const Ending endings[] = {
+        {"immediate stop", [](ReconnectTest &t) { return t.restartImmediately(); }},
+        {"backend crash", [](ReconnectTest &t) { return t.crashAnotherBackend(); }},
+    };
+    size_t appended = 1;
+    for (const Ending &ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const size_t before = boxes->count();
+        ASSERT_TRUE(ending.end(*this));
+        EXPECT_EQ(lines.TakeSearchLine("3", nullptr), SearchLineResult::Failed);
+        ASSERT_EQ(boxes->count(), before + 1);
+        expectLostBox(boxes->messages().back(), "ponovo je uspostavljena");
+        EXPECT_EQ(lines.TakeSearchLine("3", nullptr), SearchLineResult::Appended);
+        ++appended;
+        EXPECT_EQ(boxes->count(), before + 1);
+        EXPECT_EQ(get("select current_user::text;"), Value("tovik"));
+        EXPECT_EQ(get("select count(*) from kasa_stav where dokid='" + key.key + "';"), Value(int(appended)));
+    }
 }

@@ -218,3 +218,42 @@ TEST_F(SettleTest, FinalBillOfAReceiptWithoutLinkedOrdersListsItsItemsAndTotal)
                   " * sacekajte fiskalni racun * ",
               }));
 }
+
+// Another till holds the table's row (its own settle hangs): this settle waits a bounded
+// time, says in Serbian that the data is busy, writes nothing, and works once the row
+// is free. A statement time the database sets is shown the same way.
+TEST_F(SettleTest, ATableHeldByAnotherTillIsBusyForABoundedTime)
+{
+    const std::string order = addOrder(1, 5, "01", {{"000003", 1, "2", "120.00"}});
+    dravlink::TPgTablePtr list = orderList(1, 5);
+    const OrderPick orders = ordersToSettle(readOrderList(*list));
+
+    auto other = dravlink::TDravlink::New();
+    ASSERT_TRUE(other->connect(db->conninfo("tovik")));
+    ASSERT_TRUE(other->exec("begin; select * from stolovi where reon=1 and sifra=5 for update;"));
+
+    RecordingFpDriver fp;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(settleTable(&fp, nullptr, {1, 5}, orders, fiscal::newPlacanje(orders.amount, orders.amount), true), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    ASSERT_EQ(boxes->count(), 1u);
+    EXPECT_EQ(boxes->messages()[0].text, cp852("Podaci su zauzeti na drugoj kasi.\r\nNišta nije upisano: ponovite radnju."));
+    EXPECT_TRUE(fp.calls.empty());
+    EXPECT_EQ(query("select count(*) from kasa_dok where vd='255';"), "0");
+    EXPECT_EQ(query("select dokid from kasa_dok where vd='258' and not stt;"), order);
+
+    ASSERT_TRUE(other->exec("rollback;"));
+    const std::string key =
+        settleTable(&fp, nullptr, {1, 5}, orders, fiscal::newPlacanje(orders.amount, orders.amount), true);
+    EXPECT_FALSE(key.empty()) << shownBoxes();
+    EXPECT_EQ(boxes->count(), 1u);
+    EXPECT_EQ(query("select count(*) from kasa_dok where vd='258' and not stt;"), "0");
+
+    // The database's own statement time: the same kind of box, not the server's text.
+    ASSERT_TRUE(pg->exec("set statement_timeout to '50ms';"));
+    EXPECT_TRUE(dravlink::PGGET(dravlink::Value("select pg_sleep(5);")).isNil());
+    ASSERT_EQ(boxes->count(), 2u);
+    EXPECT_EQ(boxes->messages()[1].title, "Paznja");
+    EXPECT_EQ(boxes->messages()[1].text,
+              cp852("Server nije završio radnju na vreme.\r\nNišta nije upisano: ponovite radnju."));
+}

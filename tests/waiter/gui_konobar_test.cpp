@@ -531,6 +531,35 @@ TEST_F(GuiKonobar, MarkedOrdersMoveToAnotherAreasTable)
     EXPECT_EQ(query("select konobar from stolovi where reon=2 and sifra=1;"), "01");
 }
 
+// Another till settled the marked orders while the menu was open: the move says that
+// no order was moved, and the list shows what is left.
+TEST_F(GuiKonobar, AMoveThatFindsNoOrderLeftSaysSo)
+{
+    const std::string order = addOrder(1, 2, "01", {{"000001", 1, "1", "150.00"}});
+    std::unique_ptr<TKonobar> panel = makePanel();
+
+    runPanel(*panel, [&](TKonobar &p) {
+        p.tableButton(1, 2)->click();
+        p.PorKey(gui::key::CtrlA);
+        p.BtnPrenesi->click();
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_FALSE(menu->actions().isEmpty());
+        ASSERT_FALSE(addReceipt(1, 2, "01", {order}, "150", "0", "0", "0", false).empty());
+        answers.clear();
+        menu->actions().front()->trigger();
+        menu->close();
+
+        ASSERT_EQ(answers.calls().size(), 1u);
+        EXPECT_EQ(answers.last().kind, gui::ScriptedPrompt::Kind::Message);
+        EXPECT_EQ(answers.last().text, cp852("Nijedna porudžbina nije prebačena: označene porudžbine više nisu "
+                                             "otvorene na ovom stolu."));
+        EXPECT_EQ(p.DsPor->RowCount(), 0);
+    });
+    EXPECT_EQ(query("select reon, sto from kasa_dok where dokid='" + order + "';"), "1|2");
+    EXPECT_EQ(boxes->count(), 0u) << shownBoxes();
+}
+
 
 TEST_F(GuiKonobar, ReceiptsWithoutAFiscalReceiptAreListedAndPrintedFromTheirButton)
 {

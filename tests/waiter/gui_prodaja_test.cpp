@@ -477,12 +477,23 @@ TEST_F(GuiProdaja, QuantityTypedBeforeAnArticleButton)
             type("1e3*");
             click(cola);
         });
+        // Quantities no line may carry: nothing, or more than a fiscal device takes.
+        for (const char *quantity : {"0", "0*", "0,0*", "0.0004*", "1234567890", "12345678901234567890*"}) {
+            alarmed([&] {
+                type(quantity);
+                click(cola);
+            });
+        }
+        alarmed([&] {
+            type("0*coca");
+            press(gui::key::Enter);
+        });
         ASSERT_TRUE(s.ArticleButtons[1]->isVisible());
         alarmed([&] { click(s.ArticleButtons[1]); });
         EXPECT_EQ(stored(key), "1 000005 2.000 440.00\n2 000005 1.500 330.00");
         EXPECT_EQ(shown(s.LblIznos), "770.00");
     });
-    EXPECT_EQ(alarms, 3);
+    EXPECT_EQ(alarms, 10);
     EXPECT_EQ(result.ModalResult, 2);
     EXPECT_TRUE(boxes.empty());
 }
@@ -504,11 +515,16 @@ TEST_F(GuiProdaja, PickListCancellingAndLeaving)
         press(gui::key::Enter);
         EXPECT_EQ(stored(key), "1 000009 3.000 840.00");
 
-        // End on an order of 0 does nothing; nor may it be left.
+        // A quantity of 0 raises the alarm and makes no line.
+        bool alarmed = false;
+        whenOtherModal(&s, [&](QWidget *alarm) {
+            alarmed = dynamic_cast<TProdajaStop *>(alarm) != nullptr;
+            test::pressKey(alarm, gui::key::ShiftF10);
+        });
         type("0*coca");
         press(gui::key::Enter);
-        s.Brw->setFocus();
-        press(gui::key::Delete); // the cola line
+        QApplication::processEvents();
+        EXPECT_TRUE(alarmed);
         EXPECT_EQ(stored(key), "1 000009 3.000 840.00");
 
         s.close();

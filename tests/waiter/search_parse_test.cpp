@@ -28,7 +28,6 @@ TEST(SearchText, QuantityKindAndValueOfEachForm)
         {",5*KAFA", "0.5", SearchKind::Name, "KAFA%"},
         {"0,125*123", "0.125", SearchKind::Code, "000123"},
         {"COLA", "1", SearchKind::Name, "COLA%"},
-        {"0*COLA", "0", SearchKind::Name, "COLA%"},
         {"*COLA", "1", SearchKind::Name, "COLA%"},
         {"123", "1", SearchKind::Code, "000123"},
         {"000123", "1", SearchKind::Code, "000123"},
@@ -37,7 +36,6 @@ TEST(SearchText, QuantityKindAndValueOfEachForm)
         {"8600000000005", "1", SearchKind::Barcode, "8600000000005"},
         {"2001234004505", "0.45", SearchKind::ScaleBarcode, "2001234"},
         {"5*2001234004505", "0.45", SearchKind::ScaleBarcode, "2001234"}, // the weight wins
-        {"2001234", "0", SearchKind::ScaleBarcode, "2001234"},            // no grams
         {"3*COLA*ZERO", "3", SearchKind::Name, "COLA*ZERO%"},             // only the first "*" separates
         {"3*", "3", SearchKind::None, ""},
         {"*", "1", SearchKind::None, ""},
@@ -52,6 +50,21 @@ TEST(SearchText, QuantityKindAndValueOfEachForm)
         {"-2*KAFA", "", SearchKind::Invalid, ""},
         {".*KAFA", "", SearchKind::Invalid, ""},
         {"x*2001234004505", "", SearchKind::Invalid, ""},
+        // No line quantity: nothing once rounded to thousandths, or more than the
+        // fiscal devices' quantity fields hold.
+        {"0*COLA", "", SearchKind::Invalid, ""},
+        {"0*", "", SearchKind::Invalid, ""},
+        {"0,0*COLA", "", SearchKind::Invalid, ""},
+        {"0.0004*COLA", "", SearchKind::Invalid, ""},
+        {"0.0005*COLA", "0.0005", SearchKind::Name, "COLA%"},         // stored as 0.001
+        {"99999,999*COLA", "99999.999", SearchKind::Name, "COLA%"},
+        {"99999.9995*COLA", "", SearchKind::Invalid, ""},             // 100000.000 once rounded
+        {"100000*COLA", "", SearchKind::Invalid, ""},
+        {"1234567890*COLA", "", SearchKind::Invalid, ""},
+        {"12345678901234567890*COLA", "", SearchKind::Invalid, ""},
+        {"2001234", "", SearchKind::Invalid, ""},                     // a scale barcode without grams
+        {"2001234000005", "", SearchKind::Invalid, ""},               // nothing weighed
+        {"2001234000015", "0.001", SearchKind::ScaleBarcode, "2001234"},
         // A second separator leaves two things to look up.
         {"3@@000005", "", SearchKind::Invalid, ""},
         {"3@COLA@000005", "", SearchKind::Invalid, ""},
@@ -98,6 +111,12 @@ TEST(SearchText, ArticleButtonTakesTheTypedQuantityOrIsInvalid)
         {"2**", ""},
         {"1e3", ""},
         {"1x*", ""},
+        {"0", ""},
+        {"0*", ""},
+        {"0,0*", ""},
+        {"0.0004*", ""},
+        {"1234567890", ""},
+        {"12345678901234567890*", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("[" + c.field + "]");

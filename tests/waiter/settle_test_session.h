@@ -111,6 +111,7 @@ protected:
         ASSERT_TRUE(pg->connect(conninfo));
         ASSERT_TRUE(pg->exec("set search_path to public, root, funkcije;"));
         ASSERT_TRUE(pg->exec("set datestyle to sql, dmy;"));
+        ASSERT_TRUE(pg->exec(LockWaitBound));
         ASSERT_TRUE(dravlink::PGTYPES(pg));
         ASSERT_TRUE(dravlink::PGSCHEMAADD(pg, "public"));
         setOPg(pg);
