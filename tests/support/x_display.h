@@ -147,8 +147,10 @@ private:
         const int writeEnd = ::fcntl(fds[1], F_DUPFD, 3);
         ::close(fds[1]);
         const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x24";
+        // Without -noreset the server resets whenever its last client leaves, and a
+        // program started in that moment cannot connect.
         m_pid = spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(writeEnd), "-screen",
-                       "0", size, "-nolisten", "tcp"},
+                       "0", size, "-nolisten", "tcp", "-noreset"},
                       {});
         ::close(writeEnd);
         pollfd p{fds[0], POLLIN, 0};
