@@ -33,6 +33,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 using namespace kelvora;
 using namespace kelvora::gui;
@@ -108,6 +109,35 @@ QString outputPath(const QString &name)
     return dir.filePath(name);
 }
 
+// The window as the screen shows it once it is painted and settled: two grabs in a
+// row alike (the last grab after the time limit).
+QImage settledGrab(QWidget *window, int timeoutMs = 15000)
+{
+    QImage last;
+    QImage shot;
+    (void)QTest::qWaitFor(
+        [&] {
+            last = std::exchange(shot, window->screen()->grabWindow(window->winId()).toImage());
+            return !shot.isNull() && shot == last;
+        },
+        timeoutMs);
+    return shot;
+}
+
+// True once a window manager has taken the X display (it names its own window on
+// the root window).
+bool waitForWindowManager(const QString &display, int timeoutMs = 15000)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            return xprop.waitForFinished(timeoutMs) && xprop.readAll().contains("window id");
+        },
+        timeoutMs);
+}
+
 // Why a test that runs a child cannot run here, or nullptr.
 const char *parentSkipReason()
 {
@@ -140,8 +170,8 @@ QString runChild(const char *filter, bool windowManager)
         env.insert(QStringLiteral("DISPLAY"), display);
         openbox.setProcessEnvironment(env);
         openbox.start(QStringLiteral("openbox"), {});
-        openbox.waitForStarted(5000);
-        QTest::qWait(500); // until it manages the screen
+        EXPECT_TRUE(openbox.waitForStarted(15000));
+        EXPECT_TRUE(waitForWindowManager(display)) << "Openbox did not take the screen";
     }
 
     const QString out = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("e2e-screenshots"));
@@ -211,9 +241,8 @@ TEST(E2eScreenshotChild, AlertBoxAndImageButton)
     whenModal([&](QWidget *modal) {
         auto *box = qobject_cast<TAlert *>(modal);
         ASSERT_NE(box, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-        QTest::qWait(300);
-        alertShot = box->screen()->grabWindow(box->winId()).toImage();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box, 15000));
+        alertShot = settledGrab(box);
         const TAlert::Line &first = box->lines().front();
         const QFontMetricsF metrics(fontFromName("10.MS Sans Serif Bold"));
         baseline = QPointF(first.pos.x(), box->height() - first.pos.y());
@@ -245,10 +274,8 @@ TEST(E2eScreenshotChild, AlertBoxAndImageButton)
     button->CaptionColor = color::Blue;
     button->Create();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
-    const QImage buttonShot =
-        window.screen()->grabWindow(window.winId()).toImage().copy(button->geometry());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 15000));
+    const QImage buttonShot = settledGrab(&window).copy(button->geometry());
     EXPECT_TRUE(buttonShot.save(outputPath(QStringLiteral("imgbutton.png"))));
     ASSERT_EQ(button->caption().lines.size(), 2u);
     EXPECT_EQ(button->caption().lines[0], cp852(kLetters));
