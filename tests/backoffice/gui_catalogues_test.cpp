@@ -165,13 +165,13 @@ TEST_F(GuiCatalogues, AScannersEnterAddsTheBarcodeAndWaitsForTheNext)
     dialog.show();
     dialog.activateWindow();
     dialog.Edt->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&dialog] { return dialog.Edt->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&dialog] { return dialog.Edt->hasFocus(); }, 15000));
     const int before = dialog.Ds->RowCount();
 
     for (const char *code : {"8600000000017", "8600000000024"}) {
         QTest::keyClicks(dialog.Edt, QString::fromLatin1(code));
         test::pressKey(dialog.Edt, 13);
-        EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.Edt->hasFocus(); }, 2000)) << code;
+        EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.Edt->hasFocus(); }, 15000)) << code;
         EXPECT_EQ(dialog.Edt->GetData(), std::string(13, ' ')) << code;
     }
     test::pressKey(dialog.Edt, 13); // an empty field stores nothing

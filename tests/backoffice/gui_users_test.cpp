@@ -56,7 +56,7 @@ TEST_F(GuiUsers, ListHidesTheAdministratorAndAddsAUser)
         EXPECT_EQ(form.EdtId->text(), QStringLiteral("04"));
         EXPECT_TRUE(form.ChkStatus->isChecked());
         // The keys go where the focus is: wait until the window system has given it.
-        EXPECT_TRUE(QTest::qWaitFor([&form] { return form.EdtKorIme->hasFocus(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&form] { return form.EdtKorIme->hasFocus(); }, 15000));
         typeText("pera");
         pressKeyOnFocus(gui::key::Tab);
         typeText("tajna");

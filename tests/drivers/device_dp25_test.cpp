@@ -256,6 +256,6 @@ TEST_F(DeviceFp600Family, ALateReplyIntoTheNextSessionIsDropped)
             EXPECT_EQ(d.cRet, c.answer);
         });
         EXPECT_EQ(boxes.calls().size(), 1u) << testing::PrintToString(shown());
-        EXPECT_TRUE(peer.waitForFrame("LATE 53", std::chrono::seconds(5)));
+        EXPECT_TRUE(peer.waitForFrame("LATE 53", std::chrono::seconds(15)));
     }
 }

@@ -60,7 +60,7 @@ public:
         if (::write(m_master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
             return false;
         pollfd p{m_slave, POLLIN, 0};
-        return ::poll(&p, 1, 2000) == 1;
+        return ::poll(&p, 1, 15000) == 1;
     }
 
 private:

@@ -144,7 +144,7 @@ public:
     // Waits up to limit until the log's lines satisfy done (the simulator logs
     // what the driver sent last a moment after it was sent).
     template<typename Done>
-    bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) const
+    bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) const
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         do {

@@ -72,7 +72,7 @@ protected:
         test::ModalWatchdog watchdog(10);
         test::whenModal([&dlg, keys](QWidget *) {
             // The keys go where the focus is: wait until the window system has given it.
-            (void)QTest::qWaitFor([&dlg] { return dlg.EdtGot->hasFocus(); }, 2000);
+            (void)QTest::qWaitFor([&dlg] { return dlg.EdtGot->hasFocus(); }, 15000);
             keys(dlg);
         });
         return dlg.ShowModal(dlg.EdtGot);

@@ -406,7 +406,7 @@ TEST_F(GuiDsBrowse, FocusRectangleOnTheParent)
     other->show();
     form.show();
     form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isActiveWindow(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isActiveWindow(); }, 15000));
 
     // A pixel of the rectangle: one to the left of the grid, on a dotted line.
     const QRect g = grid->geometry();
@@ -418,13 +418,13 @@ TEST_F(GuiDsBrowse, FocusRectangleOnTheParent)
         return dark > 10;
     };
     other->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }, 15000));
     EXPECT_FALSE(ringDrawn());
     grid->view()->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->view()->hasFocus(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->view()->hasFocus(); }, 15000));
     EXPECT_TRUE(ringDrawn());
     other->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }, 15000));
     EXPECT_FALSE(ringDrawn());
 }
 

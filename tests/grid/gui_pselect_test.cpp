@@ -109,7 +109,7 @@ protected:
         anchor = new QLineEdit(&owner);
         anchor->setGeometry(100, 60, 200, 20);
         owner.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return owner.isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return owner.isVisible(); }, 15000));
     }
 
     void TearDown() override
@@ -171,7 +171,7 @@ TEST_F(GuiPselect, EnterOnTheThirdRowGivesItsValues)
 {
     auto res = query(kThreeRows);
     TTypePtr row = pick(res, 0, [](QTableView *view, QWidget *) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 15000));
         press(kelvora::gui::key::Down);
         press(kelvora::gui::key::Down);
         press(kelvora::gui::key::Enter);
@@ -279,7 +279,7 @@ TEST_F(GuiPselect, OpensAboveTheAnchorAtTheBottomOfTheScreen)
 {
     const QRect screen = owner.screen()->geometry();
     owner.move(50, screen.height() - 120);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.pos().y() == screen.height() - 120; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.pos().y() == screen.height() - 120; }, 15000));
     auto res = query(kThreeRows);
     pick(res, 0, [](QTableView *, QWidget *) { press(kelvora::gui::key::Esc); });
     EXPECT_LE(seen.frame.bottom(), screen.bottom());

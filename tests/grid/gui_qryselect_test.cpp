@@ -50,7 +50,7 @@ protected:
         next->setFocus();
         dialog->show();
         dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), 15000));
     }
 
     void TearDown() override

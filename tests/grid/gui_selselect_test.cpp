@@ -91,7 +91,7 @@ protected:
         before->setFocus();
         dialog->show();
         dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), 15000));
     }
 
     void TearDown() override

@@ -162,7 +162,7 @@ TEST_F(GuiGridSorting, ValueListUnderTheHeading)
     hs->GoTo(2);
     grid->RefreshAll();
 
-    kelvora::test::ModalWatchdog watchdog(5);
+    kelvora::test::ModalWatchdog watchdog(15);
     QStringList shown;
     QRect popupGeometry;
     QString selected;
@@ -179,8 +179,7 @@ TEST_F(GuiGridSorting, ValueListUnderTheHeading)
     const QRect strip = grid->stripRect(2);
     QTest::mouseClick(static_cast<QHeaderView *>(grid->heading())->viewport(), Qt::LeftButton, Qt::NoModifier,
                       strip.center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 3000));
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && !QApplication::activeModalWidget(); }, 15000));
 
     EXPECT_EQ(shown, (QStringList{"*", "Caj", "Kafa", "Sok", "Voda"}));
     EXPECT_EQ(selected, QStringLiteral("*"));
@@ -198,7 +197,7 @@ TEST_F(GuiGridSorting, ValueListUnderTheHeading)
 
 TEST_F(GuiGridSorting, ChoosingAValueEndsTheListWithOne)
 {
-    kelvora::test::ModalWatchdog watchdog(5);
+    kelvora::test::ModalWatchdog watchdog(15);
     kelvora::test::whenModal([&](QWidget *popup) {
         auto *list = popup->findChild<QListWidget *>();
         ASSERT_NE(list, nullptr);

@@ -67,7 +67,7 @@ protected:
         next->setFocus(); // not the field: the tests enter it themselves
         dialog->show();
         dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), 15000));
     }
 
     void type(const std::string &text)

@@ -21,18 +21,24 @@
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
+#include <utility>
 
 using namespace kelvora;
 using namespace kelvora::gui;
@@ -108,6 +114,21 @@ QString outputPath(const QString &name)
     return dir.filePath(name);
 }
 
+// The window as the screen shows it once it is painted and settled: two grabs in a
+// row alike (the last grab after the time limit).
+QImage settledGrab(QWidget *window, int timeoutMs = 15000)
+{
+    QImage last;
+    QImage shot;
+    (void)QTest::qWaitFor(
+        [&] {
+            last = std::exchange(shot, window->screen()->grabWindow(window->winId()).toImage());
+            return !shot.isNull() && shot == last;
+        },
+        timeoutMs);
+    return shot;
+}
+
 // Why a test that runs a child cannot run here, or nullptr.
 const char *parentSkipReason()
 {
@@ -134,14 +155,17 @@ QString runChild(const char *filter, bool windowManager)
         display = QString::fromStdString(xvfb->name());
     }
     QProcess openbox;
+    QTemporaryDir startedFolder;
     if (windowManager && !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
         && qEnvironmentVariable("DISPLAY").isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         openbox.setProcessEnvironment(env);
-        openbox.start(QStringLiteral("openbox"), {});
-        openbox.waitForStarted(5000);
-        QTest::qWait(500); // until it manages the screen
+        // Openbox runs the startup command once it manages the screen.
+        const QString ready = startedFolder.filePath(QStringLiteral("openbox-ready"));
+        openbox.start(QStringLiteral("openbox"), {QStringLiteral("--startup"), QStringLiteral("touch ") + ready});
+        EXPECT_TRUE(openbox.waitForStarted(15000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 15000)) << "Openbox did not start";
     }
 
     const QString out = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("e2e-screenshots"));
@@ -215,9 +239,8 @@ TEST(E2eScreenshotChild, DISABLED_AlertBoxAndImageButton)
     whenModal([&](QWidget *modal) {
         auto *box = qobject_cast<TAlert *>(modal);
         ASSERT_NE(box, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-        QTest::qWait(300);
-        alertShot = box->screen()->grabWindow(box->winId()).toImage();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box, 15000));
+        alertShot = settledGrab(box);
         const TAlert::Line &first = box->lines().front();
         const QFontMetricsF metrics(fontFromName("10.MS Sans Serif Bold"));
         baseline = QPointF(first.pos.x(), box->height() - first.pos.y());
@@ -249,10 +272,8 @@ TEST(E2eScreenshotChild, DISABLED_AlertBoxAndImageButton)
     button->CaptionColor = color::Blue;
     button->Create();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
-    const QImage buttonShot =
-        window.screen()->grabWindow(window.winId()).toImage().copy(button->geometry());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 15000));
+    const QImage buttonShot = settledGrab(&window).copy(button->geometry());
     EXPECT_TRUE(buttonShot.save(outputPath(QStringLiteral("imgbutton.png"))));
     ASSERT_EQ(button->caption().lines.size(), 2u);
     EXPECT_EQ(button->caption().lines[0], cp852(kLetters));
@@ -269,6 +290,39 @@ TEST(E2eScreenshotChild, DISABLED_AlertBoxAndImageButton)
     EXPECT_FALSE(watchdog.fired());
 }
 
+namespace {
+
+// The busy box's grey and the light letters of its text, counted within the text's place.
+struct BoxPixels
+{
+    int background = 0;
+    int letters = 0;
+};
+
+BoxPixels boxPixels(const QImage &shot, const QRect &info)
+{
+    BoxPixels counted;
+    for (int y = info.top(); y <= info.bottom(); ++y) {
+        for (int x = info.left(); x <= info.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (near(pixel, toQColor(color::DarkGray), 8))
+                ++counted.background;
+            else if (near(pixel, toQColor(color::Neutral), 40))
+                ++counted.letters;
+        }
+    }
+    return counted;
+}
+
+// Whether the shot shows the box and its text, as the test below judges it.
+bool drawn(const QImage &shot, const QRect &info)
+{
+    const BoxPixels pixels = boxPixels(shot, info);
+    return pixels.background > info.width() * info.height() / 2 && pixels.letters > 100;
+}
+
+} // namespace
+
 // Run by E2eScreenshot.TheBusyBoxIsDrawnDuringADeviceWait, on the xcb platform: a
 // device wait of two seconds on the injectable clock; at 1.5 s the screen shows the
 // box with its text.
@@ -278,7 +332,9 @@ TEST(E2eScreenshotChild, DISABLED_BusyBoxAt1500Ms)
         GTEST_SKIP() << "run by E2eScreenshot.TheBusyBoxIsDrawnDuringADeviceWait on an X display";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
-    // Tells the program's box of the wait, then looks at the screen once.
+    // Tells the program's box of the wait; at 1.5 s looks at the screen until it shows
+    // the box drawn. The window manager and the X server take their time to put a new
+    // window up, so the wait holds there meanwhile, the box going on as in any wait.
     class LookAt1500 : public platform::DeviceWaitHook
     {
     public:
@@ -287,9 +343,14 @@ TEST(E2eScreenshotChild, DISABLED_BusyBoxAt1500Ms)
             box.waiting(what, elapsedMs);
             if (elapsedMs < 1500 || !shot.isNull())
                 return;
-            if (TBusyBox *shown = box.box()) {
+            const QDeadlineTimer deadline(15000);
+            while (TBusyBox *shown = box.box()) {
                 info = QRect(shown->Info->mapToGlobal(QPoint(0, 0)), shown->Info->size());
                 shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                if (drawn(shot, info) || deadline.hasExpired())
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                box.waiting(what, elapsedMs);
             }
         }
         void waitEnded() override { box.waitEnded(); }
@@ -312,18 +373,8 @@ TEST(E2eScreenshotChild, DISABLED_BusyBoxAt1500Ms)
 
     ASSERT_FALSE(look.shot.isNull()) << "no box at 1.5 s";
     EXPECT_TRUE(look.shot.save(outputPath(QStringLiteral("device_wait.png"))));
-    // The box's grey and the light letters of its text, within the text's place.
-    int background = 0;
-    int letters = 0;
-    for (int y = look.info.top(); y <= look.info.bottom(); ++y) {
-        for (int x = look.info.left(); x <= look.info.right(); ++x) {
-            const QColor pixel = look.shot.pixelColor(x, y);
-            if (near(pixel, toQColor(color::DarkGray), 8))
-                ++background;
-            else if (near(pixel, toQColor(color::Neutral), 40))
-                ++letters;
-        }
-    }
-    EXPECT_GT(background, look.info.width() * look.info.height() / 2) << "the box is not drawn";
-    EXPECT_GT(letters, 100) << "the text is not drawn";
+    const BoxPixels pixels = boxPixels(look.shot, look.info);
+    EXPECT_GT(pixels.background, look.info.width() * look.info.height() / 2)
+        << "the box is not drawn at " << look.info.x() << "," << look.info.y() << " (device_wait.png)";
+    EXPECT_GT(pixels.letters, 100) << "the text is not drawn";
 }

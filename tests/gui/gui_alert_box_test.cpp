@@ -41,7 +41,7 @@ void pressOnFocusedButton(QWidget *modal, int key)
     TAlert *box = alertOf(modal);
     if (!box)
         return;
-    (void)QTest::qWaitFor([box] { return box->aPushBtn().front()->hasFocus(); }, 2000);
+    (void)QTest::qWaitFor([box] { return box->aPushBtn().front()->hasFocus(); }, 15000);
     pressKey(QApplication::focusWidget() ? QApplication::focusWidget() : box, key);
 }
 
@@ -68,7 +68,7 @@ TEST(GuiAlertBox, Answers)
     // Enter on the button that has the focus, wherever Tab took it.
     whenModal([](QWidget *modal) {
         TAlert *box = alertOf(modal);
-        (void)QTest::qWaitFor([box] { return box->aPushBtn().front()->hasFocus(); }, 2000);
+        (void)QTest::qWaitFor([box] { return box->aPushBtn().front()->hasFocus(); }, 15000);
         pressKey(box->aPushBtn().front(), key::Tab);
         pressKey(QApplication::focusWidget(), key::Tab);
         pressKey(QApplication::focusWidget(), key::Enter);
@@ -178,9 +178,9 @@ TEST(GuiAlertBox, QuestionsGoThroughThePromptService)
     auto *field = new QLineEdit(&owner);
     owner.show();
     owner.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, 15000));
     field->setFocus();
-    (void)QTest::qWaitFor([field] { return field->hasFocus(); }, 2000);
+    (void)QTest::qWaitFor([field] { return field->hasFocus(); }, 15000);
 
     whenModal([field](QWidget *modal) {
         TAlert *box = alertOf(modal);
@@ -190,7 +190,7 @@ TEST(GuiAlertBox, QuestionsGoThroughThePromptService)
         kelvora::test::clickButton(box, QStringLiteral("Da"));
     });
     EXPECT_EQ(ALERTBOX(&owner, cp852("Pažnja"), "Obrisati stavku ?", kNeDa), 2);
-    (void)QTest::qWaitFor([field] { return field->hasFocus(); }, 2000);
+    (void)QTest::qWaitFor([field] { return field->hasFocus(); }, 15000);
     EXPECT_TRUE(field->hasFocus());
 
     ScriptedPrompt answers;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace kelvora::gui;
@@ -20,6 +21,19 @@ namespace {
 void busyFor(std::chrono::milliseconds time)
 {
     std::this_thread::sleep_for(time);
+}
+
+// Blocks the GUI thread until the condition holds; false when it still does not after
+// a generous time (a loaded machine may run the box's thread late).
+bool busyUntil(const std::function<bool()> &condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        busyFor(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 class GuiBusyBox : public ::testing::Test
@@ -52,8 +66,8 @@ TEST_F(GuiBusyBox, TurnsWhileTheGuiThreadIsBusyAndDisablesTheOwner)
     EXPECT_EQ(box.Info->text(), QStringLiteral("Ucitavanje postavki ..."));
 
     const int before = box.framesDrawn();
-    busyFor(std::chrono::milliseconds(450));
-    EXPECT_GE(box.framesDrawn() - before, 3) << "the thread steps the frames without the event loop";
+    EXPECT_TRUE(busyUntil([&] { return box.framesDrawn() - before >= 3; }))
+        << "the thread steps the frames without the event loop";
 
     QElapsedTimer hiding;
     hiding.start();
@@ -105,7 +119,7 @@ TEST_F(GuiBusyBox, ShowAndHideAgainStartANewThreadEachTime)
     for (int round = 0; round < 2; ++round) {
         const int before = box.framesDrawn();
         box.Show("x");
-        busyFor(std::chrono::milliseconds(250));
+        EXPECT_TRUE(busyUntil([&] { return box.framesDrawn() > before; })) << "round " << round;
         box.Hide();
         EXPECT_GT(box.framesDrawn(), before) << "round " << round;
     }
@@ -117,8 +131,7 @@ TEST_F(GuiBusyBox, HideWakesTheThreadFromItsPause)
     box.Create();
     box.FramePause = std::chrono::hours(1);
     box.Show("x");
-    while (box.framesDrawn() == 0)
-        busyFor(std::chrono::milliseconds(5));
+    ASSERT_TRUE(busyUntil([&] { return box.framesDrawn() > 0; }));
     box.Hide(); // would wait an hour for the next frame
     EXPECT_FALSE(box.Busy());
 }

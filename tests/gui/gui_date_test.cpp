@@ -38,7 +38,7 @@ protected:
         after->setGeometry(200, 4, 80, 20);
         dialog->show();
         dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), 15000));
     }
 
     // Types the text into a part that gets the focus first.

@@ -61,7 +61,7 @@ protected:
         after->setGeometry(300, 4, 80, 20);
         dialog->show();
         dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get(), 15000));
         return picker;
     }
 
@@ -204,7 +204,7 @@ TEST_F(DatePicker, CalendarSpeaksSerbian)
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
     QCalendarWidget *calendar = picker->calendarWidget();
     ASSERT_NE(calendar, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([calendar] { return calendar->isVisible(); }, 2000)) << "the calendar did not drop down";
+    ASSERT_TRUE(QTest::qWaitFor([calendar] { return calendar->isVisible(); }, 15000)) << "the calendar did not drop down";
 
     EXPECT_EQ(calendar->locale(), kelvora::gui::widgetLocale());
     auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));

@@ -98,7 +98,7 @@ TEST(GuiDeviceWaitBox, TheWindowPaintsAndTheBoxShowsWhileASilentDeviceIsAwaited)
     window.show();
     window.activateWindow();
     button->setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 15000));
     auto clickButton = [&] {
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                           button->mapTo(&window, button->rect().center()));

@@ -50,13 +50,13 @@ struct TwoNumbers
         form.Create();
         form.show();
         form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 15000));
     }
 
     void focus(QWidget *w)
     {
         w->setFocus(Qt::OtherFocusReason);
-        (void)QTest::qWaitFor([w] { return w->hasFocus(); }, 2000);
+        (void)QTest::qWaitFor([w] { return w->hasFocus(); }, 15000);
     }
 };
 
@@ -227,7 +227,7 @@ TEST(GuiEditNumber, TypingAndLeaving)
     EXPECT_EQ(f.cash->GetData(), num("12.347"));
 
     pressKey(f.cash, key::Tab);
-    (void)QTest::qWaitFor([&f] { return f.card->hasFocus(); }, 2000);
+    (void)QTest::qWaitFor([&f] { return f.card->hasFocus(); }, 15000);
     EXPECT_EQ(f.cash->text(), QStringLiteral("     12.35"));
     EXPECT_EQ(validated, std::vector<Decimal>{num("12.35")});
     EXPECT_EQ(f.cash->GetData(), num("12.35"));
@@ -257,7 +257,7 @@ TEST(GuiEditNumber, EnterBecomesTabAndTheKeyCallbackIsTakenAtCreate)
     pressKey(f.cash, key::End);
     pressKey(f.cash, 'x');
     pressKey(f.cash, key::Enter);
-    (void)QTest::qWaitFor([&f] { return f.card->hasFocus(); }, 2000);
+    (void)QTest::qWaitFor([&f] { return f.card->hasFocus(); }, 15000);
     EXPECT_TRUE(f.card->hasFocus());
     EXPECT_EQ(keys, (std::vector<int>{key::End, key::Tab}));
 
@@ -269,12 +269,17 @@ TEST(GuiEditNumber, EnterBecomesTabAndTheKeyCallbackIsTakenAtCreate)
 TEST(GuiEditNumber, ARefusedValueKeepsTheFocus)
 {
     TwoNumbers f;
-    f.cash->Valid = [](const Decimal &value, TEditNumber &) { return value >= Decimal(0); };
+    int checked = 0;
+    f.cash->Valid = [&checked](const Decimal &value, TEditNumber &) {
+        ++checked;
+        return value >= Decimal(0);
+    };
     f.show();
     f.focus(f.cash);
     typeText(f.cash, "-5");
     pressKey(f.cash, key::Tab);
-    QTest::qWait(50);
+    // Refused, and the focus back in the field.
+    (void)QTest::qWaitFor([&] { return checked > 0 && f.cash->hasFocus(); }, 15000);
     EXPECT_TRUE(f.cash->hasFocus());
     EXPECT_EQ(f.cash->text(), QStringLiteral("-5.00"));
     EXPECT_EQ(f.cash->palette().color(QPalette::Base), toQColor(color::Focused));

@@ -68,13 +68,13 @@ struct TwoFields
         form.Create();
         form.show();
         form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form, 15000));
     }
 
     void focus(QWidget *w)
     {
         w->setFocus(Qt::OtherFocusReason);
-        (void)QTest::qWaitFor([w] { return w->hasFocus(); }, 2000);
+        (void)QTest::qWaitFor([w] { return w->hasFocus(); }, 15000);
     }
 };
 
@@ -168,7 +168,7 @@ TEST(GuiEditString, FocusHandlersRunInOrderAndColourTheField)
 
     f.log.clear();
     pressKey(f.first, key::Tab);
-    (void)QTest::qWaitFor([&f] { return f.second->hasFocus(); }, 2000);
+    (void)QTest::qWaitFor([&f] { return f.second->hasFocus(); }, 15000);
     EXPECT_EQ(f.log, (std::vector<std::string>{"first.Valid", "first.OnFocusOut", "second.When",
                                                "second.OnFocusIn"}));
     EXPECT_EQ(background(f.first), toQColor(color::Unfocused));
@@ -189,7 +189,7 @@ TEST(GuiEditString, ARefusedValueKeepsTheFocus)
     f.log.clear();
 
     pressKey(f.first, key::Tab);
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([&f] { return f.log.size() >= 3; }, 15000);
     EXPECT_TRUE(f.first->hasFocus());
     // Back in the field: entered again, coloured and selected; the field
     // the focus passed through ran nothing.
@@ -200,7 +200,7 @@ TEST(GuiEditString, ARefusedValueKeepsTheFocus)
 
     f.log.clear();
     pressKey(f.first, key::Tab);
-    (void)QTest::qWaitFor([&f] { return f.second->hasFocus(); }, 2000);
+    (void)QTest::qWaitFor([&f] { return f.second->hasFocus(); }, 15000);
     EXPECT_EQ(f.log, (std::vector<std::string>{"first.Valid xy", "first.OnFocusOut", "second.When",
                                                "second.OnFocusIn"}));
 }
@@ -217,7 +217,7 @@ TEST(GuiEditString, AWhenThatSaysNoLeavesTheFieldUnmarked)
     f.focus(f.first);
     f.log.clear();
     pressKey(f.first, key::Tab);
-    (void)QTest::qWaitFor([&f] { return f.second->hasFocus(); }, 2000);
+    (void)QTest::qWaitFor([&f] { return f.second->hasFocus(); }, 15000);
     EXPECT_TRUE(f.second->hasFocus());
     EXPECT_EQ(f.log, (std::vector<std::string>{"first.Valid", "first.OnFocusOut", "second.When"}));
     EXPECT_EQ(background(f.second), toQColor(color::Unfocused));
@@ -228,7 +228,7 @@ TEST(GuiEditString, AWhenThatSaysNoLeavesTheFieldUnmarked)
 // the dialog, even where a button would take it.
 TEST(GuiEditString, EnterMovesOnAndNeverAcceptsTheDialog)
 {
-    ModalWatchdog watchdog(5);
+    ModalWatchdog watchdog(15);
     TwoFields f;
     auto *ok = new QPushButton(QStringLiteral("Ok"), &f.form);
     ok->setDefault(true);
@@ -241,10 +241,10 @@ TEST(GuiEditString, EnterMovesOnAndNeverAcceptsTheDialog)
     int resultAfterEnter = -1;
     bool movedOn = false;
     whenModal([&](QWidget *) {
-        (void)QTest::qWaitFor([&f] { return f.first->hasFocus(); }, 2000);
+        (void)QTest::qWaitFor([&f] { return f.first->hasFocus(); }, 15000);
         f.log.clear();
         pressKey(f.first, key::Enter);
-        QTest::qWait(50);
+        (void)QTest::qWaitFor([&f] { return f.second->hasFocus(); }, 15000);
         movedOn = f.second->hasFocus();
         resultAfterEnter = f.form.ModalResult();
         pressKey(QApplication::focusWidget(), key::Esc);

@@ -138,7 +138,7 @@ private:
 
 // Runs action with the modal window as soon as one is shown (polling the
 // event loop that shows it). Fails the test if none shows within the time.
-inline void whenModal(std::function<void(QWidget *)> action, int timeoutMs = 5000)
+inline void whenModal(std::function<void(QWidget *)> action, int timeoutMs = 15000)
 {
     auto *timer = new QTimer;
     auto started = std::chrono::steady_clock::now();

@@ -179,7 +179,7 @@ TEST(GuiImgButton, FocusRectangleFollowsTheFocus)
     other->Create();
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 15000));
     other->setFocus();
     EXPECT_EQ(countColour(button->grab().toImage(), Qt::black), 0);
     button->setFocus();

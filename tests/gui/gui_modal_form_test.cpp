@@ -50,7 +50,7 @@ public:
 
 void waitForFocus(QWidget *widget)
 {
-    (void)QTest::qWaitFor([widget] { return widget->hasFocus(); }, 2000);
+    (void)QTest::qWaitFor([widget] { return widget->hasFocus(); }, 15000);
 }
 
 } // namespace
@@ -117,7 +117,7 @@ TEST(GuiModalForm, ACloseHandlerResultWins)
             event->accept();
         }
     };
-    ModalWatchdog watchdog(5);
+    ModalWatchdog watchdog(15);
     SavingForm form;
     form.Create();
     whenModal([&form](QWidget *) { form.close(); });
@@ -128,7 +128,7 @@ TEST(GuiModalForm, ACloseHandlerResultWins)
 // Set back to 0 within the same event, the screen keeps running.
 TEST(GuiModalForm, AResultTakenBackKeepsTheScreenRunning)
 {
-    ModalWatchdog watchdog(5);
+    ModalWatchdog watchdog(15);
     SampleForm form;
     form.Create();
     bool stillRunning = false;
@@ -147,7 +147,7 @@ TEST(GuiModalForm, AResultTakenBackKeepsTheScreenRunning)
 
 TEST(GuiModalForm, ASecondRunStartsAtZero)
 {
-    ModalWatchdog watchdog(5);
+    ModalWatchdog watchdog(15);
     SampleForm form;
     form.Create();
     whenModal([](QWidget *box) { kelvora::test::pressKey(box, 27); });
@@ -165,12 +165,12 @@ TEST(GuiModalForm, ASecondRunStartsAtZero)
 
 TEST(GuiModalForm, TheFocusControlGetsTheFocusAndTheOldFocusComesBack)
 {
-    ModalWatchdog watchdog(5);
+    ModalWatchdog watchdog(15);
     QWidget owner;
     auto *ownerField = new QLineEdit(&owner);
     owner.show();
     owner.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner, 15000));
     ownerField->setFocus();
     waitForFocus(ownerField);
     ASSERT_TRUE(ownerField->hasFocus());
@@ -196,7 +196,7 @@ TEST(GuiModalForm, TheFocusControlGetsTheFocusAndTheOldFocusComesBack)
 // focused button presses that button.
 TEST(GuiModalForm, EnterPressesOnlyTheFocusedButton)
 {
-    ModalWatchdog watchdog(5);
+    ModalWatchdog watchdog(15);
     ModalForm form;
     form.resize(200, 100);
     auto *check = new QCheckBox(QStringLiteral("Fiskalni"), &form);
@@ -206,12 +206,12 @@ TEST(GuiModalForm, EnterPressesOnlyTheFocusedButton)
     form.Create();
     int afterEnter = -1;
     whenModal([&](QWidget *) {
-        (void)QTest::qWaitFor([check] { return check->hasFocus(); }, 2000);
+        (void)QTest::qWaitFor([check] { return check->hasFocus(); }, 15000);
         kelvora::test::pressKey(check, 13);
         QTest::qWait(30);
         afterEnter = form.ModalResult();
         ok->setFocus();
-        (void)QTest::qWaitFor([ok] { return ok->hasFocus(); }, 2000);
+        (void)QTest::qWaitFor([ok] { return ok->hasFocus(); }, 15000);
         kelvora::test::pressKey(ok, 13);
     });
     EXPECT_EQ(form.ShowModal(check), 1);
@@ -244,7 +244,7 @@ TEST(GuiModalForm, TDialogFadesInStepByStep)
     EXPECT_TRUE(TDialog::fadeAlphas(0).empty());
     EXPECT_TRUE(TDialog::fadeAlphas(-3).empty());
 
-    ModalWatchdog watchdog(5);
+    ModalWatchdog watchdog(15);
     platform::FakeClock clock;
     platform::ScopedClock useClock(clock);
     RecordingDialog dialog;

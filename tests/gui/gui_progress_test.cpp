@@ -56,7 +56,7 @@ TEST(GuiProgress, OpensCentredAndFocusedWithDefaults)
     const QRect screen = win->screen()->geometry();
     EXPECT_LE(std::abs(win->frameGeometry().center().x() - screen.center().x()), 1);
     EXPECT_LE(std::abs(win->frameGeometry().center().y() - screen.center().y()), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return win->isActiveWindow(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return win->isActiveWindow(); }, 15000));
 
     // The layout of the drawing area, bottom-left.
     EXPECT_EQ(bottomLeftPos(win->Opis), QPoint(12, 64));
@@ -91,7 +91,7 @@ TEST(GuiProgress, StepsShowDescriptionBarAndPercentage)
     PROGBARCLOSE(win);
     EXPECT_FALSE(win);
     EXPECT_TRUE(watch.isNull()) << "no window remains";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.isActiveWindow(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.isActiveWindow(); }, 15000));
 }
 
 TEST(GuiProgress, MaximumZeroCountsAsOne)

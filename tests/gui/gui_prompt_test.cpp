@@ -142,7 +142,7 @@ TEST(GuiPrompt, CaptionsAndQuestionText)
 TEST(GuiPrompt, QtQuestionBoxAnswers)
 {
     QtPrompt boxes;
-    ModalWatchdog watchdog(5);
+    ModalWatchdog watchdog(15);
 
     // Enter answers with the first button, which has the focus.
     whenModal([](QWidget *box) { kelvora::test::pressKey(box->focusWidget(), 13); });
@@ -174,7 +174,7 @@ TEST(GuiPrompt, QtQuestionBoxAnswers)
 TEST(GuiPrompt, QtMessageBoxShowsTitleAndLines)
 {
     QtPrompt boxes;
-    ModalWatchdog watchdog(5);
+    ModalWatchdog watchdog(15);
     whenModal([](QWidget *box) {
         auto *messageBox = qobject_cast<QMessageBox *>(box);
         ASSERT_NE(messageBox, nullptr);

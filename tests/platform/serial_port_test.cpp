@@ -43,7 +43,7 @@ public:
     std::string read(size_t count)
     {
         std::string bytes;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
             pollfd p{m_master, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)
@@ -85,7 +85,7 @@ protected:
     std::string readPort(size_t count)
     {
         std::string bytes;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (bytes.size() < count && std::chrono::steady_clock::now() < deadline)
             bytes += ports.read(port);
         return bytes;
@@ -142,7 +142,7 @@ TEST(SerialPortCalls, RawLinePassesEveryByteBothWays)
 
     pty.write(bytes);
     std::string received;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (received.size() < bytes.size() && std::chrono::steady_clock::now() < deadline)
         received += COM_READ(7);
     EXPECT_EQ(received, bytes);
@@ -292,7 +292,7 @@ TEST_F(SerialPortTest, FlushInputDiscardsBytesWaitingBeforeARequest)
     ASSERT_GE(watcher, 0);
     pty.write("late reply");
     pollfd p{watcher, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    ASSERT_EQ(::poll(&p, 1, 15000), 1);
 
     ASSERT_TRUE(ports.flushInput(port));
     ASSERT_TRUE(ports.setReadMode(port, 2, 100));

@@ -136,7 +136,7 @@ TEST_F(SaleChild, DISABLED_SettleTableOnThePanel)
         p.tableButton(1, 2)->click();
         // 1800.00: 1000 in cash (200 of it change) and 1000 by card, a fiscal receipt.
         test::whenActive<fiscal::TNaplata>([](fiscal::TNaplata &pay) {
-            (void)QTest::qWaitFor([&pay] { return pay.EdtGot->hasFocus(); }, 2000);
+            (void)QTest::qWaitFor([&pay] { return pay.EdtGot->hasFocus(); }, 15000);
             type("1000");
             test::pressKeyOnFocus(gui::key::F7);
             type("1000");

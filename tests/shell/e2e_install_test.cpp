@@ -110,7 +110,7 @@ TEST_F(RealInstallation, InstalledByCMakeAndUpdatedWhereItLives)
             return false;
         },
         20000);
-    const std::optional<int> status = waitForProgramExit(1000);
+    const std::optional<int> status = waitForProgramExit(15000);
     ASSERT_TRUE(status.has_value()) << "the program did not end; " << windowList();
     EXPECT_EQ(*status, 0);
 

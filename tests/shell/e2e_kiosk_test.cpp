@@ -13,10 +13,8 @@
 #include <QImage>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <thread>
 #include <sstream>
 #include <string>
 
@@ -70,10 +68,10 @@ protected:
     {
         // The window manager may still be placing it.
         QRect frame;
-        const bool whole = waitWhileRunning([&] { return Screen.contains(frame = framed(window)); }, 5000);
+        const bool whole = waitWhileRunning([&] { return Screen.contains(frame = framed(window)); }, 15000);
         EXPECT_TRUE(whole) << picture << ": the window with its frame is at " << frame.x() << "," << frame.y()
                            << " " << frame.width() << "x" << frame.height() << "; " << windowList();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it paint
+        EXPECT_TRUE(waitForPainted(window)) << picture << "; " << windowList();
         const QImage shot = screenshot(picture);
         ASSERT_FALSE(shot.isNull());
         EXPECT_TRUE(shot.copy(frame.intersected(Screen)).save(
@@ -102,7 +100,9 @@ protected:
         const QPoint add(area.left() + 552, area.top() + 120 - (600 - area.height()));
         ASSERT_TRUE(waitForColour(QRect(table, QSize(1, 1)), QColor(0, 255, 255))) << windowList();
         ASSERT_TRUE(click(panel, table - area.topLeft()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The chosen table's fields, right of the icon, take its cyan.
+        ASSERT_TRUE(waitForColour(QRect(add + QPoint(40, -30), QSize(130, 60)), QColor(0, 255, 255)))
+            << "table 1 was not chosen; " << windowList();
         ASSERT_TRUE(click(panel, add - area.topLeft()));
         const std::string order = waitForWindow("^Prodaja$");
         if (order.empty())
@@ -240,7 +240,7 @@ TEST_F(KioskSession, AWaitersScreensStandWholeAndTheLogInTakesTheCodeTyped)
     ASSERT_FALSE(review.empty()) << "no receipt review; " << windowList();
     ASSERT_TRUE(waitForFocus(review)) << windowList();
     ASSERT_TRUE(click(review, QPoint(672, 26)));
-    ASSERT_TRUE(waitWhileRunning([&] { return !untitledWindows().empty(); }, 5000))
+    ASSERT_TRUE(waitWhileRunning([&] { return !untitledWindows().empty(); }, 15000))
         << "no print menu; " << windowList();
     ASSERT_TRUE(key("Down Return"));
     const std::string viewer = waitForWindow("^Rekapitulacija pazara$");

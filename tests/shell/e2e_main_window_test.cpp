@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 
 using namespace kelvora;
 using kelvora::test::near;
@@ -37,20 +37,31 @@ TEST_F(ProgramOnXTest, ShowsTheMainWindowAndEndsWithIzlaz)
 
     const std::string window = waitForWindow("^Zentaro");
     ASSERT_FALSE(window.empty()) << "no main window; " << windowList();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // let it paint
-    const WindowGeometry g = geometry(window);
-    EXPECT_EQ(g.width, 640);
-    EXPECT_EQ(g.height, 480);
-
-    const QImage shot = screenshot("e2e_main_window.png");
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), QSize(1024, 768));
     // Points of the window, from its upper-left corner: the white window between the
     // picture and the buttons, the picture's blue sky, the face of "Izlaz".
-    const auto at = [&](int x, int y) { return shot.pixel(g.x + x, g.y + y); };
-    EXPECT_TRUE(near(at(506, 240), QColor(255, 255, 255))) << std::hex << at(506, 240);
-    EXPECT_TRUE(near(at(250, 80), QColor(22, 58, 104), 40)) << std::hex << at(250, 80);
-    EXPECT_TRUE(near(at(530, 465), QColor(224, 224, 224), 30)) << std::hex << at(530, 465);
+    const struct
+    {
+        QPoint at;
+        QColor colour;
+        int tolerance;
+    } points[] = {{{506, 240}, QColor(255, 255, 255), 24},
+                  {{250, 80}, QColor(22, 58, 104), 40},
+                  {{530, 465}, QColor(224, 224, 224), 30}};
+    WindowGeometry g;
+    const auto pixel = [&](const QImage &screen, QPoint at) { return screen.pixel(g.x + at.x(), g.y + at.y()); };
+    // The screen once the window shows them all, or as it stands after the wait.
+    const QImage shot = screenWhen([&](const QImage &screen) {
+        g = geometry(window);
+        return std::all_of(std::begin(points), std::end(points),
+                           [&](const auto &p) { return near(pixel(screen, p.at), p.colour, p.tolerance); });
+    });
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QString::fromStdString((kelvora::test::testProgramFolder() / "e2e_main_window.png").string())));
+    EXPECT_EQ(g.width, 640);
+    EXPECT_EQ(g.height, 480);
+    EXPECT_EQ(shot.size(), QSize(1024, 768));
+    for (const auto &p : points)
+        EXPECT_TRUE(near(pixel(shot, p.at), p.colour, p.tolerance)) << std::hex << pixel(shot, p.at);
 
     EXPECT_FALSE(windowShot(window, "e2e_main_window_alone.png").isNull());
 
@@ -62,13 +73,13 @@ TEST_F(ProgramOnXTest, ShowsTheMainWindowAndEndsWithIzlaz)
 
     // Its session is gone from the server.
     std::string sessions;
-    for (int i = 0; i < 50; ++i) {
-        sessions = db.query("select count(*) from pg_stat_activity where datname=current_database()"
-                            " and pid <> pg_backend_pid();");
-        if (sessions == "0")
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    kelvora::test::waitUntil(
+        [&] {
+            sessions = db.query("select count(*) from pg_stat_activity where datname=current_database()"
+                                " and pid <> pg_backend_pid();");
+            return sessions == "0";
+        },
+        15000);
     EXPECT_EQ(sessions, "0");
 }
 
@@ -97,7 +108,7 @@ TEST_F(ProgramOnXTest, ANewInstallationOpensTheBackOfficeWithTheFirstCode)
     ASSERT_TRUE(key("Return"));
     const std::string menu = waitForWindow("^Administratorski meni");
     ASSERT_FALSE(menu.empty()) << "the first code did not open the back office; " << windowList();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let it paint
+    EXPECT_TRUE(waitForPainted(menu)) << windowList();
     EXPECT_FALSE(windowShot(menu, "e2e_back_office.png").isNull());
 }
 
@@ -107,7 +118,7 @@ TEST_F(ProgramOnXTest, AnUnreachableDatabaseIsToldAndEndsTheProgram)
 
     const std::string box = waitForWindow("^Paznja$");
     ASSERT_FALSE(box.empty()) << "no message box; " << windowList();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(waitForPainted(box)) << windowList();
     EXPECT_FALSE(screenshot("e2e_no_database.png").isNull());
     EXPECT_FALSE(waitForProgramExit(200).has_value()) << "the program waits for the box to be closed";
 

@@ -42,7 +42,7 @@ void whenModalRuns(std::function<void(T &)> action, int timeoutMs, bool mustBeAc
 
 // Runs action once a modal window of class T is shown and still running.
 template<class T>
-void whenShown(std::function<void(T &)> action, int timeoutMs = 8000)
+void whenShown(std::function<void(T &)> action, int timeoutMs = 15000)
 {
     whenModalRuns<T>(std::move(action), timeoutMs, false);
 }
@@ -50,7 +50,7 @@ void whenShown(std::function<void(T &)> action, int timeoutMs = 8000)
 // The same once it is also the active window: the waiter station's panel, payment
 // dialog and order screen each run in a modal loop of their own.
 template<class T>
-void whenActive(std::function<void(T &)> action, int timeoutMs = 8000)
+void whenActive(std::function<void(T &)> action, int timeoutMs = 15000)
 {
     whenModalRuns<T>(std::move(action), timeoutMs, true);
 }

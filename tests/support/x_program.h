@@ -97,6 +97,18 @@ inline bool near(QRgb pixel, QColor wanted, int tolerance = 24)
            && std::abs(qBlue(pixel) - wanted.blue()) <= tolerance;
 }
 
+// Whether every pixel of the image is alike (true for no image).
+inline bool oneColour(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return false;
+        }
+    }
+    return true;
+}
+
 // A test that runs the built kelvora on an X server of its own. The fixture writes
 // the regional settings the program wants into a private registry, so that it asks
 // nothing about them; start() runs the program with a settings file of its own.
@@ -218,7 +230,7 @@ protected:
     }
 
     // True once the window has the keyboard focus, so that typed keys reach it.
-    bool waitForFocus(const std::string &window, int timeoutMs = 5000)
+    bool waitForFocus(const std::string &window, int timeoutMs = 15000)
     {
         return waitWhileRunning([&] { return run("xdotool getwindowfocus").value_or("") == window; }, timeoutMs);
     }
@@ -301,8 +313,42 @@ protected:
         return shot;
     }
 
+    // The screen, taken until it satisfies the condition or timeoutMs has passed
+    // while the program runs; the last one taken.
+    QImage screenWhen(const std::function<bool(const QImage &)> &condition, int timeoutMs = 15000)
+    {
+        const std::string file = folder.file("screen.png");
+        QImage shot;
+        waitWhileRunning(
+            [&] {
+                shot = run("import -window root " + file) ? QImage(QString::fromStdString(file)) : QImage();
+                return !shot.isNull() && condition(shot);
+            },
+            timeoutMs);
+        return shot;
+    }
+
+    // True once the window is painted and settled: two screenshots in a row alike
+    // where it stands, and more than one colour there. A window the program is still
+    // drawing, or has not drawn yet, fails one or the other.
+    bool waitForPainted(const std::string &window, int timeoutMs = 15000)
+    {
+        QImage last;
+        bool painted = false;
+        screenWhen(
+            [&](const QImage &screen) {
+                const WindowGeometry g = geometry(window);
+                const QImage shot = screen.copy(g.x, g.y, g.width, g.height);
+                painted = !oneColour(shot) && shot == last;
+                last = shot;
+                return painted;
+            },
+            timeoutMs);
+        return painted;
+    }
+
     // True once some pixel of the screen's area has the colour (within the tolerance).
-    bool waitForColour(const QRect &area, QColor colour, int timeoutMs = 5000, int tolerance = 24)
+    bool waitForColour(const QRect &area, QColor colour, int timeoutMs = 15000, int tolerance = 24)
     {
         const std::string file = folder.file("area.png");
         const std::string crop = std::to_string(area.width()) + "x" + std::to_string(area.height()) + "+"

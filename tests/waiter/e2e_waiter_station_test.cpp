@@ -150,7 +150,7 @@ protected:
         panel = waitForWindow(PanelTitle);
         ASSERT_FALSE(panel.empty()) << "no waiter panel; " << windowList();
         ASSERT_TRUE(waitForFocus(panel)) << windowList();
-        ASSERT_TRUE(waitWhileRunning([&] { return wholeScreen(panel); }, 5000))
+        ASSERT_TRUE(waitWhileRunning([&] { return wholeScreen(panel); }, 15000))
             << "the panel does not fill the screen; " << windowList();
         const WindowGeometry g = geometry(panel);
         panelAt = QPoint(g.x, g.y);

@@ -121,7 +121,7 @@ TEST_F(GuiAlarm, BlinksWithATuneOnceASecond)
         EXPECT_TRUE(tone.notes.empty());
 
         clock.advance(1);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return tone.notes.size() == 1; }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return tone.notes.size() == 1; }, 15000));
         iconShown.push_back(icon->isVisible()); // only while the tone sounds
 
         // The next second counts from the end of the tone.
@@ -129,7 +129,7 @@ TEST_F(GuiAlarm, BlinksWithATuneOnceASecond)
         QTest::qWait(50);
         EXPECT_EQ(tone.notes.size(), 1u);
         clock.advance(1);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return tone.notes.size() == 2; }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return tone.notes.size() == 2; }, 15000));
         pressShiftF10();
     });
 

@@ -414,8 +414,7 @@ TEST_F(GuiKonobar, NewOrderOnTheChosenTableShowsOnItsButton)
             EXPECT_EQ(screen.InpParam->get("Sto").toInt(), 2);
             // The article button's choice reaches the search line as a posted Enter.
             screen.ArtSelect(Value("000001"));
-            for (int i = 0; i < 200 && screen.Ds()->Empty(); ++i)
-                QTest::qWait(10);
+            (void)QTest::qWaitFor([&screen] { return !screen.Ds()->Empty(); }, 15000);
             screen.Racun();
         });
         p.BtnAdd->Activate({}, *p.BtnAdd);

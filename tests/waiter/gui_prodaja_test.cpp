@@ -113,7 +113,7 @@ void whenOtherModal(QWidget *beside, std::function<void(QWidget *)> action)
             action(modal);
             return;
         }
-        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(5)) {
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(15)) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "no second modal window was shown";
@@ -169,7 +169,7 @@ protected:
                 endEverything();
                 return;
             }
-            EXPECT_TRUE(QTest::qWaitForWindowActive(screen));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(screen, 15000));
             steps(*screen);
             if (screen->ModalResult() == 0)
                 screen->setModalResult(2);
@@ -418,7 +418,7 @@ TEST_F(GuiProdaja, UnknownArticleRaisesTheAlarmUntilShiftF10)
         whenOtherModal(&s, [&](QWidget *alarm) {
             blocked = dynamic_cast<TProdajaStop *>(alarm) && !s.isEnabled();
             clock.advance(1000);
-            EXPECT_TRUE(QTest::qWaitFor([this] { return !tone.notes.empty(); }));
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !tone.notes.empty(); }, 15000));
             test::pressKey(alarm, gui::key::ShiftF10);
         });
         press(gui::key::Enter);
@@ -508,7 +508,7 @@ TEST_F(GuiProdaja, PickListCancellingAndLeaving)
         whenOtherModal(&s, [](QWidget *list) {
             EXPECT_TRUE(QTest::qWaitFor([list] {
                 return QApplication::focusWidget() && QApplication::focusWidget()->window() == list;
-            }));
+            }, 15000));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
@@ -590,8 +590,7 @@ TEST_F(GuiProdaja, ClockWritesDateAndTimeEverySecond)
 
     const ProdajaResult result = run([&clock](TProdaja &s) {
         const auto waitFor = [&s](const char *time) {
-            for (int i = 0; i < 30 && shown(s.LblVreme) != time; ++i)
-                QTest::qWait(100);
+            (void)QTest::qWaitFor([&] { return shown(s.LblVreme) == time; }, 15000);
             return shown(s.LblVreme);
         };
         EXPECT_EQ(waitFor("14:07:09"), "14:07:09");
@@ -687,7 +686,7 @@ TEST_F(GuiProdaja, QuitRequestLeavesTheOrderWholeForTheNextOpening)
                     ADD_FAILURE() << "the modal window is no order screen";
                     return;
                 }
-                EXPECT_TRUE(QTest::qWaitForWindowActive(screen));
+                EXPECT_TRUE(QTest::qWaitForWindowActive(screen, 15000));
                 key = screen->DokId;
                 c.steps(*screen);
             });
