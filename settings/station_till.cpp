@@ -116,6 +116,11 @@ std::string prepareStationSettingsRow()
             return cp852("U bazi radi više kasa, a ovoj stanici nije zadata njena šifra kase.\nUpišite red "
                          "\"kasa=<šifra>\" u ")
                    + stationSettingsFile() + ".";
+        // The one till keeps its device mirror while it runs, also once another station
+        // adds its own row.
+        const std::string only = trimmed(dravlink::PGGET(Value("select pos_sifra from postavka;")).toText());
+        if (isValidTillCode(only))
+            dravlink::PGEXEC(Value("set kelvora.kasa to '" + only + "';"));
         return "";
     }
     if (!isValidTillCode(code))

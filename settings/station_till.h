@@ -31,7 +31,9 @@ std::string stationSettingsRowQuery();
 // Makes the station's row when it has none yet: the placeholder row on an empty table,
 // the only placeholder row taken over, else a row of its code with the shared settings of
 // the others and no device, which the settings editor completes. Sets the session's till
-// (kelvora.kasa), by which the database keeps each till's device mirror apart.
+// (kelvora.kasa), by which the database keeps each till's device mirror apart; a station
+// without a code of its own is set to the one till's, so that it keeps its mirror while it
+// runs even when another station adds its row meanwhile.
 std::string prepareStationSettingsRow();
 
 // The exchange folder of a device that names its files from the receipt key alone, given

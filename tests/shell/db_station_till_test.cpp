@@ -161,6 +161,21 @@ TEST_F(StationTillTest, EachTillSeesOnlyItsOwnDeviceMirror)
     EXPECT_EQ(db->query(asTill + seen), "-");
 }
 
+// The first station, started before it was given a code, goes on with its own device's
+// articles while a second station sets itself up.
+TEST_F(StationTillTest, TheOneTillKeepsItsMirrorWhileASecondStationArrives)
+{
+    KELVORA_REQUIRE_DB();
+    start();
+    ASSERT_TRUE(configure());
+    ASSERT_TRUE(dravlink::PGEXEC(Value("insert into fp_artikli (naziv, plu) values ('Espresso', 1);")));
+    ASSERT_TRUE(db->exec(SecondTill));
+    EXPECT_EQ(dravlink::PGGET(Value("select string_agg(trim(naziv), ',') from fp_artikli;")).toText(), "Espresso");
+    ASSERT_TRUE(dravlink::PGEXEC(Value("insert into fp_artikli (naziv, plu) values ('Kafa', 2);")));
+    EXPECT_EQ(db->query("select string_agg(kasa || ':' || trim(naziv), ',' order by plu) from fp_artikli;"),
+              "001:Espresso,001:Kafa");
+}
+
 TEST_F(StationTillTest, TwoTillsNeverShareAnExchangeFolder)
 {
     KELVORA_REQUIRE_DB();
