@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace kelvora {
 
@@ -102,13 +103,17 @@ std::string stationSettingsRowQuery()
     return "select * from postavka where pos_sifra='" + code + "';";
 }
 
-std::string prepareStationSettingsRow()
+namespace {
+
+// "" when the station may go on, why not otherwise; no value when the database did not
+// answer.
+std::optional<std::string> prepareRow()
 {
     const std::string code = stationTillCode();
     const Value rows = dravlink::PGGET(Value("select count(*) from postavka;"));
-    // No answer at all means the connection is gone: nothing more can be done.
+    // No answer at all means the connection is gone (the library has said so).
     if (rows.isNil())
-        return cp852("Tabela postavki se ne može pročitati.");
+        return std::nullopt;
     if (code.empty()) {
         if (rows.toInt() == 0)
             dravlink::PGEXEC(Value("insert into postavka (kli_sifra,obj_sifra,pos_sifra) values ('***','***','***');"));
@@ -146,6 +151,15 @@ std::string prepareStationSettingsRow()
     else
         dravlink::PGEXEC(Value(tillQuery(NewStationRow, code)));
     return "";
+}
+
+} // namespace
+
+bool prepareStationSettingsRow(std::string &refused)
+{
+    const std::optional<std::string> problem = prepareRow();
+    refused = problem.value_or(std::string());
+    return problem && problem->empty();
 }
 
 std::string exchangeFolderOf(const std::function<Value(const char *column)> &column)

@@ -27,14 +27,15 @@ bool isValidTillCode(const std::string &code);
 // The statement that reads this station's settings row.
 std::string stationSettingsRowQuery();
 
-// What a start-up must tell before it uses the settings; "" when the station may go on.
+// Before a start-up uses the settings: true when the station may go on; otherwise refused
+// holds what to tell (empty when the database did not answer: the library has said so).
 // Makes the station's row when it has none yet: the placeholder row on an empty table,
 // the only placeholder row taken over, else a row of its code with the shared settings of
 // the others and no device, which the settings editor completes. Sets the session's till
 // (kelvora.kasa), by which the database keeps each till's device mirror apart; a station
 // without a code of its own is set to the one till's, so that it keeps its mirror while it
 // runs even when another station adds its row meanwhile.
-std::string prepareStationSettingsRow();
+bool prepareStationSettingsRow(std::string &refused);
 
 // The exchange folder of a device that names its files from the receipt key alone, given
 // a reader of a settings row's columns; "" for any other device.

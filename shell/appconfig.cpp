@@ -19,9 +19,10 @@ bool APPCONFIG()
 bool APPCONFIG(const std::function<bool()> &openEditor)
 {
     bool result = false;
-    const std::string refused = prepareStationSettingsRow();
-    if (!refused.empty()) {
-        gui::prompt().message(nullptr, "Paznja", refused);
+    std::string refused;
+    if (!prepareStationSettingsRow(refused)) {
+        if (!refused.empty())
+            gui::prompt().message(nullptr, "Paznja", refused);
         return false;
     }
 
