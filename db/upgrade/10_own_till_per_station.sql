@@ -1,7 +1,7 @@
 -- An existing database made before each station had a till of its own: its settings row
 -- becomes the row of its till, and the mirror of the fiscal device's articles, filled by
--- that till alone, becomes that till's. Run once, as the owner of the tables:
---   iconv -f UTF-8 -t CP852 db/upgrade/10_own_till_per_station.sql | PGCLIENTENCODING=WIN1250 psql -d kasa -f -
+-- that till's. Run once as a PostgreSQL superuser (README, "Adding a second station");
+-- a second run changes nothing.
 begin;
 
 drop index if exists postavka_one_row;
