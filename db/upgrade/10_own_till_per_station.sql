@@ -1,7 +1,7 @@
 -- An existing database made before each station had a till of its own: its settings row
 -- becomes the row of its till, and the mirror of the fiscal device's articles, filled by
--- that till's. Run once as a PostgreSQL superuser (README, "Adding a second station");
--- a second run changes nothing.
+-- that till alone, becomes that till's. Run once as a PostgreSQL superuser (README,
+-- "Adding a second station"); a second run changes nothing.
 begin;
 
 drop index if exists postavka_one_row;
