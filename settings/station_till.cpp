@@ -177,8 +177,9 @@ std::string sharedExchangeFolderProblem(const std::function<Value(const char *co
     if (folder.empty())
         return "";
     const dravlink::TResultPtr others = dravlink::PGUSE(Value(
-        tillQuery("select pos_sifra, pos_driver, pos_file from postavka where pos_sifra is distinct from $KASA "
-                  "order by pos_sifra;",
+        tillQuery("select pos_sifra, pos_driver, pos_file from postavka where pos_sifra is distinct from $KASA\r\n"
+                  "and stamp <= (select stamp from postavka where pos_sifra=$KASA)\r\n"
+                  "order by pos_sifra;\r\n",
                   column("pos_sifra").toText())));
     if (!others)
         return "";

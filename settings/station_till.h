@@ -42,7 +42,8 @@ bool prepareStationSettingsRow(std::string &refused);
 std::string exchangeFolderOf(const std::function<dravlink::Value(const char *column)> &column);
 
 // Why the station whose settings row is given may not start: another till of the database
-// uses the same exchange folder (the files of the two would mix). "" when it may.
+// already uses the same exchange folder (the files of the two would mix), one whose row was
+// saved no later than this one's; the till that had the folder first goes on. "" when it may.
 std::string sharedExchangeFolderProblem(const std::function<dravlink::Value(const char *column)> &column);
 
 } // namespace kelvora

@@ -10,6 +10,7 @@
 #include "app/appsys.h"
 #include "core/text_utils.h"
 #include "drivers/hcp/tfphcp.h"
+#include "drivers/link/tfplink.h"
 #include "drivers/hcp_sim_peer.h"
 #include "fiscal/fp_drivers_registry.h"
 #include "fiscal/fp_recovery.h"
@@ -103,10 +104,19 @@ TEST(StationChild, StartsAndSellsOnItsOwnDevice)
     APPSYS();
     DBESYS();
     ASSERT_TRUE(SessionSetUp(conninfo));
+    if (!environment("KELVORA_STATION_REFUSED").empty()) {
+        // Refused at start, with the message that says why.
+        EXPECT_FALSE(APPCONFIG([] { return false; }));
+        ASSERT_EQ(prompt.calls().size(), 1u);
+        std::fprintf(stderr, "refused: %s\n", prompt.last().text.c_str());
+        EXPECT_NE(prompt.last().text.find(environment("KELVORA_STATION_REFUSED")), std::string::npos);
+        return;
+    }
     ASSERT_TRUE(APPCONFIG([] { return false; }));
     fiscal::registerFiscalDrivers();
     drivers::registerFp600Drivers();
     drivers::registerHcpDrivers();
+    drivers::registerLinkDrivers();
     TTypePtr usr = SysUsr();
     usr->set("Sifra", "01");
     usr->set("Ime", "Marko");
@@ -180,8 +190,10 @@ protected:
     const Station A{"a.conf", 1};
     const Station B{"b.conf", 3};
 
-    // Starts the station program; it sells `sales` receipts (dying at `killAt` when given).
-    pid_t start(const Station &station, int sales, bool quiet, const std::string &killAt = "")
+    // Starts the station program; it sells `sales` receipts (dying at `killAt` when given),
+    // or, with `refused`, expects to be refused at start with a message holding it.
+    pid_t start(const Station &station, int sales, bool quiet, const std::string &killAt = "",
+                const std::string &refused = "")
     {
         std::error_code ec;
         const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
@@ -200,6 +212,10 @@ protected:
                 ::setenv("KELVORA_STATION_QUIET", "1", 1);
             else
                 ::unsetenv("KELVORA_STATION_QUIET");
+            if (refused.empty())
+                ::unsetenv("KELVORA_STATION_REFUSED");
+            else
+                ::setenv("KELVORA_STATION_REFUSED", refused.c_str(), 1);
             if (killAt.empty())
                 ::unsetenv("KELVORA_KILL_AT");
             else
@@ -295,4 +311,18 @@ TEST_F(TwoStations, EachPrintsItsOwnReceiptsOnceOnItsOwnDevice)
         ADD_FAILURE() << "till 002: " << wrong;
     EXPECT_EQ(fp600.closedReceipts().size(), 51u);
     EXPECT_EQ(hcp.closedReceipts().size(), 51u);
+}
+
+// Link names its files from the key alone: two tills on one exchange folder would take each
+// other's replies. The till that had the folder first starts; the one set up on it later is
+// refused, told the folder and the till.
+TEST_F(TwoStations, ASecondStationOnTheSameLinkFolderIsRefused)
+{
+    const std::string exchange = folder.file("razmena");
+    ASSERT_TRUE(db->exec("update postavka set pos_driver='FpLink', pos_type='FILE', pos_file='" + exchange + "';"
+                         "update postavka set stamp=stamp + interval '1 minute' where pos_sifra='002';"));
+    // No device program answers on the folder here: the first only has to start.
+    EXPECT_EQ(run(A, 0, false), 0);
+    EXPECT_EQ(finished(start(B, 0, false, "", "Folder razmene " + exchange)), 0);
+    EXPECT_EQ(finished(start(B, 0, false, "", "kasa 001")), 0);
 }

@@ -196,6 +196,7 @@ TEST_F(StationTillTest, TwoTillsNeverShareAnExchangeFolder)
         // A device whose files do not hang on the key alone.
         {"FpTest", "/srv/fiskal/razmena", false},
     };
+    // Rows saved at the same moment: each counts as having the folder first.
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.driver) + " " + c.file);
         ASSERT_TRUE(db->exec(std::string("update postavka set pos_driver='") + c.driver + "', pos_file=E'"
@@ -208,6 +209,12 @@ TEST_F(StationTillTest, TwoTillsNeverShareAnExchangeFolder)
             EXPECT_EQ(told(), "");
         }
     }
+    // The till set up on the folder earlier goes on; only the later one is refused.
+    ASSERT_TRUE(db->exec("update postavka set pos_driver='FpLink', pos_file='/srv/fiskal/razmena',"
+                         " stamp=stamp + interval '1 minute' where pos_sifra='002';"));
+    EXPECT_FALSE(configure());
+    stationFile("kasa=001\n");
+    EXPECT_TRUE(configure());
 }
 
 TEST_F(StationTillTest, TheEditorWritesItsTillsDeviceAndEveryTillsSharedSettings)
