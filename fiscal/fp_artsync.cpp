@@ -16,8 +16,9 @@ namespace {
 
 using text::CrLf;
 
-// Every article name is added once, whatever number of the receipt's articles bear
-// it ("not exists" also keeps working once the mirror holds a row without a name,
+// The mirror is this till's device's (kasa; the database keeps each session to its own
+// till's rows as well). Every article name is added once, whatever number of the
+// receipt's articles bear it ("not exists" also keeps working once the mirror holds a row without a name,
 // where "not in" would add nothing ever again).
 const std::initializer_list<const char *> NewArticles = {
     "insert into fp_artikli (naziv,sifra,jm,tarifa)",
@@ -25,7 +26,7 @@ const std::initializer_list<const char *> NewArticles = {
     "from (select *",
     "from artikli",
     "where sifra in (select sifra from kasa_stav where kid=$KLIJENT and dokid=$DOKID)",
-    "and not exists (select 1 from fp_artikli f where f.naziv=artikli.naziv) ) a",
+    "and not exists (select 1 from fp_artikli f where f.naziv=artikli.naziv and f.kasa=funkcije.fp_kasa()) ) a",
     "left outer join tarife t on t.sifra=a.tarifa",
     "order by a.naziv, a.sifra;",
 };
@@ -44,12 +45,12 @@ const std::initializer_list<const char *> MirrorRows = {
 // A new row takes the price of its own code's first line, else that of the name's
 // first line: a row is never programmed without a price.
 const std::initializer_list<const char *> WithoutPlu = {
-    "where f.plu is null",
+    "where f.plu is null and f.kasa=funkcije.fp_kasa()",
     "order by f.oid, s.sifra=f.sifra desc, s.dokstav;",
 };
 // A numbered row is repriced only from its own code's lines.
 const std::initializer_list<const char *> PriceChanged = {
-    "where f.plu is not null and s.sifra=f.sifra and f.cena<>s.cena",
+    "where f.plu is not null and s.sifra=f.sifra and f.cena<>s.cena and f.kasa=funkcije.fp_kasa()",
     "order by f.oid, s.dokstav;",
 };
 
@@ -59,7 +60,7 @@ const std::initializer_list<const char *> SaleLines = {
     "f.tarifa is not null as grupa, s.cena as scena, a.orgsifra",
     "from (select * from kasa_stav where kid=$KLIJENT and dokid=$DOKID) s",
     "left outer join artikli a    on a.sifra=s.sifra",
-    "left outer join fp_artikli f on f.naziv=a.naziv",
+    "left outer join fp_artikli f on f.naziv=a.naziv and f.kasa=funkcije.fp_kasa()",
     "order by s.dokstav, f.plu nulls last, f.oid;",
 };
 
@@ -139,7 +140,8 @@ std::string notKept(const MirrorRow &row)
 
 } // namespace
 
-const char *const FpArtSyncNextPlu = "select max(plu) from fp_artikli where plu is not null;";
+const char *const FpArtSyncNextPlu =
+    "select max(plu) from fp_artikli where plu is not null and kasa=funkcije.fp_kasa();";
 
 TQueryPtr fpArtSyncQuery(FpArtSyncStatement statement, const std::string &dokId)
 {

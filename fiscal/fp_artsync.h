@@ -1,7 +1,8 @@
 #pragma once
 
-// The article side of every driver's receipt: the mirror fp_artikli and the
-// device's article memory brought in step with the receipt's articles
+// The article side of every driver's receipt: the mirror fp_artikli (this till's
+// rows: each till's device has a memory of its own) and the device's article
+// memory brought in step with the receipt's articles
 // (FpArtSync), and the receipt's sale lines read once and checked before
 // anything of the receipt goes to the device.
 //
@@ -30,7 +31,7 @@ enum class FpArtSyncStatement {
 };
 TQueryPtr fpArtSyncQuery(FpArtSyncStatement statement, const std::string &dokId);
 
-// The highest PLU number in use (0 when none).
+// The highest PLU number in use on this till's device (0 when none).
 extern const char *const FpArtSyncNextPlu;
 
 // The device's article commands: each answers true when the device took it.

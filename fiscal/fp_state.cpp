@@ -63,9 +63,11 @@ FpStanje fpStanje(const std::string &dokId)
 
 bool fpBeginReceipt(const std::string &dokId, const std::optional<Decimal> &turnover)
 {
-    // One receipt in flight per till: the device holds one open receipt at most.
+    // One receipt in flight per till: the device holds one open receipt at most. A till
+    // claims only its own receipts: only its station settles them against its device.
     TQueryPtr query = receiptQuery("update kasa_dok set fp_stanje='U', fp_promet=$PROMET, fp_pocetak=clock_timestamp()\r\n"
-                                   "where kid=$KLIJENT and dokid=$DOKID and coalesce(fp_stanje, 'C') in ('C','G')\r\n"
+                                   "where kid=$KLIJENT and dokid=$DOKID and objekat=$OBJEKAT\r\n"
+                                   "and coalesce(fp_stanje, 'C') in ('C','G')\r\n"
                                    "and not exists (select 1 from kasa_dok o where o.kid=kasa_dok.kid\r\n"
                                    "and o.objekat=kasa_dok.objekat and o.fp_stanje in ('U','O') and o.dokid<>kasa_dok.dokid)\r\n"
                                    "returning dokid;\r\n",

@@ -63,10 +63,11 @@ enum class FpStanje : char {
 // is no such receipt or the database did not answer.
 FpStanje fpStanje(const std::string &dokId);
 
-// Claims a Pending or Failed receipt (or one without a state) for the device and
-// records the turnover and the moment; false when it is in any other state
-// (printed, another till issuing it), when another receipt of its till is
-// Sending or Opened, or the database refused.
+// Claims a Pending or Failed receipt (or one without a state) of this till
+// (SysPos:Pos_Sifra) for the device and records the turnover and the moment;
+// false when it is another till's, in any other state (printed, another till
+// issuing it), when another receipt of its till is Sending or Opened, or the
+// database refused.
 bool fpBeginReceipt(const std::string &dokId, const std::optional<dravlink::Decimal> &turnover);
 // Sending -> Opened.
 bool fpMarkOpened(const std::string &dokId);

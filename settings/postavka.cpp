@@ -13,6 +13,7 @@
 #include "settings/firm_pictures.h"
 #include "settings/master_sync.h"
 #include "settings/settings_record.h"
+#include "settings/station_till.h"
 #include "core/text_utils.h"
 
 #include <QCloseEvent>
@@ -302,7 +303,7 @@ Value TPostavka::listValue(gui::TArListBox *list) const
 
 void TPostavka::OnFormLoad()
 {
-    const dravlink::TResultPtr row = dravlink::PGUSE(Value("select * from postavka;"));
+    const dravlink::TResultPtr row = dravlink::PGUSE(Value(stationSettingsRowQuery()));
     const bool hasRow = row && row->exist();
     if (hasRow)
         row->GoTop();
@@ -319,6 +320,8 @@ void TPostavka::OnFormLoad()
 
     EdtPosKli->SetData(column("kli_sifra").toText());
     EdtPosId->SetData(column("pos_sifra").toText());
+    // A station with a till code of its own keeps it in its own file: the row is that code's.
+    EdtPosId->setEnabled(stationTillCode().empty());
     ChkPosMb->SetData(column("master_present"));
     ChkPosPers->SetData(column("master_persist"));
     showListValue(LstFpDriver, column("pos_driver"));
@@ -380,7 +383,7 @@ void TPostavka::SetPosMb()
 void TPostavka::Kraj()
 {
     const TQueryPtr save = TQuery::New();
-    save->Query = settingsSaveTemplate();
+    save->Query = stationSettingsSaveTemplate(stationTillCode());
     const auto set = [&](const char *name, const Value &value) { save->SetNoIVar(name, value); };
     set("KliSifra", EdtPosKli->GetData());
     set("KliNaziv", EdtFrmNaziv->GetData());
@@ -421,7 +424,7 @@ void TPostavka::Kraj()
         gui::prompt().message(this, "Paznja", "Postavka neuspesno upisana.");
         return;
     }
-    const dravlink::TResultPtr row = dravlink::PGUSE(Value("select * from postavka;"));
+    const dravlink::TResultPtr row = dravlink::PGUSE(Value(stationSettingsRowQuery()));
     bool complete = false;
     std::string missing;
     if (row && row->exist()) {

@@ -49,6 +49,33 @@ bool saveSettingsRow(const TQueryPtr &save, const std::string &masterPassword)
     return true;
 }
 
+std::string stationSettingsSaveTemplate(const std::string &tillCode)
+{
+    std::string text = settingsSaveTemplate();
+    if (tillCode.empty())
+        return text;
+    static const char *const shared[] = {
+        "update postavka",
+        "set kli_sifra=$KLISIFRA, kli_naziv=$KLINAZIV, kli_adresa=$KLIADRESA, kli_mesto=$KLIMESTO, "
+        "kli_pib=$KLIPIB, kli_mb=$KLIMB, kli_sd=$KLISD, kli_obveznik=$KLIPDV, kli_tekuci=$KLITEKUCI,",
+        "obj_sifra=$OBJSIFRA, obj_naziv=$OBJNAZIV, obj_adresa=$OBJADRESA, obj_mesto=$OBJMESTO, obj_maska=$OBJMASKA,",
+        "master_present=$PRESENT, master_persist=$PERSIST, master_host=$HOST, master_db=$DB, master_user=$USER, "
+        "master_pass=$1, master_verzija=$VERZIJA,",
+        "stamp=now()",
+    };
+    // Only digits stand as a literal; any other code matches no row.
+    const bool digits = tillCode.size() <= 3 && tillCode.find_first_not_of("0123456789") == std::string::npos;
+    const std::string row = digits ? "where pos_sifra='" + tillCode + "'" : std::string("where false");
+    // One statement, so that both rows change together or neither does.
+    const std::string last = "stamp=now();\r\n";
+    text.replace(text.size() - last.size(), last.size(), "stamp=now()\r\n" + row + "\r\nreturning pos_sifra)\r\n");
+    text = "with till as (\r\n" + text;
+    for (const char *line : shared)
+        text += std::string(line) + "\r\n";
+    text += (digits ? "where pos_sifra is distinct from '" + tillCode + "'" : std::string("where false")) + ";\r\n";
+    return text;
+}
+
 std::string missingSettingsField(const std::function<Value(const char *column)> &column)
 {
     // A code fails only as the placeholder itself (a blank code passes); the device

@@ -34,6 +34,12 @@ std::string settingsSaveTemplate();
 // is shown as the database library shows it. True when the row was written.
 bool saveSettingsRow(const TQueryPtr &save, const std::string &masterPassword);
 
+// The same for the row of a station's own till code (one to three digits): that row is
+// written whole, and the settings every till shares (the firm, the outlet, the master
+// link) are written into the other tills' rows as well, in the same statement. The
+// plain template when the code is empty (the one settings row).
+std::string stationSettingsSaveTemplate(const std::string &tillCode);
+
 // The completeness test of a settings row, given a reader of its columns by name: the
 // three codes are not "***" and pos_driver, pos_type and pos_ibfm are not empty (no value
 // or blanks only). The settings editor's close and the start-up share it.

@@ -4,6 +4,8 @@
 #include "app/appsys.h"
 #include "settings/postavka.h"
 #include "settings/settings_record.h"
+#include "settings/station_till.h"
+#include "gui/prompt.h"
 
 namespace kelvora {
 
@@ -17,21 +19,21 @@ bool APPCONFIG()
 bool APPCONFIG(const std::function<bool()> &openEditor)
 {
     bool result = false;
-    const dravlink::TResultPtr exists = dravlink::PGUSE(Value("select true from postavka;"));
-    // No result at all means the connection is gone: nothing more can be done.
-    if (!exists)
+    std::string refused;
+    if (!prepareStationSettingsRow(refused)) {
+        if (!refused.empty())
+            gui::prompt().message(nullptr, "Paznja", refused);
         return false;
-    if (!exists->exist())
-        dravlink::PGEXEC(Value("insert into postavka (kli_sifra,obj_sifra,pos_sifra) values ('***','***','***');"));
-    dravlink::PGCLOSE(exists);
+    }
 
-    const dravlink::TResultPtr row = dravlink::PGUSE(Value("select * from postavka;"));
+    const dravlink::TResultPtr row = dravlink::PGUSE(Value(stationSettingsRowQuery()));
     if (!row)
         return false;
     if (row->exist()) {
         row->GoTop();
+        const auto column = [&](const char *name) { return row->Get(Value(name)); };
         // The editor's own test: a row it would refuse on close is not taken at start.
-        if (!isCompleteSettingsRow([&](const char *column) { return row->Get(Value(column)); })) {
+        if (!isCompleteSettingsRow(column)) {
             // The editor loads SysPos itself when it saves a complete row.
             result = openEditor();
         } else {
@@ -40,6 +42,16 @@ bool APPCONFIG(const std::function<bool()> &openEditor)
         }
     }
     dravlink::PGCLOSE(row);
+    // Two tills on one exchange folder would take each other's replies.
+    if (result) {
+        const std::string shared = sharedExchangeFolderProblem([](const char *name) {
+            return SysPos()->get(name);
+        });
+        if (!shared.empty()) {
+            gui::prompt().message(nullptr, "Paznja", shared);
+            return false;
+        }
+    }
     return result;
 }
 

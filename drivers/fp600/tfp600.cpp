@@ -766,6 +766,10 @@ Value TFp600::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     const bool waits = m_model.paperWaits;
     device.open = [this, waits] { return (!waits || waitForPaper()) && TrsHdr(); };
     device.line = [this, waits](int64_t plu, const Decimal &kol) { return sellLine(plu, kol, waits); };
+    // A whole answer refusing a line the driver built right: the device has no such PLU.
+    device.lineRefusedAsUnknown = [this] {
+        return m_dev.nError == framed::DeviceStatusError && m_dev.Status(0, 1) && !paperOut();
+    };
     device.state = [this] { return TrsInfo(); };
     device.pay = [this, waits](const Decimal &got, const Decimal &cek, const Decimal &kre) {
         return (!waits || waitForPaper()) && TrsEnd(got, cek, kre);

@@ -741,6 +741,8 @@ Value TFpHcp::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     device.openSentNothing = [] { return true; };
     // A line of quantity 0 sells nothing and the device would refuse it.
     device.line = [this](int64_t plu, const Decimal &kol) { return scaled(kol, 1000) == 0 || TrsLine(plu, kol); };
+    // The printer's own code for a PLU it does not hold ("Nepostojeci artikal").
+    device.lineRefusedAsUnknown = [this] { return nError == 51 && nErrSub == 18; };
     device.state = [this] { return receiptState(); };
     device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return TrsEnd(got, cek, kre); };
     device.noAnswer = [this] { return NoAnswer(); };

@@ -147,6 +147,18 @@ bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArti
     return true;
 }
 
+// One sale line; an article the device does not hold is programmed again and the line
+// sent once more, so that a receipt is not left open with nothing on it.
+bool sendLine(const FpReceiptDevice &device, const FpSaleLine &line)
+{
+    const auto send = [&] { return device.saleLine ? device.saleLine(line) : device.line(line.plu, line.kol); };
+    if (send())
+        return true;
+    if (!device.lineRefusedAsUnknown || !device.articles.add || line.plu <= 0 || !device.lineRefusedAsUnknown())
+        return false;
+    return device.articles.add(line.plu, line.naziv, line.jm, line.tarifa, line.cena) && send();
+}
+
 // Steps 1 to 4: false when the receipt stopped (and has been said to).
 bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &device)
 {
@@ -196,8 +208,7 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
     (*window).setRange(fiscal::SaleProgress::Lines, static_cast<int>(lines.size()));
     for (size_t row = 0; row < lines.size(); ++row) {
         (*window).step(fiscal::SaleProgress::Lines, static_cast<int>(row + 1));
-        const bool taken = device.saleLine ? device.saleLine(lines[row]) : device.line(lines[row].plu, lines[row].kol);
-        if (!taken) {
+        if (!sendLine(device, lines[row])) {
             window.close();
             stopped(dokId, "Stavka " + lines[row].naziv + " nije primljena.", silent(device));
             return false;

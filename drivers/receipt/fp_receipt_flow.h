@@ -17,8 +17,10 @@
 //   3. The device's turnover read, the receipt claimed (fpBeginReceipt): from
 //      here on the device may hold its opening.
 //   4. Header, opening (accepted: Opened, the device's open receipt is this
-//      one's), the lines in the receipt's order; the first line the device does
-//      not take stops the receipt.
+//      one's), the lines in the receipt's order; a line refused as an article
+//      the device does not hold (its memory lost or changed behind the mirror)
+//      goes again once its article is programmed again; the first line the
+//      device does not take stops the receipt.
 //   5. The receipt's state asked (once more when the answer fails; no answer
 //      stops before any payment), KorekturaPlacanja against the device's amount.
 //   6. The payments, each only when above 0, and the close. A payment the device
@@ -74,6 +76,10 @@ struct FpReceiptDevice
     std::function<bool()> openSentNothing;
     // One sale line: PLU and quantity.
     std::function<bool(int64_t, const dravlink::Decimal &)> line;
+    // After a line the device refused, when given: true when it refused it as an
+    // article it does not hold (it answered, and nothing of the line stands). The
+    // article is then programmed again and the line sent once more.
+    std::function<bool()> lineRefusedAsUnknown;
     // In place of line, when given: a device that takes the whole line (name,
     // the line's own price, unit) rather than a PLU.
     std::function<bool(const fiscal::FpSaleLine &)> saleLine;

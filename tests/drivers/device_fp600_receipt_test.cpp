@@ -213,3 +213,53 @@ TEST_F(DeviceFp600Receipt, AnArticleWithoutADeviceTaxGroupStopsTheReceiptBeforeA
     EXPECT_EQ(boxes.last().text, "Artikal Pljeskavica nema poresku grupu fiskalnog uredjaja.\r\n"
                                  "Fiskalni racun 001255000001 nije izdat.");
 }
+
+// The mirror may say the device holds an article it does not (the device was replaced or
+// cleared behind the program's back): each refused line goes again once its article is
+// programmed again, and the receipt prints whole rather than empty.
+TEST_F(DeviceFp600Receipt, ALineRefusedAsAnUnknownArticleIsProgrammedAndSentAgain)
+{
+    ASSERT_TRUE(till.exec("insert into fp_artikli (naziv, sifra, plu, tarifa, jm, cena, stt)"
+                          " select a.naziv, a.sifra, case a.sifra when '000001' then 1 else 2 end, t.fp_tarifa, a.jm,"
+                          " case a.sifra when '000001' then 160.00 else 750.00 end, true"
+                          " from artikli a join tarife t on t.sifra=a.tarifa where a.sifra in ('000001', '000015');"));
+    const std::string dokId = receipt("000001", {{"000001", "2.000", "160.00"}, {"000015", "1.000", "750.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1070), Decimal(1070)));
+
+    EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "S");
+    const Frames frames = framesWithoutHeader();
+    const auto at = [&](const std::string &frame) { return std::find(frames.begin(), frames.end(), frame); };
+    ASSERT_NE(at("52 S1*2.000"), frames.end());
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "52 S1*2.000"), 2);
+    EXPECT_EQ(*std::next(at("52 S1*2.000")), "107 P\\x801,160.00,Espresso                      ");
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "52 S2"), 2);
+    // One receipt on the device, whole, and none empty.
+    const std::vector<test::SimReceipt> closed = sim.closedReceipts();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].total, 107000);
+}
+
+// Two tills on one database: what the other till's device holds is no part of this one's.
+// The other till sold the same articles first; this device still gets every one of them.
+TEST_F(DeviceFp600Receipt, ArticlesAnotherTillsDeviceHoldsAreProgrammedHereToo)
+{
+    ASSERT_TRUE(till.exec("create temp table p as select * from postavka; update p set pos_sifra='002';"
+                          "insert into postavka select * from p;"
+                          "insert into fp_artikli (kasa, naziv, sifra, plu, tarifa, jm, cena, stt)"
+                          " select '002', a.naziv, a.sifra, row_number() over (order by a.sifra), t.fp_tarifa, a.jm,"
+                          " a.cena, true from artikli a join tarife t on t.sifra=a.tarifa"
+                          " where a.sifra in ('000001', '000015');"));
+    ASSERT_TRUE(till.pg->exec("set kelvora.kasa to '001';"));
+    const std::string dokId = receipt("000001", {{"000001", "2.000", "160.00"}, {"000015", "1.000", "750.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1070), Decimal(1070)));
+
+    EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "S");
+    EXPECT_EQ(till.query("select kasa, rtrim(naziv), plu, cena from fp_artikli order by kasa, plu"),
+              "001|Espresso|1|160.00\n001|Pljeskavica|2|750.00\n"
+              "002|Espresso|1|" + till.query("select cena from artikli where sifra='000001'") + "\n"
+              "002|Pljeskavica|2|" + till.query("select cena from artikli where sifra='000015'"));
+    const Frames frames = framesWithoutHeader();
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string &f) { return f.starts_with("107 P"); }),
+              2);
+    EXPECT_TRUE(boxes.empty());
+}

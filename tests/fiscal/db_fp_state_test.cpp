@@ -154,7 +154,12 @@ TEST_F(DbFpState, OneReceiptOfATillIsInFlightAtATime)
     const std::string otherTill = receipt("000003", "C", "null", "002");
     ASSERT_TRUE(fpBeginReceipt(first, d("10")));
     EXPECT_FALSE(fpBeginReceipt(second, d("10")));
+    // Another till's receipt goes to that till's device only: claimed there, and there
+    // this till's receipt in flight does not hold it up.
+    EXPECT_FALSE(fpBeginReceipt(otherTill, d("10")));
+    SysPos()->set("Pos_Sifra", "002");
     EXPECT_TRUE(fpBeginReceipt(otherTill, d("10")));
+    SysPos()->set("Pos_Sifra", "001");
     EXPECT_TRUE(fpMarkOpened(first));
     EXPECT_FALSE(fpMarkOpened(first));
     EXPECT_FALSE(fpBeginReceipt(second, d("10")));

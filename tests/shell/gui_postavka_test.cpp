@@ -14,8 +14,10 @@
 #include "shell/session.h"
 #include "shell_test_support.h"
 #include "core/file_utils.h"
+#include "core/text_utils.h"
 #include "incomplete_settings_rows.h"
 #include "support/test_database.h"
+#include "support/test_env.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -625,4 +628,35 @@ TEST_F(PostavkaTest, AFailedPictureStoreShowsNoBytes)
     editor.LoadLogo();
     EXPECT_EQ(prompts.last().text, "Greska pri klanjanju Logo-a.");
     editor.Destroy();
+}
+
+// A second station on the database: its first start opens the editor on its own row, the
+// firm and outlet already there and its till code fixed; what it saves is its own device,
+// and the first till's device stays as it was.
+TEST_F(PostavkaTest, ASecondStationIsSetUpAtItsFirstStartThroughTheEditor)
+{
+    KELVORA_REQUIRE_DB();
+    kelvora::test::TempFolder folder;
+    kelvora::test::EnvVar station("KELVORA_STATION", folder.file("station.conf"));
+    std::ofstream(folder.file("station.conf")) << "kasa=002\n";
+    start("kelvora_demo");
+    ModalWatchdog watchdog(20);
+    whenModal([&](QWidget *modal) {
+        auto *editor = dynamic_cast<TPostavka *>(modal);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(shown(editor->EdtPosId), "002");
+        EXPECT_FALSE(editor->EdtPosId->isEnabled());
+        EXPECT_EQ(std::string(trimBlanks(shown(editor->EdtFrmNaziv))), "Restoran Kelvora");
+        EXPECT_EQ(shown(editor->EdtFpIbfm), "");
+        editor->EdtFpIbfm->SetData("TE000002");
+        editor->EdtFrmNaziv->SetData("Restoran Kelvora 2");
+        choose(editor->LstFpDriver, 0);
+        choose(editor->LstFpType, 0);
+        editor->close();
+    });
+    EXPECT_TRUE(APPCONFIG());
+    EXPECT_TRUE(prompts.empty()) << prompts.last().text;
+    EXPECT_EQ(SysPos()->get("Pos_Sifra"), Value("002"));
+    EXPECT_EQ(db->query("select pos_sifra, trim(kli_naziv), pos_ibfm from postavka order by pos_sifra;"),
+              "001|Restoran Kelvora 2|TE000001\n002|Restoran Kelvora 2|TE000002");
 }
