@@ -2,12 +2,15 @@
 
 #include "app/appsys.h"
 #include "core/codepage.h"
+#include "core/number_utils.h"
+#include "core/text_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tresult.h"
 #include "drivers/receipt/fp_receipt_flow.h"
 #include "drivers/smart/smart_frame.h"
 #include "fiscal/fp_artsync.h"
+#include "fiscal/fp_state.h"
 #include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
@@ -42,6 +45,23 @@ bool renumber(int64_t plu)
                     "where plu=$PLU;";
     update->set("PLU", Value(plu));
     return dravlink::PGEXEC(Value(update));
+}
+
+// The amount of a subtotal reply ("1500,00", blanks around it allowed); no
+// value when the reply holds none.
+std::optional<Decimal> subtotalAmount(const std::string &dat)
+{
+    const size_t first = dat.find_first_not_of(' ');
+    const size_t last = dat.find_last_not_of(' ');
+    if (first == std::string::npos)
+        return std::nullopt;
+    const std::string text = dat.substr(first, last - first + 1);
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos || comma == 0 || text.size() - comma != 3
+        || text.find_first_not_of("0123456789", 0) != comma
+        || text.find_first_not_of("0123456789", comma + 1) != std::string::npos)
+        return std::nullopt;
+    return Decimal::parse(text.substr(0, comma) + "." + text.substr(comma + 1));
 }
 
 } // namespace
@@ -370,10 +390,30 @@ std::optional<FpReceiptState> TFpSmart::receiptState()
     }
     // The subtotal is the last word before the payments: a device that does not
     // answer it gets none.
-    if (!r.subtotal && !TrsSub())
+    if (!r.subtotal) {
+        if (!TrsSub())
+            return std::nullopt;
+        r.subtotal = true;
+        // A device that counts another amount than the bill's (a line it did not
+        // sell, a receipt closed with its own key in between) holds no receipt of
+        // this bill: it is not paid, and is left for the administrator.
+        if (const std::optional<Decimal> device = subtotalAmount(Dat); device && *device != r.total)
+            leaveForChecking(*device);
+    }
+    if (r.differs)
         return std::nullopt;
-    r.subtotal = true;
     return FpReceiptState{true, r.total, r.total};
+}
+
+void TFpSmart::leaveForChecking(const Decimal &deviceTotal)
+{
+    m_receipt.differs = true;
+    const std::string text = cp852("Fiskalni račun za račun ") + m_receipt.dokId + " (" + NUMTOSTR(m_receipt.total, 2)
+                             + cp852(") nije odštampan kako je naplaćen: fiskalni uređaj je obračunao ")
+                             + NUMTOSTR(deviceTotal, 2) + "." + text::CrLf
+                             + cp852("Račun je označen za proveru. Obavestite administratora.");
+    fiscal::fpMarkIncomplete(m_receipt.dokId, cp852("uređaj obračunao ") + NUMTOSTR(deviceTotal, 2), text);
+    platform::prompt().message(nullptr, "Paznja !", text);
 }
 
 bool TFpSmart::pay(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
@@ -391,6 +431,7 @@ bool TFpSmart::pay(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre
 Value TFpSmart::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
     m_receipt = Receipt();
+    m_receipt.dokId = cDokId;
     FpReceiptDevice device;
     device.driver = this;
     // New articles are numbered in the mirror only: the device asks for each when

@@ -112,6 +112,9 @@ private:
         bool subtotal = false;
         dravlink::Decimal total; // the driver's own sum of the lines
         dravlink::Decimal paid;
+        std::string dokId;
+        // The device's subtotal was not the bill's: the receipt was left for checking.
+        bool differs = false;
         bool paying = false;
         bool payAnswered = false;
         bool closed = false;
@@ -121,6 +124,8 @@ private:
     bool sendLine(int64_t nPlu, const dravlink::Decimal &nKol);
     std::optional<fiscal::FpReceiptState> receiptState();
     bool pay(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
+    // Marks the receipt Incomplete with the device's amount, and says so.
+    void leaveForChecking(const dravlink::Decimal &deviceTotal);
 
     Receipt m_receipt;
     // A reply the driver gave up on may still come.
