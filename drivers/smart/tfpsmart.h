@@ -64,6 +64,8 @@ public:
                       const dravlink::Decimal &nKre) override;
 
     int nError = 0;
+    // nError of a command the device refused (15h in place of its reply).
+    static constexpr int Refused = 33;
 
     // How long a reply may keep the device silent, and how long it may take in all
     // (a device that keeps sending fill bytes is given up too).
@@ -113,7 +115,10 @@ private:
         dravlink::Decimal total; // the driver's own sum of the lines
         dravlink::Decimal paid;
         std::string dokId;
-        // The device's subtotal was not the bill's: the receipt was left for checking.
+        // The device's own amount, from its subtotal reply.
+        std::optional<dravlink::Decimal> deviceTotal;
+        // The device's subtotal was not the bill's, or it refused a payment: the
+        // receipt was left for checking.
         bool differs = false;
         bool paying = false;
         bool payAnswered = false;
@@ -124,8 +129,9 @@ private:
     bool sendLine(int64_t nPlu, const dravlink::Decimal &nKol);
     std::optional<fiscal::FpReceiptState> receiptState();
     bool pay(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
-    // Marks the receipt Incomplete with the device's amount, and says so.
-    void leaveForChecking(const dravlink::Decimal &deviceTotal);
+    // Marks the receipt Incomplete with the device's amount where it gave one, and
+    // says so.
+    void leaveForChecking(bool paymentRefused);
 
     Receipt m_receipt;
     // A reply the driver gave up on may still come.

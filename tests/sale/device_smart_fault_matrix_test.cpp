@@ -183,7 +183,8 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
 // What the device's subtotal proves: a receipt it counts at another amount than
 // the bill's (the close key pressed between two lines, a line it did not sell, a
 // stray reply frame) is not paid and ends left for checking with the device's
-// amount, the waiter told; never printed, never offered again.
+// amount, the waiter told; never printed, never offered again. So does a
+// receipt whose payment the device refused.
 TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
 {
     struct EvidenceCase
@@ -191,6 +192,7 @@ TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
         const char *what;
         const char *fault;
         const char *deviceAmount; // "" when the device cannot have given one
+        bool paidNothing = true;
     };
     // The first bill's lines: 300.00, 750.00 and 750.00.
     const EvidenceCase kinds[] = {
@@ -198,6 +200,8 @@ TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
         {"close key before the last line", "key:sale@3", "750.00"},
         {"second line not sold", "unsold:sale@2", "1050.00"},
         {"stray frame at the second line", "stray:sale@2", ""},
+        // The cash taken, the card refused.
+        {"card payment refused", "nak:pay@2", "1800.00", false},
     };
     for (const char *subtotal : {"total", "locks"}) {
         for (const EvidenceCase &k : kinds) {
@@ -227,9 +231,9 @@ TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
                 if (*k.deviceAmount) {
                     EXPECT_NE(noted.find(k.deviceAmount), std::string::npos) << noted;
                 }
-                // Nothing of the bill was paid on the device.
+                // Nothing of the bill was paid on the device, or nothing after the refusal.
                 for (const std::string &line : sim.lines())
-                    EXPECT_FALSE(line.starts_with("PAID ")) << line;
+                    EXPECT_FALSE(line.starts_with(k.paidNothing ? "PAID " : "PAID M")) << line;
                 EXPECT_EQ(prompt.unanswered(), 0);
                 EXPECT_EQ(prompt.mismatches(), 0);
             }
