@@ -193,18 +193,22 @@ TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
         const char *fault;
         const char *deviceAmount; // "" when the device cannot have given one
         bool paidNothing = true;
+        // Told only by the subtotal's amount: not by a subtotal answered empty.
+        bool byAmount = true;
     };
     // The first bill's lines: 300.00, 750.00 and 750.00.
     const EvidenceCase kinds[] = {
         {"close key before the second line", "key:sale@2", "1500.00"},
         {"close key before the last line", "key:sale@3", "750.00"},
         {"second line not sold", "unsold:sale@2", "1050.00"},
-        {"stray frame at the second line", "stray:sale@2", ""},
+        {"stray frame at the second line", "stray:sale@2", "", true, false},
         // The cash taken, the card refused.
-        {"card payment refused", "nak:pay@2", "1800.00", false},
+        {"card payment refused", "nak:pay@2", "1800.00", false, false},
     };
-    for (const char *subtotal : {"total", "locks"}) {
+    for (const std::string subtotal : {"total", "locks", "empty"}) {
         for (const EvidenceCase &k : kinds) {
+            if (subtotal == "empty" && k.byAmount)
+                continue;
             for (test::AfterFault then : {test::AfterFault::NextSale, test::AfterFault::Restart}) {
                 SCOPED_TRACE(std::string(k.what) + " / subtotal " + subtotal
                              + (then == test::AfterFault::NextSale ? " / next sale" : " / restart"));
@@ -228,7 +232,7 @@ TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
                 EXPECT_EQ(bills[0].state, "N") << testing::PrintToString(sim.lines());
                 EXPECT_TRUE(bills[0].told);
                 const std::string noted = value("select coalesce(fp_uredjaj, '') from kasa_dok where dokid='" + first + "';");
-                if (*k.deviceAmount) {
+                if (*k.deviceAmount && subtotal != "empty") {
                     EXPECT_NE(noted.find(k.deviceAmount), std::string::npos) << noted;
                 }
                 // Nothing of the bill was paid on the device, or nothing after the refusal.
