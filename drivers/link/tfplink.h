@@ -12,8 +12,11 @@
 // file is written. When the device program does not confirm it the user is asked
 // whether to send it again; before anything is sent again a late reply is looked
 // for, and the file is not copied again while it still waits in the exchange
-// folder. "Ne" withdraws a file the device program has not taken. A refusal
-// counts as nothing printed only while the device holds no open receipt.
+// folder. "Ne" withdraws a file the device program has not taken. A file it took
+// without a whole reply is never sent again: its reply is waited for once more
+// on request, then the receipt ends unknown, and a success reply that comes
+// later is read by the recovery. A refusal counts as nothing printed only while
+// the device holds no open receipt.
 
 #include "drivers/receipt/fp_receipt_flow.h"
 #include "fiscal/fp_driver.h"

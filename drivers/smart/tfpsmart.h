@@ -5,7 +5,9 @@
 // with the greeting (05h, then "*SZZZi"). The device prints no header and has no
 // state or turnover to ask: the receipt's amount is the driver's own sum of its
 // lines, and the device learns an article when it answers a sale line with "I".
-// Port errors and a device that does not answer are shown titled "Greska !".
+// A subtotal reply that states another amount, or a payment the device refuses
+// (15h), leaves the receipt unpaid for checking. Port errors, refusals and a
+// device that does not answer are shown titled "Greska !".
 
 #include "drivers/framed/device_port.h"
 #include "fiscal/fp_driver.h"
