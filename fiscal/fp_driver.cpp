@@ -163,6 +163,11 @@ bool TFpDriver::CanTellOpenReceipt() const
     return true;
 }
 
+bool TFpDriver::ConfirmedLate(const std::string &)
+{
+    return false;
+}
+
 Value TFpDriver::RacunPlati(const Decimal &)
 {
     return Value();

@@ -172,6 +172,10 @@ public:
     virtual std::vector<FpPayKind> PayOrder() const;
     // False for a device that cannot be asked whether it holds an open receipt.
     virtual bool CanTellOpenReceipt() const;
+    // True when the device's confirmation that receipt dokId printed came after
+    // the receipt was left (taken, so that it counts once). False from a driver
+    // whose device gives no such word.
+    virtual bool ConfirmedLate(const std::string &dokId);
 
 protected:
     // Evaluate SetTx and SetRx with lOn.

@@ -208,6 +208,12 @@ FpSplit fpRemainingSplit(const FpUnconfirmed &receipt, const Decimal &paid, cons
 
 FpRecovery fpResolveSending(QWidget *, TFpDriver &fp)
 {
+    // A confirmation that came after its receipt was left is that receipt's; the
+    // newest first, as a later receipt's would have replaced an older one's.
+    std::vector<FpUnconfirmed> left = fpUnconfirmed({FpStanje::Sending, FpStanje::Opened, FpStanje::Incomplete});
+    for (auto it = left.rbegin(); it != left.rend(); ++it)
+        if (fp.ConfirmedLate(it->dokId))
+            fpMarkConfirmedLate(it->dokId);
     // A device that cannot be asked is taken as holding nothing open.
     std::optional<FpReceiptState> state = FpReceiptState{};
     if (fp.CanTellOpenReceipt())

@@ -23,6 +23,8 @@
 //   the device, also when its receipt was opened and closed empty); otherwise
 //   Incomplete, never printed again by the program, with what the device is
 //   known to hold and the message given kept for the administrator.
+// A receipt left (also Incomplete) whose device's confirmation came afterwards
+// (TFpDriver::ConfirmedLate) is Printed first.
 // Messages state an amount of the device only when the device gave it.
 // Pending and Failed receipts are then listed and offered for printing.
 

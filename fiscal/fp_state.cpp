@@ -43,12 +43,12 @@ FpStanje stateOf(const std::string &letter)
     }
 }
 
-std::string transition(const char *to, const char *from, const char *extra = "")
+std::string transition(const char *to, const char *from, const char *extra = "", const char *condition = "")
 {
     // A receipt without a state (written by other means) counts as waiting.
     return std::string("update kasa_dok set fp_stanje='") + to + "'" + extra
-           + "\r\nwhere kid=$KLIJENT and dokid=$DOKID and coalesce(fp_stanje, 'C') in (" + from
-           + ")\r\nreturning dokid;\r\n";
+           + "\r\nwhere kid=$KLIJENT and dokid=$DOKID and coalesce(fp_stanje, 'C') in (" + from + ")" + condition
+           + "\r\nreturning dokid;\r\n";
 }
 
 } // namespace
@@ -84,6 +84,12 @@ bool fpMarkOpened(const std::string &dokId)
 bool fpMarkPrinted(const std::string &dokId)
 {
     return changed(receiptQuery(transition("S", "'U','O'"), dokId));
+}
+
+bool fpMarkConfirmedLate(const std::string &dokId)
+{
+    // Not one the administrator has settled already.
+    return changed(receiptQuery(transition("S", "'U','O','N'", "", " and fp_resenje is null"), dokId));
 }
 
 bool fpMarkFailed(const std::string &dokId)

@@ -73,6 +73,9 @@ bool fpBeginReceipt(const std::string &dokId, const std::optional<dravlink::Deci
 bool fpMarkOpened(const std::string &dokId);
 // Sending or Opened -> Printed.
 bool fpMarkPrinted(const std::string &dokId);
+// Sending, Opened or Incomplete (not settled by the administrator) -> Printed:
+// the device's own confirmation came after the receipt was left.
+bool fpMarkConfirmedLate(const std::string &dokId);
 // Pending, Sending or Opened -> Failed: only when the device holds nothing of it.
 bool fpMarkFailed(const std::string &dokId);
 // Sending or Opened -> Incomplete, with what the device is known to hold and the

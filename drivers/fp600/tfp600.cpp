@@ -40,6 +40,10 @@ std::string trimmed(const std::string &text)
     return std::string(trimBlanks(text));
 }
 
+// The device errors of paper out: the receipt roll, and the control tape.
+constexpr int PaperOutCode = 30;
+constexpr int ControlTapeOutCode = 32;
+
 bool isBlank(const std::string &text)
 {
     return trimmed(text).empty();
@@ -286,7 +290,10 @@ bool TFp600::waitForPaper()
 
 bool TFp600::refusedForPaper() const
 {
-    return m_dev.nError == framed::DeviceStatusError && paperOut();
+    // Paper out must be the error the device reports: one it tests before
+    // (a malformed command, say) is no reason to wait for paper.
+    return m_dev.nError == framed::DeviceStatusError && paperOut()
+           && (m_dev.nErrSub == PaperOutCode || (m_model.controlTapeTest && m_dev.nErrSub == ControlTapeOutCode));
 }
 
 bool TFp600::dataMessage(const std::string &cmd, const std::string &data)
@@ -295,23 +302,29 @@ bool TFp600::dataMessage(const std::string &cmd, const std::string &data)
     return Message(cmd, data) || refusedForPaper();
 }
 
+bool TFp600::untilPaper(const std::function<bool()> &command)
+{
+    for (bool again = false;; again = true) {
+        if (command())
+            return true;
+        // Refused for want of paper, the command was not done: it goes again once
+        // paper is in. Any other refusal, or a receipt given up, ends it. Refused
+        // again although the status said paper is in: the user is asked.
+        if (!refusedForPaper() || !(again ? askForPaper() : waitForPaper()))
+            return false;
+    }
+}
+
 bool TFp600::sellLine(int64_t nPlu, const Decimal &nKol, bool waits)
 {
     const std::vector<std::string> parts = saleLines(nPlu, nKol);
     if (parts.empty())
         return false;
     for (const std::string &data : parts) {
-        for (;;) {
-            if (waits && !waitForPaper())
-                return false;
-            if (Message("52", data))
-                break;
-            // A part the device did not take for lack of paper goes again once
-            // paper is in; any other refusal stops the line.
-            if (!refusedForPaper() || !waitForPaper())
-                return false;
-            waits = false;
-        }
+        if (waits && !waitForPaper())
+            return false;
+        if (!untilPaper([&] { return Message("52", data); }))
+            return false;
     }
     return true;
 }
@@ -633,8 +646,9 @@ bool TFp600::TrsHdr()
                                   + (m_model.passwordLength == 1 ? " cifru." : " cifre."));
         return false;
     }
+    auto open = [this] { return Message("48", "1;" + operatorPassword + ",1"); };
     if (!m_model.openingChecks)
-        return Message("48", "1;" + operatorPassword + ",1");
+        return untilPaper(open);
     while (ProvDisplej())
         platform::prompt().message(nullptr, "Paznja !",
                               std::string("Displej nije povezan !") + CrLf + CrLf
@@ -642,7 +656,7 @@ bool TFp600::TrsHdr()
     if (!waitForPaper())
         return false;
     OpnDrw();
-    return Message("48", "1;" + operatorPassword + ",1");
+    return untilPaper(open);
 }
 
 std::vector<std::string> TFp600::saleLines(int64_t nPlu, const Decimal &nKol) const
@@ -686,7 +700,9 @@ bool TFp600::TrsLine(int64_t nPlu, const Decimal &nKol)
 
 std::optional<FpReceiptState> TFp600::TrsInfo()
 {
-    if (!dataMessage("76", "T"))
+    // A reply that reports paper out without its data did not answer the
+    // question: it is asked again once paper is in.
+    if (!untilPaper([this] { return Message("76", "T") || (refusedForPaper() && !m_dev.cRet.empty()); }))
         return std::nullopt;
     const std::vector<Value> f = m_dev.Extract({"L", "N", "N", "N"});
     return FpReceiptState{logicalAt(f, 0), (numberAt(f, 2) - numberAt(f, 3)) / 100, numberAt(f, 2) / 100};
@@ -709,14 +725,14 @@ bool TFp600::TrsEnd(const Decimal &nGot, const Decimal &nCek, const Decimal &nKr
     bool ok = true;
     auto pay = [&](const char *letter, const Decimal &amount) {
         if (ok && amount > 0)
-            ok = Message("53", std::string(letter) + m_model.paymentSign + NUMTOSTR(amount, 2));
+            ok = untilPaper([&] { return Message("53", std::string(letter) + m_model.paymentSign + NUMTOSTR(amount, 2)); });
     };
     pay("D", nKre);
     pay("C", nCek);
     pay("P", nGot);
     platform::killPoint("paid");
     if (ok)
-        ok = Message("56");
+        ok = untilPaper([this] { return Message("56"); });
     return ok;
 }
 

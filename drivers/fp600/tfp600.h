@@ -14,6 +14,7 @@
 #include "fiscal/fp_driver.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +120,10 @@ protected:
     bool waitForPaper();
     // The last command was not done because the paper is out.
     bool refusedForPaper() const;
+    // Sends command again, once paper is in, for as long as the device refuses it
+    // for want of paper; false when it refuses it otherwise or the user gives
+    // the receipt up.
+    bool untilPaper(const std::function<bool()> &command);
     // One sale line, each of its parts sent again once paper is back when the
     // device refused it for paper; waits before each part when waits.
     bool sellLine(int64_t nPlu, const dravlink::Decimal &nKol, bool waits);

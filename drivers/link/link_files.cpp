@@ -164,16 +164,18 @@ bool deviceClock(std::string_view reply, std::string &ymd, std::string &time)
     return true;
 }
 
+std::string replyProblem(const std::vector<std::string> &fields, bool replied)
+{
+    if (!replied)
+        return "Fiskalni uredjaj nije odgovorio.";
+    if (fields.size() < 3 || fields[2].empty())
+        return "Neispravan odgovor fiskalnog uredjaja.";
+    return fields[2] + (fields.size() == 4 ? ";" + fields[3] : std::string());
+}
+
 std::string resendQuestion(const std::vector<std::string> &fields, bool replied)
 {
-    std::string text;
-    if (!replied)
-        text = "Fiskalni uredjaj nije odgovorio.";
-    else if (fields.size() < 3 || fields[2].empty())
-        text = "Neispravan odgovor fiskalnog uredjaja.";
-    else
-        text = fields[2] + (fields.size() == 4 ? ";" + fields[3] : std::string());
-    return text + "\r\n;Otkloniti gresku i ponoviti slanje racuna ?";
+    return replyProblem(fields, replied) + "\r\n;Otkloniti gresku i ponoviti slanje racuna ?";
 }
 
 } // namespace kelvora::drivers::link

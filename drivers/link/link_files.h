@@ -86,5 +86,7 @@ bool deviceClock(std::string_view reply, std::string &ymd, std::string &time);
 // fields), or a text of the program's own when there was no reply or it had no
 // message, then the offer to send the receipt again.
 std::string resendQuestion(const std::vector<std::string> &fields, bool replied);
+// Its first part: what was wrong with the reply.
+std::string replyProblem(const std::vector<std::string> &fields, bool replied);
 
 } // namespace kelvora::drivers::link

@@ -1,6 +1,7 @@
 #include "drivers/link/tfplink.h"
 
 #include "app/appsys.h"
+#include "core/codepage.h"
 #include "core/file_utils.h"
 #include "drivers/receipt/file_handover.h"
 #include "core/number_utils.h"
@@ -126,6 +127,8 @@ bool TFpLink::stageAndSend(const std::string &cName, const std::string &cText)
 std::optional<std::string> TFpLink::Message(char cType, const std::string &cCommand, const std::string &cData,
                                             std::string cId)
 {
+    m_unanswered = false;
+    m_noAnswer = false;
     if (cId.empty())
         cId = link::timeIdentifier(platform::currentClock().wallNow());
     if (!link::validIdentifier(cId))
@@ -136,7 +139,9 @@ std::optional<std::string> TFpLink::Message(char cType, const std::string &cComm
     // Nothing handed over, nothing to wait for.
     if (!stageAndSend(link::commandFileName(cType, cId), link::commandFileText(cType, cCommand, cData)))
         return std::nullopt;
-    return Receive(reply);
+    std::optional<std::string> answer = Receive(reply);
+    m_unanswered = !answer;
+    return answer;
 }
 
 std::string TFpLink::command(const std::string &cCommand, const std::string &cData)
@@ -259,9 +264,19 @@ std::optional<FpReceiptState> TFpLink::RacunInfo()
     bool open = false;
     Decimal amount;
     const std::optional<std::string> reply = Message(link::Command, "FTS");
+    // Handed over and unanswered once is no answer: said once, and not asked
+    // again by the caller. Every other exchange's silence the caller tells.
+    m_noAnswer = m_unanswered;
+    if (m_noAnswer)
+        platform::prompt().message(nullptr, Paznja, cp852("Fiskalni uređaj se ne odaziva."));
     if (!reply || !link::receiptState(*reply, open, amount))
         return std::nullopt;
     return FpReceiptState{open, amount, std::nullopt};
+}
+
+bool TFpLink::NoAnswer() const
+{
+    return m_noAnswer;
 }
 
 Value TFpLink::RacunPlati(const Decimal &nAmount)
@@ -346,12 +361,37 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         return true;
     };
     std::optional<std::string> answer = Receive(reply);
+    // Waits for the reply of a file the device program took, after the first.
+    int waitedAgain = 0;
     while (true) {
         std::vector<std::string> fields = link::replyFields(answer.value_or(std::string()));
         if (answer && link::replyDone(fields))
             return FpHandOver::Printed;
         if (answer && link::replyRefused(fields) && leftOpen())
             return FpHandOver::Unknown;
+        // Taken without a whole answer: it may have printed, and a second copy
+        // could print it twice. Its reply may still be waited for once more.
+        if (!(answer && link::replyRefused(fields)) && !FILEEXISTS(exchangeFile(name))) {
+            if (waitedAgain > 0)
+                return FpHandOver::Unknown;
+            const std::string question =
+                link::replyProblem(fields, answer.has_value()) + cp852("\r\n;Fiskalni uređaj je preuzeo račun; račun se ne šalje ponovo.;Sačekati njegov odgovor još jednom ?");
+            int wait = 0;
+            while (wait != 1 && wait != 2)
+                wait = platform::prompt().question(oWin, Paznja, question,
+                                                   {cp852("Sačekaj"), cp852("Odustani")}, QuestionIcon);
+            ++waitedAgain;
+            // A reply that came while the question was shown is read whatever the answer.
+            if (FILEEXISTS(reply)) {
+                answer = FILELOAD(reply);
+                FILEDELETE(reply);
+            } else if (wait == 2) {
+                return FpHandOver::Unknown;
+            } else {
+                answer = Receive(reply);
+            }
+            continue;
+        }
         int choice = 0;
         // Closing the box is no answer: it asks again.
         while (choice != 1 && choice != 2)
@@ -390,10 +430,30 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
     }
 }
 
+namespace {
+
+// The identifier of a receipt's files: the last six characters of its key.
+std::string receiptId(const std::string &cDokId)
+{
+    return cDokId.size() >= 6 ? cDokId.substr(cDokId.size() - 6) : cDokId;
+}
+
+} // namespace
+
+bool TFpLink::ConfirmedLate(const std::string &dokId)
+{
+    const std::string id = receiptId(dokId);
+    const std::string reply = replyFile(link::replyFileName(link::Receipt, id));
+    if (!link::validIdentifier(id) || !FILEEXISTS(reply) || !link::replyDone(link::replyFields(FILELOAD(reply))))
+        return false;
+    FILEDELETE(reply);
+    return true;
+}
+
 Value TFpLink::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
     const TTypePtr pay = oPay ? oPay : TType::New();
-    const std::string id = cDokId.size() >= 6 ? cDokId.substr(cDokId.size() - 6) : cDokId;
+    const std::string id = receiptId(cDokId);
     FpReceiptFile device;
     device.driver = this;
     // No article goes to the device: the mirror only numbers and prices them.

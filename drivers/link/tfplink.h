@@ -12,8 +12,11 @@
 // file is written. When the device program does not confirm it the user is asked
 // whether to send it again; before anything is sent again a late reply is looked
 // for, and the file is not copied again while it still waits in the exchange
-// folder. "Ne" withdraws a file the device program has not taken. A refusal
-// counts as nothing printed only while the device holds no open receipt.
+// folder. "Ne" withdraws a file the device program has not taken. A file it took
+// without a whole reply is never sent again: its reply is waited for once more
+// on request, then the receipt ends unknown, and a success reply that comes
+// later is read by the recovery. A refusal counts as nothing printed only while
+// the device holds no open receipt.
 
 #include "drivers/receipt/fp_receipt_flow.h"
 #include "fiscal/fp_driver.h"
@@ -54,6 +57,12 @@ public:
     // No value when the device program did not answer.
     std::optional<fiscal::FpReceiptState> RacunInfo() override;
     dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
+    // True after a state question the device program did not answer (said then).
+    bool NoAnswer() const override;
+    // A success reply of the receipt's name waiting in the reply folder (removed
+    // when read): stale ones are removed before every hand-over, so it is this
+    // receipt's.
+    bool ConfirmedLate(const std::string &dokId) override;
     dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
     // The open receipt paid with these amounts (cash, cheque, card) by "FTP".
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
@@ -89,6 +98,12 @@ protected:
     bool stageAndSend(const std::string &cName, const std::string &cText);
 
     std::string cPath;
+
+private:
+    // The last exchange was handed over and got no reply.
+    bool m_unanswered = false;
+    // ... and it was the state question (NoAnswer).
+    bool m_noAnswer = false;
 };
 
 // Offers "TFpLink" in the program's driver table.

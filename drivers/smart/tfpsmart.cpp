@@ -2,12 +2,15 @@
 
 #include "app/appsys.h"
 #include "core/codepage.h"
+#include "core/number_utils.h"
+#include "core/text_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tresult.h"
 #include "drivers/receipt/fp_receipt_flow.h"
 #include "drivers/smart/smart_frame.h"
 #include "fiscal/fp_artsync.h"
+#include "fiscal/fp_state.h"
 #include "platform/prompt.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
@@ -29,6 +32,11 @@ namespace {
 
 const char *const Paznja = "Paznja";
 
+// What the device sends in place of a reply to a command it refuses, and how
+// long the line must stay quiet after it before it counts as the refusal.
+constexpr char RefusalByte = '\x15';
+constexpr long long RefusalQuietMs = 300;
+
 // The device's tax groups are 0 .. 9.
 constexpr int TaxGroups = 10;
 
@@ -42,6 +50,23 @@ bool renumber(int64_t plu)
                     "where plu=$PLU;";
     update->set("PLU", Value(plu));
     return dravlink::PGEXEC(Value(update));
+}
+
+// The amount of a subtotal reply ("1500,00", blanks around it allowed); no
+// value when the reply holds none.
+std::optional<Decimal> subtotalAmount(const std::string &dat)
+{
+    const size_t first = dat.find_first_not_of(' ');
+    const size_t last = dat.find_last_not_of(' ');
+    if (first == std::string::npos)
+        return std::nullopt;
+    const std::string text = dat.substr(first, last - first + 1);
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos || comma == 0 || text.size() - comma != 3
+        || text.find_first_not_of("0123456789", 0) != comma
+        || text.find_first_not_of("0123456789", comma + 1) != std::string::npos)
+        return std::nullopt;
+    return Decimal::parse(text.substr(0, comma) + "." + text.substr(comma + 1));
 }
 
 } // namespace
@@ -101,6 +126,7 @@ void TFpSmart::ErrDisplay()
     case 22: text = cp852("COM port se nemože zatvoriti."); break;
     case 31: text = "Uredjaj se ne odaziva."; break;
     case 32: text = "Poruka za uredjaj je preduga."; break;
+    case Refused: text = cp852("Uređaj je odbio komandu."); break;
     default: return;
     }
     platform::prompt().message(nullptr, "Greska !", text);
@@ -137,6 +163,25 @@ bool TFpSmart::Capture()
         if (!bytes.empty()) {
             collected += bytes;
             lastByte = clock.now();
+        }
+        // 15h in place of a reply: the device refused the command, unless a frame
+        // follows soon (then the 15h was an earlier command's, come after the flush).
+        if (const size_t first = collected.find_first_not_of(std::string{smart::Bell, smart::Sync});
+            first != std::string::npos && collected[first] == RefusalByte) {
+            if (const size_t frame = collected.find(smart::FrameStart, first); frame != std::string::npos) {
+                collected.erase(0, frame);
+            } else if (clock.elapsedMs(lastByte) >= RefusalQuietMs) {
+                Sys.clear();
+                Dat.clear();
+                nError = Refused;
+                wait.reset();
+                ErrDisplay();
+                return false;
+            } else {
+                continue;
+            }
+        }
+        if (!bytes.empty()) {
             if (const std::optional<smart::Reply> reply = smart::readReply(collected)) {
                 if (reply->seq)
                     SEQ = *reply->seq;
@@ -361,6 +406,8 @@ std::optional<FpReceiptState> TFpSmart::receiptState()
     Receipt &r = m_receipt;
     if (!r.linesSent)
         return FpReceiptState{false, Decimal(0), std::nullopt};
+    if (r.differs)
+        return std::nullopt;
     if (r.paying) {
         // The device closes the receipt once its payments cover it; a payment it
         // did not answer leaves that unknown.
@@ -370,16 +417,47 @@ std::optional<FpReceiptState> TFpSmart::receiptState()
     }
     // The subtotal is the last word before the payments: a device that does not
     // answer it gets none.
-    if (!r.subtotal && !TrsSub())
+    if (!r.subtotal) {
+        if (!TrsSub())
+            return std::nullopt;
+        r.subtotal = true;
+        // A device that counts another amount than the bill's (a line it did not
+        // sell, a receipt closed with its own key in between) holds no receipt of
+        // this bill: it is not paid, and is left for the administrator.
+        r.deviceTotal = subtotalAmount(Dat);
+        if (r.deviceTotal && *r.deviceTotal != r.total)
+            leaveForChecking(false);
+    }
+    if (r.differs)
         return std::nullopt;
-    r.subtotal = true;
     return FpReceiptState{true, r.total, r.total};
+}
+
+void TFpSmart::leaveForChecking(bool paymentRefused)
+{
+    Receipt &r = m_receipt;
+    r.differs = true;
+    const std::string counted = r.deviceTotal ? cp852("obračunao ") + NUMTOSTR(*r.deviceTotal, 2) : std::string();
+    std::string device = paymentRefused ? cp852("plaćanje odbijeno") : std::string();
+    if (!counted.empty())
+        device += (device.empty() ? cp852("uređaj ") : std::string(", uređaj ")) + counted;
+    const std::string why = paymentRefused ? cp852("fiskalni uređaj je odbio plaćanje")
+                                                 + (counted.empty() ? std::string() : " (" + counted + ")")
+                                           : cp852("fiskalni uređaj je ") + counted;
+    const std::string text = cp852("Fiskalni račun za račun ") + r.dokId + " (" + NUMTOSTR(r.total, 2)
+                             + cp852(") nije odštampan kako je naplaćen: ") + why + "." + text::CrLf
+                             + cp852("Račun je označen za proveru. Obavestite administratora.");
+    fiscal::fpMarkIncomplete(r.dokId, device, text);
+    platform::prompt().message(nullptr, "Paznja !", text);
 }
 
 bool TFpSmart::pay(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
     m_receipt.paying = true;
     const bool ok = TrsEnd(nGot, nCek, nKre);
+    // A payment the device refused: the receipt is not as billed.
+    if (!ok && nError == Refused)
+        leaveForChecking(true);
     if (ok) {
         m_receipt.payAnswered = true;
         m_receipt.paid = nGot + nCek + nKre;
@@ -391,6 +469,7 @@ bool TFpSmart::pay(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre
 Value TFpSmart::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
     m_receipt = Receipt();
+    m_receipt.dokId = cDokId;
     FpReceiptDevice device;
     device.driver = this;
     // New articles are numbered in the mirror only: the device asks for each when

@@ -5,7 +5,9 @@
 // with the greeting (05h, then "*SZZZi"). The device prints no header and has no
 // state or turnover to ask: the receipt's amount is the driver's own sum of its
 // lines, and the device learns an article when it answers a sale line with "I".
-// Port errors and a device that does not answer are shown titled "Greska !".
+// A subtotal reply that states another amount, or a payment the device refuses
+// (15h), leaves the receipt unpaid for checking. Port errors, refusals and a
+// device that does not answer are shown titled "Greska !".
 
 #include "drivers/framed/device_port.h"
 #include "fiscal/fp_driver.h"
@@ -64,6 +66,8 @@ public:
                       const dravlink::Decimal &nKre) override;
 
     int nError = 0;
+    // nError of a command the device refused (15h in place of its reply).
+    static constexpr int Refused = 33;
 
     // How long a reply may keep the device silent, and how long it may take in all
     // (a device that keeps sending fill bytes is given up too).
@@ -112,6 +116,12 @@ private:
         bool subtotal = false;
         dravlink::Decimal total; // the driver's own sum of the lines
         dravlink::Decimal paid;
+        std::string dokId;
+        // The device's own amount, from its subtotal reply.
+        std::optional<dravlink::Decimal> deviceTotal;
+        // The device's subtotal was not the bill's, or it refused a payment: the
+        // receipt was left for checking.
+        bool differs = false;
         bool paying = false;
         bool payAnswered = false;
         bool closed = false;
@@ -121,6 +131,9 @@ private:
     bool sendLine(int64_t nPlu, const dravlink::Decimal &nKol);
     std::optional<fiscal::FpReceiptState> receiptState();
     bool pay(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
+    // Marks the receipt Incomplete with the device's amount where it gave one, and
+    // says so.
+    void leaveForChecking(bool paymentRefused);
 
     Receipt m_receipt;
     // A reply the driver gave up on may still come.

@@ -83,9 +83,10 @@ TEST_F(DeviceFp550Receipt, AnOpenCoverStopsTheReceiptWithItsOwnText)
 }
 
 // Paper running out in the middle of a receipt, on both printers that wait for
-// paper: the refused line waits in a box and goes again once paper is back; a
-// receipt given up is left to the recovery, which is told what the printer
-// answered, never that it could not be reached.
+// paper: the refused command (opening, line, payment, close) waits in a box and
+// goes again once paper is back, and a state question answered without its data
+// is asked again; a receipt given up is left to the recovery, which is told what
+// the printer answered, never that it could not be reached.
 TEST_F(DeviceFp550Receipt, PaperOutInTheMiddleOfAReceipt)
 {
     struct Case
@@ -102,6 +103,20 @@ TEST_F(DeviceFp550Receipt, PaperOutInTheMiddleOfAReceipt)
         {"dp25", "FpDp25", "paper:52:1@2", {"Papir je zamenjen"}, "S", 3},
         {"fp550", "FpGaleb", "paper:52:100@2", {"Odustani"}, "O", 2},
         {"dp25", "FpDp25", "paper:52:100@2", {"Odustani"}, "O", 2},
+        // Paper out at the state question, its reply whole: the payment waits.
+        // (the session's own state question and the one before the claim come first).
+        {"fp550", "FpGaleb", "paper:76:1@3", {"Papir je zamenjen"}, "S", 2},
+        {"dp25", "FpDp25", "paper:76:1@3", {"Papir je zamenjen"}, "S", 2},
+        // The state question not answered for want of paper: asked again.
+        {"fp550", "FpGaleb", "paper:76@3", {}, "S", 2},
+        {"dp25", "FpDp25", "paper:76@3", {}, "S", 2},
+        {"fp550", "FpGaleb", "paper:48:1@1", {"Papir je zamenjen"}, "S", 2},
+        {"dp25", "FpDp25", "paper:48:1@1", {"Papir je zamenjen"}, "S", 2},
+        {"fp550", "FpGaleb", "paper:53:1@1", {"Papir je zamenjen"}, "S", 2},
+        {"dp25", "FpDp25", "paper:53:1@1", {"Papir je zamenjen"}, "S", 2},
+        {"fp550", "FpGaleb", "paper:56:1@1", {"Papir je zamenjen"}, "S", 2},
+        {"dp25", "FpDp25", "paper:56:1@1", {"Papir je zamenjen"}, "S", 2},
+        {"fp550", "FpGaleb", "paper:53:100@1", {"Odustani"}, "O", 2},
     };
     int number = 0;
     for (const Case &c : cases) {
@@ -127,11 +142,15 @@ TEST_F(DeviceFp550Receipt, PaperOutInTheMiddleOfAReceipt)
         EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string &f) { return f.starts_with("52 "); }),
                   c.lineFrames)
             << testing::PrintToString(frames);
-        for (const std::string &box : shown())
+        for (const std::string &box : shown()) {
             EXPECT_EQ(box.find("Komunikacija sa uredjajem nije moguca"), std::string::npos) << box;
+            if (c.state == "S") {
+                EXPECT_EQ(box.find("nije izdat"), std::string::npos) << box;
+            }
+        }
         // Printed only when the printer took the whole bill.
         if (c.state == "S")
-            EXPECT_EQ(std::count(frames.begin(), frames.end(), "56 "), 1);
+            EXPECT_EQ(peer.closedReceipts().size(), 1u);
         else
             EXPECT_NE(stateOf(dokId), "S");
     }

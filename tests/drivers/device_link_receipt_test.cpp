@@ -2,6 +2,7 @@
 // file, the mirror fp_artikli, the receipt's fiscal state, and the question when
 // the device program does not confirm it (refused, no reply, late, stale reply).
 
+#include "core/codepage.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
 #include "link_colibri_receipt_fixture.h"
@@ -31,6 +32,9 @@ fiscal::FpArgs folderArgs(const std::filesystem::path &folder)
 }
 
 const std::string Again = "\r\n;Otkloniti gresku i ponoviti slanje racuna ?";
+// The question after a file the device program took without a reply.
+const std::string WaitAgain =
+    cp852("\r\n;Fiskalni uređaj je preuzeo račun; račun se ne šalje ponovo.;Sačekati njegov odgovor još jednom ?");
 
 class DeviceLinkReceipt : public test::FileReceiptTest
 {
@@ -107,12 +111,15 @@ TEST_F(DeviceLinkReceipt, ARefusalAsksWhetherToSendAgain)
         std::string question;
         int files;
         std::string state;
+        Lines buttons = {"Da", "Ne"};
     };
     const std::vector<Case> cases = {
         {"x;F;Nema papira", {2}, "Nema papira" + Again, 1, "G"},
         {"x;F;Nema papira;Zamenite rolnu\r\n", {1}, "Nema papira;Zamenite rolnu" + Again, 2, "S"},
-        // No message: not a whole refusal, the device program may have printed it.
-        {"x;F", {0, 2}, "Neispravan odgovor fiskalnog uredjaja." + Again, 1, "O"},
+        // No message: not a whole refusal, the device program may have printed it;
+        // it took the file, which is not sent again.
+        {"x;F", {0, 2}, "Neispravan odgovor fiskalnog uredjaja." + WaitAgain, 1, "O",
+         {cp852("Sačekaj"), "Odustani"}},
     };
     int broj = 1;
     for (const Case &c : cases) {
@@ -129,7 +136,7 @@ TEST_F(DeviceLinkReceipt, ARefusalAsksWhetherToSendAgain)
         for (size_t i = 0; i < c.answers.size(); ++i) {
             EXPECT_EQ(boxes.calls()[i].title, "Paznja");
             EXPECT_EQ(boxes.calls()[i].text, c.question);
-            EXPECT_EQ(boxes.calls()[i].buttons, (Lines{"Da", "Ne"}));
+            EXPECT_EQ(boxes.calls()[i].buttons, c.buttons);
         }
         // Sent again: the same file under the same name.
         const Lines files = receiptFiles();
@@ -173,7 +180,7 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
         EXPECT_EQ(state(late), "S");
         EXPECT_EQ(receiptFiles().size(), 1u);
         ASSERT_EQ(boxes.calls().size(), 1u);
-        EXPECT_EQ(boxes.calls()[0].text, "Fiskalni uredjaj nije odgovorio." + Again);
+        EXPECT_EQ(boxes.calls()[0].text, "Fiskalni uredjaj nije odgovorio." + WaitAgain);
     }
 
     // No reply while the file still waits: "Da" withdraws it and hands it over
@@ -249,24 +256,25 @@ TEST_F(DeviceLinkReceipt, NothingIsSentThatCannotBeAndTheMirrorFollowsTheDevice)
 // What the device program does with a receipt it does not answer is not known;
 // against each reading the receipt is written once, a second copy only of a
 // file withdrawn unread, and only a whole refusal or a withdrawn file counts as
-// not printed.
+// not printed. A file the device program took is never offered again: its reply
+// is waited for once more on request, and the receipt then ends, left unknown.
 TEST_F(DeviceLinkReceipt, AFileTakenWithoutAWholeAnswerIsNeverWrittenAgain)
 {
-    const std::string Taken = "Fiskalni uredjaj je preuzeo racun bez ispravnog odgovora; racun se ne salje ponovo.";
     struct Case
     {
         std::string name;
         Reply reply;
-        std::vector<int> answers; // 1 Da, 2 Ne
+        std::vector<int> answers; // 1 Da (Sačekaj), 2 Ne (Odustani)
         std::string state;
         size_t printed;
-        bool toldTaken; // the box saying it is not sent again
+        bool askedToWait; // the question offering to wait again, not to send again
     };
     const Case cases[] = {
-        {"taken, Da then Ne", Reply::Taken, {1, 2}, "O", 1, true},
-        {"dropped, Da then Ne", Reply::Dropped, {1, 2}, "O", 0, true},
-        {"damaged reply, Ne", Reply::Damaged, {2}, "O", 1, false},
-        {"damaged reply, Da then Ne", Reply::Damaged, {1, 2}, "O", 1, true},
+        {"taken, wait again", Reply::Taken, {1}, "O", 1, true},
+        {"taken, give up", Reply::Taken, {2}, "O", 1, true},
+        {"dropped, wait again", Reply::Dropped, {1}, "O", 0, true},
+        {"damaged reply, give up", Reply::Damaged, {2}, "O", 1, true},
+        {"damaged reply, wait again", Reply::Damaged, {1}, "O", 1, true},
         {"whole refusal, Ne", Reply::Refusal, {2}, "G", 0, false},
         {"left waiting, Ne", Reply::None, {2}, "G", 0, false},
     };
@@ -286,10 +294,15 @@ TEST_F(DeviceLinkReceipt, AFileTakenWithoutAWholeAnswerIsNeverWrittenAgain)
         EXPECT_EQ(receiptFiles().size(), 1u) << testing::PrintToString(peer.received());
         EXPECT_EQ(peer.printed().size() - printedBefore, c.printed);
         EXPECT_EQ(state(dokId), c.state);
-        bool told = false;
-        for (const auto &call : boxes.calls())
-            told = told || call.text == Taken;
-        EXPECT_EQ(told, c.toldTaken) << testing::PrintToString(shown());
+        int questions = 0;
+        bool askedToWait = false;
+        for (const auto &call : boxes.calls()) {
+            questions += call.kind == gui::ScriptedPrompt::Kind::Question ? 1 : 0;
+            askedToWait = askedToWait || call.text.find(WaitAgain) != std::string::npos;
+        }
+        EXPECT_EQ(askedToWait, c.askedToWait) << testing::PrintToString(shown());
+        // One question, whatever was answered: the receipt ends.
+        EXPECT_EQ(questions, 1) << testing::PrintToString(shown());
         EXPECT_FALSE(std::filesystem::exists(peer.folder() / ("PF0000" + std::to_string(broj - 1) + ".DAT")));
         // The administrator takes over what is left unknown, so that the next receipt can start.
         for (const fiscal::FpUnconfirmed &r : fiscal::fpInFlight())

@@ -159,6 +159,7 @@ TEST_F(DeviceSmart, EveryWaitEndsAndIsShown)
     const Lines all = {"05", "*SZZZi", "*SK"};
     const Case cases[] = {
         {"silent:drawer@1", false, all},
+        // A refusal is an answer: said at once.
         {"nak:drawer@1", false, all},
         {"garbage:drawer@1", false, all},
         {"lost:drawer@1", false, all},
@@ -173,7 +174,7 @@ TEST_F(DeviceSmart, EveryWaitEndsAndIsShown)
         // 16h while the device is busy keeps the wait going longer than its limit.
         {"busy:greet:1500@1", true, all},
         // The device's sequence value is echoed even when it is not what it expects:
-        // it refuses the next frame, which then gets no reply.
+        // it refuses the next frame.
         {"wrongseq:greet@1", false, all},
     };
     for (const Case &c : cases) {
@@ -188,6 +189,10 @@ TEST_F(DeviceSmart, EveryWaitEndsAndIsShown)
         EXPECT_EQ(peer.texts(), c.texts);
         if (c.ok) {
             EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+        } else if (c.fault.starts_with("nak:") || c.fault.starts_with("wrongseq:")) {
+            EXPECT_EQ(shown(), Lines{cp852("Greska ! Uređaj je odbio komandu.")});
+            EXPECT_EQ(d.nError, drivers::TFpSmart::Refused);
+            EXPECT_LT(clock.advancedMs() - before, 2'000);
         } else {
             EXPECT_EQ(shown(), Lines{"Greska ! Uredjaj se ne odaziva."});
             EXPECT_EQ(d.nError, 31);
@@ -207,5 +212,5 @@ TEST_F(DeviceSmart, TheDeviceTakesNoOperationWithoutTheGreeting)
     open();
     EXPECT_FALSE(fp.Message("*SK"));
     EXPECT_EQ(sim.events(), (Lines{"BAD no greeting before the operation"}));
-    EXPECT_EQ(shown(), Lines{"Greska ! Uredjaj se ne odaziva."});
+    EXPECT_EQ(shown(), Lines{cp852("Greska ! Uređaj je odbio komandu.")});
 }

@@ -87,6 +87,84 @@ protected:
 
 } // namespace
 
+// Paper out at each step of a receipt, the recovery's own close included: the
+// user is asked, puts paper in, and the bill ends printed once, with no word of
+// a receipt not issued.
+TEST_F(SaleFp600FaultMatrix, PaperAtEveryStep)
+{
+    struct PaperCase
+    {
+        const char *step;
+        std::vector<std::string> faults;
+        bool recovery; // settled by the restarted program's recovery
+    };
+    // The paper runs out at the step's command and is in again after one status query.
+    const std::vector<PaperCase> steps = {
+        {"opening", {"paper:48:1@1"}, false},
+        {"line", {"paper:52:1@2"}, false},
+        {"state question", {"paper:76:1@2"}, false},
+        {"state question unanswered", {"paper:76@2"}, false},
+        {"payment", {"paper:53:1@1"}, false},
+        {"close", {"paper:56:1@1"}, false},
+        // The card payment's reply lost: the restarted program's recovery pays the
+        // rest in cash, and the paper runs out there.
+        {"recovery's payment", {"silent:53@1", "paper:53:1@2"}, true},
+        {"recovery's close", {"silent:53@1", "paper:56:1@1"}, true},
+    };
+    for (const char *model : {"fp600", "fp550", "dp25"}) {
+        for (const PaperCase &c : steps) {
+            SCOPED_TRACE(std::string(model) + ": paper out at the " + c.step);
+            ASSERT_TRUE(freshDay());
+            test::Fp600SimPeer sim;
+            ASSERT_TRUE(sim.start(withFaults({"--model", model}, c.faults)));
+            gui::ScriptedPrompt prompt;
+            gui::ScopedPrompt usePrompt(prompt);
+            int paperAsked = 0;
+            prompt.onCall([&](const gui::ScriptedPrompt::Call &call) {
+                if (call.kind != gui::ScriptedPrompt::Kind::Question)
+                    return;
+                if (call.text.find("Nema papira") != std::string::npos) {
+                    ++paperAsked;
+                    prompt.answer(std::string("Papir je zamenjen"));
+                } else {
+                    ADD_FAILURE() << "unexpected question: " << call.text;
+                    prompt.answer(std::string("Ne"));
+                }
+            });
+            auto make = [model] {
+                std::unique_ptr<fiscal::TFpDriver> fp;
+                if (std::string(model) == "fp550")
+                    fp = std::make_unique<drivers::TFpGaleb>();
+                else if (std::string(model) == "dp25")
+                    fp = std::make_unique<drivers::TFpDp25>();
+                else
+                    fp = std::make_unique<drivers::TFp600>();
+                openDriver(static_cast<drivers::TFp600 &>(*fp));
+                return fp;
+            };
+            const std::string first = quickBill(test::FirstBillItems, "800", "1000");
+            {
+                const auto fp = make();
+                sell(*fp, first, Decimal(800), Decimal(1000));
+                fp->Close();
+            }
+            if (!c.recovery) {
+                EXPECT_EQ(billRecord(first, false).state, "S") << "after the sale";
+            }
+            recoverAfter(test::AfterFault::Restart, make);
+            const std::vector<test::BillRecord> bills = billRecords(first, !prompt.empty(), std::string(), false);
+            const std::vector<test::DeviceReceipt> device = test::fp600Receipts(sim);
+            expectAgreement(bills, device);
+            EXPECT_EQ(bills[0].state, "S");
+            EXPECT_EQ(device.size(), 1u);
+            EXPECT_GE(paperAsked, c.step == std::string("state question unanswered") ? 0 : 1);
+            for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+                EXPECT_EQ(call.text.find("nije izdat"), std::string::npos) << call.text;
+            EXPECT_EQ(prompt.mismatches(), 0);
+        }
+    }
+}
+
 TEST_F(SaleFp600FaultMatrix, Fp600)
 {
     runMatrix<drivers::TFp600>("fp600");

@@ -10,6 +10,7 @@
 
 #include "fault_matrix_session.h"
 
+#include "core/codepage.h"
 #include "core/core_test_support.h"
 #include "drivers/colibri/tfpcolibri.h"
 #include "drivers/link/tfplink.h"
@@ -32,6 +33,7 @@ using Reply = sim::LinkFolderPeer::Reply;
 namespace {
 
 const char *const Resend = "Otkloniti gresku i ponoviti slanje racuna ?";
+const std::string WaitAgain = kelvora::cp852("Sačekati njegov odgovor još jednom ?");
 
 // A fault: how the device program answers the next files of a kind.
 struct FileFault
@@ -178,11 +180,17 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
         gui::ScriptedPrompt prompt;
         gui::ScopedPrompt usePrompt(prompt);
         bool answered = false;
+        int waitQuestions = 0;
         prompt.onCall([&](const gui::ScriptedPrompt::Call &call) {
             if (call.kind != gui::ScriptedPrompt::Kind::Question)
                 return;
             if (call.text.ends_with(Resend)) {
                 prompt.answer(std::string(c.da && !answered ? "Da" : "Ne"));
+                answered = true;
+            } else if (call.text.ends_with(WaitAgain)) {
+                // A file taken: "Da" waits for its reply once more, "Ne" gives it up.
+                ++waitQuestions;
+                prompt.answer(cp852(c.da && !answered ? "Sačekaj" : "Odustani"));
                 answered = true;
             } else {
                 prompt.answer(std::string("Da"));
@@ -202,6 +210,8 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
         std::string second;
         bool secondTold = false;
         bool crashed = false;
+        const platform::Clock::TimePoint started = linkClock.now();
+        size_t firstSaleBoxes = 0;
         {
             auto fp = make();
             // The first recovery that closes a receipt left open on the device dies
@@ -216,6 +226,12 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
                 firstTold = toldSince(prompt, 0);
             }
             platform::killPointThrowsAt("");
+            firstSaleBoxes = prompt.calls().size();
+            // An unanswered question before the claim: one wait, one message.
+            if (std::string(c.step->kind) == "FTS" && c.fault->replies.front() == Reply::None) {
+                EXPECT_LE(linkClock.elapsedMs(started), 35'000);
+                EXPECT_EQ(firstSaleBoxes, 1u) << testing::PrintToString(prompt.calls().size());
+            }
             if (c.then == test::AfterFault::NextSale) {
                 second = secondBill();
                 const size_t mark = prompt.calls().size();
@@ -224,6 +240,9 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
             }
             fp->Close();
         }
+        // While the program is down, the device program answers what it held back.
+        if (c.then != test::AfterFault::NextSale)
+            peer.deliverLate();
         recoverAfter(crashed ? test::AfterFault::Restart : c.then, make);
         crashes += crashed ? 1 : 0;
 
@@ -233,6 +252,15 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
         expectAgreement(bills, test::deviceReceipts(peer.receipts()));
         EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
         EXPECT_EQ(prompt.unanswered(), 0);
+        EXPECT_EQ(prompt.mismatches(), 0);
+        // A file taken is waited for at most twice: one question.
+        EXPECT_LE(waitQuestions, 1);
+        // A success reply written late is the receipt's: read by the waiter who
+        // waits again, else by the restarted program's recovery.
+        if (c.fault->replies.back() == Reply::Late && std::string(c.step->name) == "receipt"
+            && (c.da || c.then != test::AfterFault::NextSale)) {
+            EXPECT_EQ(bills[0].state, "S");
+        }
     }
     // The device really prints: a good part of the cases end with the bill printed once.
     EXPECT_GT(printed, cases.size() / 3);

@@ -150,12 +150,7 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
         SCOPED_TRACE(c.name());
         ASSERT_TRUE(freshDay());
         test::SmartSimPeer sim;
-        std::vector<std::string> args = {"--subtotal", c.subtotal};
-        for (const std::string &f : c.faults) {
-            args.push_back("--fault");
-            args.push_back(f);
-        }
-        ASSERT_TRUE(sim.start(args));
+        ASSERT_TRUE(sim.start(withFaults({"--subtotal", c.subtotal}, c.faults)));
         gui::ScriptedPrompt prompt;
         gui::ScopedPrompt usePrompt(prompt);
         answerAsWaiter(prompt, sim, c.waiter);
@@ -183,4 +178,69 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
     // once its first line went: most first bills are left for the administrator,
     // and only those of which nothing reached the device are printed again.
     EXPECT_GT(printed, 0u);
+}
+
+// What the device's subtotal proves: a receipt it counts at another amount than
+// the bill's (the close key pressed between two lines, a line it did not sell, a
+// stray reply frame) is not paid and ends left for checking with the device's
+// amount, the waiter told; never printed, never offered again. So does a
+// receipt whose payment the device refused.
+TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
+{
+    struct EvidenceCase
+    {
+        const char *what;
+        const char *fault;
+        const char *deviceAmount; // "" when the device cannot have given one
+        bool paidNothing = true;
+        // Told only by the subtotal's amount: not by a subtotal answered empty.
+        bool byAmount = true;
+    };
+    // The first bill's lines: 300.00, 750.00 and 750.00.
+    const EvidenceCase kinds[] = {
+        {"close key before the second line", "key:sale@2", "1500.00"},
+        {"close key before the last line", "key:sale@3", "750.00"},
+        {"second line not sold", "unsold:sale@2", "1050.00"},
+        {"stray frame at the second line", "stray:sale@2", "", true, false},
+        // The cash taken, the card refused.
+        {"card payment refused", "nak:pay@2", "1800.00", false, false},
+    };
+    for (const std::string subtotal : {"total", "locks", "empty"}) {
+        for (const EvidenceCase &k : kinds) {
+            if (subtotal == "empty" && k.byAmount)
+                continue;
+            for (test::AfterFault then : {test::AfterFault::NextSale, test::AfterFault::Restart}) {
+                SCOPED_TRACE(std::string(k.what) + " / subtotal " + subtotal
+                             + (then == test::AfterFault::NextSale ? " / next sale" : " / restart"));
+                ASSERT_TRUE(freshDay());
+                test::SmartSimPeer sim;
+                ASSERT_TRUE(sim.start({"--subtotal", subtotal, "--fault", k.fault}));
+                gui::ScriptedPrompt prompt;
+                gui::ScopedPrompt usePrompt(prompt);
+                answerAsWaiter(prompt, sim, Waiter::LeavesIt);
+
+                const std::string first = quickBill(test::FirstBillItems, "800", "1000");
+                bool failed = false;
+                const std::string second =
+                    sellCase(then, openDriver, prompt, {first, Decimal(800), Decimal(1000)}, [&] {
+                        return CaseBill{quickBill(test::SecondBillItems, "900", "0"), Decimal(900), Decimal(0)};
+                    }, failed);
+                recoverAfter(then, openDriver);
+                const std::vector<test::BillRecord> bills =
+                    billRecords(first, told(prompt, first), second, told(prompt, second));
+                expectAgreement(bills, test::deviceReceipts(sim.closedReceipts()));
+                EXPECT_EQ(bills[0].state, "N") << testing::PrintToString(sim.lines());
+                EXPECT_TRUE(bills[0].told);
+                const std::string noted = value("select coalesce(fp_uredjaj, '') from kasa_dok where dokid='" + first + "';");
+                if (*k.deviceAmount && subtotal != "empty") {
+                    EXPECT_NE(noted.find(k.deviceAmount), std::string::npos) << noted;
+                }
+                // Nothing of the bill was paid on the device, or nothing after the refusal.
+                for (const std::string &line : sim.lines())
+                    EXPECT_FALSE(line.starts_with(k.paidNothing ? "PAID " : "PAID M")) << line;
+                EXPECT_EQ(prompt.unanswered(), 0);
+                EXPECT_EQ(prompt.mismatches(), 0);
+            }
+        }
+    }
 }

@@ -38,6 +38,16 @@ protected:
         Session::TearDown();
     }
 
+    // A simulator's options followed by "--fault" and each of faults.
+    static std::vector<std::string> withFaults(std::vector<std::string> args, const std::vector<std::string> &faults)
+    {
+        for (const std::string &f : faults) {
+            args.push_back("--fault");
+            args.push_back(f);
+        }
+        return args;
+    }
+
     // A new day on a new device: earlier bills settled, the mirror of its articles empty.
     bool freshDay() const
     {

@@ -43,6 +43,10 @@
 //   paper      out of paper: the command is not done and refused with 15h, as
 //              is every later command that prints, until the paper is put in
 //              again, which the waiter does before the next operation's 05h
+//   key        the waiter presses the device's close key just before the
+//              command comes (as SIGUSR1); a later sale line opens a new receipt
+//   unsold     a sale line answered as taken but not sold ("UNSOLD" in the log)
+//   stray      the device's previous reply once more, before this one's
 // SIGUSR1 is the waiter closing the open receipt with the device's own key: what
 // is still due is paid in cash ("KEY ..." in the log).
 
@@ -134,6 +138,11 @@ Outcome refuse(const std::string &reason)
 {
     return Outcome{true, reason, {}};
 }
+
+// The sale line now taken is answered but not sold (the "unsold" fault).
+bool unsoldNow = false;
+// The last reply sent, for the "stray" fault.
+std::string lastFrame;
 
 // --subtotal, and whether the open receipt has had its subtotal.
 std::string subtotalMode = "total";
@@ -243,6 +252,10 @@ Outcome execute(const std::string &kind, const std::string &text)
         if (qty <= 0)
             return refuse("quantity out of range");
         const long long plu = std::stoll(m[2].str());
+        if (unsoldNow) {
+            logLine("UNSOLD " + std::to_string(plu));
+            return {};
+        }
         if (!articles.count(plu)) {
             pending = true;
             pendingPlu = plu;
@@ -305,6 +318,11 @@ void reply(const std::string &body, const Fault *fault, int replySeq)
 {
     const std::string kind = fault ? fault->kind : std::string();
     std::string frame = packReply(replySeq, body, longSum);
+    if (kind == "stray" && !lastFrame.empty()) {
+        logLine("STRAY");
+        port.write(lastFrame);
+    }
+    lastFrame = frame;
     if (kind == "badsum")
         frame[frame.size() - 2] = static_cast<char>(frame[frame.size() - 2] == 0x20 ? 0x21 : 0x20);
     if (kind == "fill") {
@@ -379,6 +397,13 @@ void handleFrame(const Request &request, const std::string &frame)
     const std::string kind = kindOf(request.text);
     ++seen[kind];
     const Fault *fault = faultFor(kind);
+    if (fault && fault->kind == "key") {
+        // Pressed in the middle of an operation, the key leaves it under way.
+        const bool wasGreeted = greeted, wasEnquired = enquired;
+        pressKey();
+        greeted = wasGreeted;
+        enquired = wasEnquired;
+    }
     if (answeredWithoutDoing(fault))
         return;
     if ((fault && fault->kind == "paper") || (paperOut && prints(kind))) {
@@ -387,7 +412,9 @@ void handleFrame(const Request &request, const std::string &frame)
         port.write(std::string(1, Nak));
         return;
     }
+    unsoldNow = fault && fault->kind == "unsold" && kind == "sale";
     const Outcome outcome = execute(kind, request.text);
+    unsoldNow = false;
     if (outcome.refused) {
         logLine("BAD " + outcome.reason);
         port.write(std::string(1, Nak));
