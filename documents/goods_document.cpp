@@ -28,6 +28,7 @@
 #include "core/text_utils.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <array>
 #include <functional>
@@ -728,6 +729,14 @@ void TGoodsDocuments::addItemFields(grid::TDialogEdit &form, bool changing)
         auto *lookup = dynamic_cast<grid::TSelSelect *>(editor);
         if (!lookup)
             return;
+        // A code typed and left with Tab is looked up as Enter would do it.
+        const std::string typed = std::string(trimBlanks(gui::qStringToCp852(lookup->TEdit->text())));
+        if (typed != trimBlanks(textOf(lookup->GetNoIVar("Sifra")))) {
+            if (typed.empty())
+                lookup->SetData();
+            else
+                lookup->Search();
+        }
         const std::string code = std::string(trimBlanks(textOf(lookup->GetNoIVar("Sifra"))));
         if (code == *lastArticle)
             return;
