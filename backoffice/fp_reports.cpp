@@ -1,3 +1,4 @@
+#include "core/codepage.h"
 #include "backoffice/fp_reports.h"
 
 #include "core/tquery.h"
@@ -100,10 +101,10 @@ std::string periodicReportDateError(const dravlink::Date &from, const dravlink::
     if (from.isEmpty() || to.isEmpty())
         return "Unesite oba datuma.";
     if (from > to)
-        return "Pocetni datum je posle krajnjeg.";
+        return cp852("Početni datum je posle krajnjeg.");
     // The device has no turnover of days to come; it would print an empty report.
     if (to > today)
-        return "Krajnji datum je posle danasnjeg.";
+        return cp852("Krajnji datum je posle današnjeg.");
     return {};
 }
 

@@ -1,3 +1,4 @@
+#include "core/codepage.h"
 #include "shell/tmain.h"
 
 #include "gui/colors.h"
@@ -65,7 +66,7 @@ void TMain::Admin()
     if (mainWindowActions().admin)
         mainWindowActions().admin(this);
     else
-        gui::prompt().message(this, "Paznja", "Administracija jos nije dostupna.");
+        gui::prompt().message(this, "Paznja", cp852("Administracija još nije dostupna."));
 }
 
 void TMain::Konobar()

@@ -1,3 +1,4 @@
+#include "core/codepage.h"
 #include "shell/update.h"
 
 #include "app/appsys.h"
@@ -89,15 +90,15 @@ std::string downloadFailure(const Value &body, long status, bool tooLarge, std::
     if (status != 0 && status != 200)
         return "HTTP " + std::to_string(status);
     if (tooLarge)
-        return "veci od velicine iz liste";
+        return cp852("veći od veličine iz liste");
     if (body.isNil())
         return status ? "prenos prekinut" : "nije preuzet";
     if (body.toText().empty() && size && *size > 0)
         return "server je poslao prazan odgovor";
     if (body.toText().size() != *size)
-        return "velicina se ne slaze";
+        return cp852("veličina se ne slaže");
     if (platform::sha256Hex(body.toText()) != sha256)
-        return "SHA-256 se ne slaze";
+        return cp852("SHA-256 se ne slaže");
     return "";
 }
 
@@ -253,7 +254,7 @@ void UPDATE(const std::string &mode, QWidget *owner)
     case UpdateListReply::Outcome::BadSignature:
     case UpdateListReply::Outcome::BadList:
         if (info)
-            gui::prompt().message(owner, "Paznja", "Lista nadogradnji nije ispravna i odbacena je.");
+            gui::prompt().message(owner, "Paznja", cp852("Lista nadogradnji nije ispravna i odbačena je."));
         return;
     case UpdateListReply::Outcome::Ok:
         break;
@@ -361,7 +362,7 @@ void TUpdate::Preuzmi()
                                : Value();
         std::string why = downloadFailure(body, status, tooLarge, size, entry.sha256);
         if (why.empty() && !writePrivateFile(staging + "/" + entry.name, body.toText()))
-            why = "ne moze se upisati";
+            why = cp852("ne može se upisati");
         if (!why.empty())
             failures.push_back(entry.name + ": " + why);
     }
@@ -387,7 +388,7 @@ void TUpdate::Instaliraj()
     }
     const std::string text = platform::planText(plan);
     if (text.empty() || !writePrivateFile(updatePlanFile(), text)) {
-        gui::prompt().message(this, "Paznja", "Plan instalacije se ne moze upisati.");
+        gui::prompt().message(this, "Paznja", cp852("Plan instalacije se ne može upisati."));
         return;
     }
     setUpdateStagedFlag(Value(-1));

@@ -1,3 +1,4 @@
+#include "core/codepage.h"
 #include "drivers/link/link_files.h"
 
 #include "core/number_utils.h"
@@ -168,9 +169,9 @@ std::string resendQuestion(const std::vector<std::string> &fields, bool replied)
 {
     std::string text;
     if (!replied)
-        text = "Fiskalni uredjaj nije odgovorio.";
+        text = cp852("Fiskalni uređaj nije odgovorio.");
     else if (fields.size() < 3 || fields[2].empty())
-        text = "Neispravan odgovor fiskalnog uredjaja.";
+        text = cp852("Neispravan odgovor fiskalnog uređaja.");
     else
         text = fields[2] + (fields.size() == 4 ? ";" + fields[3] : std::string());
     return text + "\r\n;Otkloniti gresku i ponoviti slanje racuna ?";

@@ -189,7 +189,7 @@ TEST_F(DeviceSmart, EveryWaitEndsAndIsShown)
         if (c.ok) {
             EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
         } else {
-            EXPECT_EQ(shown(), Lines{"Greska ! Uredjaj se ne odaziva."});
+            EXPECT_EQ(shown(), Lines{cp852("Greska ! Uređaj se ne odaziva.")});
             EXPECT_EQ(d.nError, 31);
             // About 30 seconds of the program's clock, then the stop.
             EXPECT_GE(clock.advancedMs() - before, 30'000);
@@ -207,5 +207,5 @@ TEST_F(DeviceSmart, TheDeviceTakesNoOperationWithoutTheGreeting)
     open();
     EXPECT_FALSE(fp.Message("*SK"));
     EXPECT_EQ(sim.events(), (Lines{"BAD no greeting before the operation"}));
-    EXPECT_EQ(shown(), Lines{"Greska ! Uredjaj se ne odaziva."});
+    EXPECT_EQ(shown(), Lines{cp852("Greska ! Uređaj se ne odaziva.")});
 }

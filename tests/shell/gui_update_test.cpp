@@ -2,6 +2,7 @@
 // CA: the INFO answers, refused lists, downloads checked by size and SHA-256, the plan
 // that the installer carries out, and the next check that finds nothing new.
 
+#include "core/codepage.h"
 #include "shell/update.h"
 
 #include "app/appsys.h"
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char *const NothingNew = "Nema novih nadogradnji za vasu verziju programa.";
-const char *const Refused = "Lista nadogradnji nije ispravna i odbacena je.";
+const std::string Refused = cp852("Lista nadogradnji nije ispravna i odbačena je.");
 const char *const Question = "Novi update programa je dostupan.;Zelite li da nadogradite program novom verzijom ?";
 
 void writeFile(const fs::path &path, const std::string &text)
@@ -309,9 +310,9 @@ TEST_F(UpdateTest, AFileThatDoesNotMatchItsListIsNotKeptAndInstallStaysOff)
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->BtnInstal->isEnabled());
     ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_EQ(prompts.last().text, "Nadogradnja nije preuzeta:\nlibb.so: SHA-256 se ne slaze\nlibc.so: HTTP 404\n"
-                                   "libd.so: velicina se ne slaze\nlibe.so: server je poslao prazan odgovor\n"
-                                   "libf.so: veci od velicine iz liste");
+    EXPECT_EQ(prompts.last().text, cp852("Nadogradnja nije preuzeta:\nlibb.so: SHA-256 se ne slaže\nlibc.so: HTTP 404\n"
+                                         "libd.so: veličina se ne slaže\nlibe.so: server je poslao prazan odgovor\n"
+                                         "libf.so: veći od veličine iz liste"));
     EXPECT_EQ(test::readFile(staged("liba.so")), "aaaa");
     for (const char *name : {"libb.so", "libc.so", "libd.so", "libe.so", "libf.so"})
         EXPECT_FALSE(fs::exists(staged(name))) << name;
