@@ -244,8 +244,10 @@ InstallOutcome installUpdate(const InstallPlan &plan, const std::string &logPath
 
     for (size_t i = 0; i < plan.files.size(); ++i) {
         const PlannedFile &f = plan.files[i];
-        if (!f.install)
+        if (!f.install) {
+            log(f.name + ": nije program ni njegova biblioteka; nije instaliran.");
             continue;
+        }
         Step step;
         step.target = plan.programFolder + "/" + f.name;
         step.fresh = plan.programFolder + "/." + f.name + ".kvnew";

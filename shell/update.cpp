@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -47,6 +48,17 @@ std::string trim(const std::string &text)
     if (first == std::string::npos)
         return "";
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool isHttps(const std::string &server)
+{
+    return server.compare(0, 8, "https://") == 0;
+}
+
+// Only the program and its library are replaced; other files of a list are checked only.
+bool installable(const UpdateEntry &entry)
+{
+    return isLibraryName(entry.name) || isProgramName(entry.name);
 }
 
 std::string identElement(size_t i)
@@ -186,7 +198,7 @@ UpdateListReply fetchUpdateList(const UpdateSettings &settings, const std::strin
 {
     UpdateListReply r;
     // HTTPS only: a list that could be changed on the way is never asked for.
-    if (settings.server.compare(0, 8, "https://") != 0)
+    if (!isHttps(settings.server))
         return r;
     const std::string dir = product + "\\" + version;
     Value headers;
@@ -229,6 +241,16 @@ void UPDATE(const std::string &mode, QWidget *owner)
     const UpdateSettings settings = updateSettings();
     if (settings.server.empty())
         return;
+    if (!isHttps(settings.server)) {
+        // Left unsaid, a plain address would look like a server with nothing new.
+        const std::string text = cp852("Nadogradnja se ne proverava: server u update.conf mora biti zadat sa "
+                                       "https:// (prihvata se samo HTTPS), a zadat je ")
+                                 + settings.server;
+        std::fprintf(stderr, "kelvora: %s\n", cp852ToUtf8(text).c_str());
+        if (info)
+            gui::prompt().message(owner, "Paznja", text);
+        return;
+    }
 
     // Every check starts from an empty staging folder.
     const std::string staging = updateStagingFolder();
@@ -357,7 +379,7 @@ void TUpdate::Preuzmi()
         if (size)
             limits.maxBodyBytes = static_cast<std::size_t>(*size) + 1;
         o.limits = limits;
-        const Value body = size && folderReady && settings.server.compare(0, 8, "https://") == 0
+        const Value body = size && folderReady && isHttps(settings.server)
                                ? LOADFROMURL(downloadUrl(entry), o)
                                : Value();
         std::string why = downloadFailure(body, status, tooLarge, size, entry.sha256);
@@ -368,6 +390,15 @@ void TUpdate::Preuzmi()
     }
     if (failures.empty()) {
         BtnInstal->setEnabled(true);
+        std::string others;
+        for (const UpdateEntry &entry : Lista) {
+            if (!installable(entry))
+                others += "\n" + entry.name;
+        }
+        if (!others.empty())
+            gui::prompt().message(this, "Paznja",
+                                  cp852("Preuzeto, ali se ne instalira (nije program ni njegova biblioteka):")
+                                      + others);
         return;
     }
     std::string text = "Nadogradnja nije preuzeta:";
@@ -384,7 +415,7 @@ void TUpdate::Instaliraj()
     for (const UpdateEntry &e : Lista) {
         plan.files.push_back({e.name, wholeSize(e.size).value_or(0), e.sha256,
                               e.date.isEmpty() ? std::string() : e.date.toDtos(), e.time,
-                              isLibraryName(e.name) || isProgramName(e.name)});
+                              installable(e)});
     }
     const std::string text = platform::planText(plan);
     if (text.empty() || !writePrivateFile(updatePlanFile(), text)) {

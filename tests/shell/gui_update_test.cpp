@@ -15,6 +15,7 @@
 #include "shell/tmain.h"
 #include "support/test_env.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -220,8 +221,11 @@ TEST_F(UpdateTest, HttpErrorsAreNamedAndPlainHttpIsNeverAsked)
     sim::publishUpdate(plain, "PosKelvora", "2.0", {}, key.privatePem);
     useServer(plain.baseUrl());
     prompts.clear();
+    // The check says why it never asks a plain address.
     UPDATE();
-    EXPECT_TRUE(prompts.empty());
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_NE(prompts.last().text.find(cp852("mora biti zadat sa https://")), std::string::npos) << prompts.last().text;
+    EXPECT_NE(prompts.last().text.find(plain.baseUrl()), std::string::npos) << prompts.last().text;
     EXPECT_TRUE(plain.requests().empty());
 }
 
@@ -255,9 +259,13 @@ TEST_F(UpdateTest, DownloadStageInstallAndTheNextCheckFindsNothing)
     EXPECT_EQ(dialog->Lista[0].name, "libpos.so");
     EXPECT_FALSE(dialog->BtnInstal->isEnabled());
 
+    prompts.clear();
     dialog->Preuzmi();
     EXPECT_FALSE(dialog->BtnPreuzmi->isEnabled());
     EXPECT_TRUE(dialog->BtnInstal->isEnabled());
+    // The file that is neither is named: it is downloaded and checked, never installed.
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.last().text, cp852("Preuzeto, ali se ne instalira (nije program ni njegova biblioteka):\nhelp.txt"));
     EXPECT_EQ(dialog->PBar->GetMax(), 3);
     EXPECT_EQ(dialog->PBar->EditBuffer(), 3);
     EXPECT_EQ(dialog->Inf->caption(), "Fajl:help.txt Velicina:4");
@@ -274,7 +282,11 @@ TEST_F(UpdateTest, DownloadStageInstallAndTheNextCheckFindsNothing)
     EXPECT_FALSE(plan->files[2].install); // help.txt is neither a library nor a program
     EXPECT_EQ(plan->files[1].date, "20120302");
 
-    ASSERT_TRUE(platform::installUpdate(*plan).installed);
+    const platform::InstallOutcome outcome = platform::installUpdate(*plan);
+    ASSERT_TRUE(outcome.installed);
+    EXPECT_NE(std::find(outcome.log.begin(), outcome.log.end(),
+                        "help.txt: nije program ni njegova biblioteka; nije instaliran."),
+              outcome.log.end());
     EXPECT_EQ(test::readFile((program.path() / "libpos.so").string()), "new library");
     EXPECT_EQ(test::readFile((program.path() / "kelvora").string()), "new program");
 
