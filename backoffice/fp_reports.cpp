@@ -1,6 +1,6 @@
-#include "core/codepage.h"
 #include "backoffice/fp_reports.h"
 
+#include "core/codepage.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "app/appsys.h"

@@ -1,7 +1,7 @@
-#include "core/codepage.h"
 #include "fiscal/fp_artsync.h"
 
 #include "app/appsys.h"
+#include "core/codepage.h"
 #include "dravlink/statements.h"
 #include "fiscal/screen_hook.h"
 #include "core/text_utils.h"

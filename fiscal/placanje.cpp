@@ -1,6 +1,6 @@
-#include "core/codepage.h"
 #include "fiscal/placanje.h"
 
+#include "core/codepage.h"
 #include "core/number_utils.h"
 #include "platform/prompt.h"
 #include "app/appsys.h"

@@ -1,6 +1,6 @@
-#include "core/codepage.h"
 #include "settings/master_sync.h"
 
+#include "core/codepage.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"

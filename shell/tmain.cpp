@@ -1,6 +1,6 @@
-#include "core/codepage.h"
 #include "shell/tmain.h"
 
+#include "core/codepage.h"
 #include "gui/colors.h"
 #include "gui/fonts.h"
 #include "gui/geometry.h"

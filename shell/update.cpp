@@ -1,7 +1,7 @@
-#include "core/codepage.h"
 #include "shell/update.h"
 
 #include "app/appsys.h"
+#include "core/codepage.h"
 #include "core/file_utils.h"
 #include "core/http.h"
 #include "core/number_utils.h"

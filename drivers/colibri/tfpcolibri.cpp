@@ -1,7 +1,7 @@
-#include "core/codepage.h"
 #include "drivers/colibri/tfpcolibri.h"
 
 #include "app/appsys.h"
+#include "core/codepage.h"
 #include "core/file_utils.h"
 #include "drivers/receipt/file_handover.h"
 #include "core/text_utils.h"

@@ -1,6 +1,6 @@
-#include "core/codepage.h"
 #include "drivers/fp600/tfp600.h"
 
+#include "core/codepage.h"
 #include "core/number_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"

@@ -1,6 +1,6 @@
-#include "core/codepage.h"
 #include "drivers/link/link_files.h"
 
+#include "core/codepage.h"
 #include "core/number_utils.h"
 #include "core/text_utils.h"
 

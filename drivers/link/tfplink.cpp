@@ -1,7 +1,7 @@
-#include "core/codepage.h"
 #include "drivers/link/tfplink.h"
 
 #include "app/appsys.h"
+#include "core/codepage.h"
 #include "core/file_utils.h"
 #include "drivers/receipt/file_handover.h"
 #include "core/number_utils.h"

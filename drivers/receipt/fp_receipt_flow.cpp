@@ -1,6 +1,6 @@
-#include "core/codepage.h"
 #include "drivers/receipt/fp_receipt_flow.h"
 
+#include "core/codepage.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
 #include "fiscal/placanje.h"

@@ -1,6 +1,6 @@
-#include "core/codepage.h"
 #include "drivers/receipt/receipt_guard.h"
 
+#include "core/codepage.h"
 #include "fiscal/fp_state.h"
 #include "core/text_utils.h"
 

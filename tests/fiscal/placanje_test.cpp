@@ -1,5 +1,6 @@
-#include "core/codepage.h"
 #include "fiscal/placanje.h"
+
+#include "core/codepage.h"
 
 #include <gtest/gtest.h>
 
