@@ -1,9 +1,11 @@
 #include "backoffice/fp_checking.h"
 
+#include "core/codepage.h"
 #include "core/number_utils.h"
 #include "gui/fonts.h"
 #include "gui/geometry.h"
 #include "gui/prompt.h"
+#include "gui/text.h"
 #include "gui/form_controls.h"
 
 #include <QListWidget>
@@ -21,10 +23,10 @@ std::string money(const dravlink::Decimal &value)
     return NUMTOSTR(value, 2);
 }
 
-const char *settlementName(FpSettlement how)
+std::string settlementName(FpSettlement how)
 {
     switch (how) {
-    case FpSettlement::PrintedByHand: return "odstampan rucno";
+    case FpSettlement::PrintedByHand: return cp852("odštampan ručno");
     case FpSettlement::IssuedAgain: return "izdat ponovo";
     case FpSettlement::WrittenOff: return "otpisan";
     }
@@ -40,10 +42,10 @@ std::string fpCheckingRow(const FpForChecking &receipt)
 
 std::string fpCheckingDetails(const FpForChecking &receipt)
 {
-    std::string text = "Racun " + receipt.dokId + ", iznos " + money(receipt.iznos) + "\n";
-    text += "Placeno: gotovina " + money(receipt.got) + ", cek " + money(receipt.cek) + ", kartica "
+    std::string text = cp852("Račun ") + receipt.dokId + ", iznos " + money(receipt.iznos) + "\n";
+    text += cp852("Plaćeno: gotovina ") + money(receipt.got) + cp852(", ček ") + money(receipt.cek) + ", kartica "
             + money(receipt.kre) + "\n";
-    text += "Fiskalni uredjaj: " + (receipt.device.empty() ? std::string("nepoznato") : receipt.device) + "\n";
+    text += cp852("Fiskalni uređaj: ") + (receipt.device.empty() ? std::string("nepoznato") : receipt.device) + "\n";
     if (!receipt.message.empty())
         text += "Poruka: " + receipt.message;
     return text;
@@ -51,21 +53,28 @@ std::string fpCheckingDetails(const FpForChecking &receipt)
 
 TFpProvera::TFpProvera(QWidget *owner, QPoint pos, QSize size) : gui::TDialog(owner)
 {
-    setWindowTitle(QStringLiteral("Racuni za proveru"));
+    setWindowTitle(gui::cp852ToQString(cp852("Računi za proveru")));
     setFont(gui::fontFromName("8.Arial"));
     gui::setBottomLeftGeometry(this, pos, size);
     setFixedSize(this->size());
 
-    LstRacuni = new QListWidget(this);
-    LstRacuni->setGeometry(4, 4, 632, 240);
-    TxtDetalji = new QPlainTextEdit(this);
-    TxtDetalji->setGeometry(4, 248, 632, 150);
-    TxtDetalji->setReadOnly(true);
+    // The list takes the height the row of buttons along the bottom leaves, the
+    // details of the chosen receipt stand beside it: a day's receipts fit unscrolled.
+    // Buttons are placed from the bottom edge, the list and details from the top.
+    constexpr int margin = 4;
     const QSize button{150, 40};
-    BtnRucno = new gui::PushButton(this, {4, 404}, button, "Odstampan rucno");
-    BtnPonovo = new gui::PushButton(this, {162, 404}, button, "Izdat ponovo");
-    BtnOtpis = new gui::PushButton(this, {320, 404}, button, "Otpisan");
-    BtnIzlaz = new gui::PushButton(this, {486, 404}, button, "Izlaz");
+    const int listHeight = height() - 3 * margin - button.height();
+    const int listWidth = (width() - 3 * margin) * 5 / 8;
+    LstRacuni = new QListWidget(this);
+    LstRacuni->setGeometry(margin, margin, listWidth, listHeight);
+    LstRacuni->setSelectionMode(QAbstractItemView::SingleSelection);
+    TxtDetalji = new QPlainTextEdit(this);
+    TxtDetalji->setGeometry(2 * margin + listWidth, margin, width() - 3 * margin - listWidth, listHeight);
+    TxtDetalji->setReadOnly(true);
+    BtnRucno = new gui::PushButton(this, {margin, margin}, button, cp852("Odštampan ručno"));
+    BtnPonovo = new gui::PushButton(this, {162, margin}, button, "Izdat ponovo");
+    BtnOtpis = new gui::PushButton(this, {320, margin}, button, "Otpisan");
+    BtnIzlaz = new gui::PushButton(this, {width() - margin - button.width(), margin}, button, "Izlaz");
     BtnRucno->Activate = [this](gui::PushButton &) {
         Settle(FpSettlement::PrintedByHand);
     };
@@ -85,7 +94,7 @@ void TFpProvera::Refresh()
     m_receipts = fiscal::fpForChecking();
     LstRacuni->clear();
     for (const FpForChecking &receipt : m_receipts)
-        LstRacuni->addItem(QString::fromStdString(fpCheckingRow(receipt)));
+        LstRacuni->addItem(gui::cp852ToQString(fpCheckingRow(receipt)));
     if (!m_receipts.empty())
         LstRacuni->setCurrentRow(0);
     showChosen();
@@ -95,8 +104,8 @@ void TFpProvera::showChosen()
 {
     const int row = LstRacuni->currentRow();
     const bool chosen = row >= 0 && row < static_cast<int>(m_receipts.size());
-    TxtDetalji->setPlainText(chosen ? QString::fromStdString(fpCheckingDetails(m_receipts[row]))
-                                    : QStringLiteral("Nema racuna za proveru."));
+    TxtDetalji->setPlainText(gui::cp852ToQString(chosen ? fpCheckingDetails(m_receipts[row])
+                                                        : cp852("Nema računa za proveru.")));
     for (gui::PushButton *button : {BtnRucno, BtnPonovo, BtnOtpis})
         button->setEnabled(chosen);
 }
@@ -107,12 +116,12 @@ void TFpProvera::Settle(FpSettlement how)
     if (row < 0 || row >= static_cast<int>(m_receipts.size()))
         return;
     const std::string dokId = m_receipts[row].dokId;
-    if (gui::prompt().question(this, "Paznja", "Racun " + dokId + " oznaciti kao " + settlementName(how) + " ?",
+    if (gui::prompt().question(this, cp852("Pažnja"), cp852("Račun ") + dokId + cp852(" označiti kao ") + settlementName(how) + " ?",
                                {"Ne", "Da"}, 12)
         != 2)
         return;
     if (!fiscal::fpSettleChecked(dokId, how, "administrator"))
-        gui::prompt().message(this, "Paznja", "Racun " + dokId + " nije oznacen.");
+        gui::prompt().message(this, cp852("Pažnja"), cp852("Račun ") + dokId + cp852(" nije označen."));
     Refresh();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// TFpProvera: "Racuni za proveru", the receipts whose fiscal receipt the program
+// TFpProvera: "Računi za proveru", the receipts whose fiscal receipt the program
 // could not confirm. Each row the bill; below it what the device is known to hold
 // and the message the till gave. The administrator marks the chosen one settled:
 // printed by hand, issued again, or written off (fpSettleChecked records who and

@@ -1,5 +1,6 @@
 #include "backoffice/fp_reports.h"
 
+#include "core/codepage.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "app/appsys.h"
@@ -100,10 +101,10 @@ std::string periodicReportDateError(const dravlink::Date &from, const dravlink::
     if (from.isEmpty() || to.isEmpty())
         return "Unesite oba datuma.";
     if (from > to)
-        return "Pocetni datum je posle krajnjeg.";
+        return cp852("Početni datum je posle krajnjeg.");
     // The device has no turnover of days to come; it would print an empty report.
     if (to > today)
-        return "Krajnji datum je posle danasnjeg.";
+        return cp852("Krajnji datum je posle današnjeg.");
     return {};
 }
 

@@ -28,6 +28,7 @@
 #include "core/text_utils.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <array>
 #include <functional>
@@ -201,16 +202,25 @@ std::string goodsHeaderStatement(GoodsKind kind)
 
 std::string goodsItemStatement(GoodsKind kind)
 {
+    // Each line's values as the printed document has them: quantity times price
+    // rounded to the para, the VAT contained in the sale value, the margin what
+    // is left. The footers sum these, so rows, footers and paper agree.
     const char *columns = kind == GoodsKind::Calculation
                               ? "select r.dokstav as rbroj, a.sifra as id, a.orgsifra as sifra, a.naziv, a.jm, "
-                                "r.tarifa as t, r.stopa, r.ulaz as kol, r.ncena, r.ulaz*r.ncena as nvred, "
-                                "r.ulaz*r.ruc as ruc, r.ulaz*r.pdv as pdv, r.ulaz*r.pcena as pvred, r.pcena, r.oid"
+                                "r.tarifa as t, r.stopa, r.ulaz as kol, r.ncena, r.v_nvred as nvred, "
+                                "r.v_pvred - r.v_nvred - r.v_pdv as ruc, r.v_pdv as pdv, r.v_pvred as pvred, "
+                                "r.pcena, r.oid"
                               : "select r.dokstav as rbroj, a.sifra as id, a.orgsifra as sifra, a.naziv, a.jm, "
-                                "r.tarifa as t, r.stopa, r.ulaz as kol, r.ulaz*r.pdv as pdv, "
-                                "r.ulaz*r.pcena as pvred, r.pcena, r.oid";
+                                "r.tarifa as t, r.stopa, r.ulaz as kol, r.v_pdv as pdv, r.v_pvred as pvred, "
+                                "r.pcena, r.oid";
+    const char *values = kind == GoodsKind::Calculation
+                             ? "from (select *, round(ulaz*ncena, 2) as v_nvred, round(ulaz*pcena, 2) as v_pvred"
+                             : "from (select *, round(ulaz*pcena, 2) as v_pvred";
     return joinLines({
         columns,
-        "from (select * from rpromet where kid=$KLIJENT and dokid=$DOKID #OID) r",
+        "from (select v.*, funkcije.pdv_u_iznosu(v.v_pvred, v.stopa) as v_pdv",
+        values,
+        "from rpromet where kid=$KLIJENT and dokid=$DOKID #OID) v) r",
         "left outer join artikli a on a.sifra=r.sifra",
         "order by r.dokstav;",
     });
@@ -719,6 +729,14 @@ void TGoodsDocuments::addItemFields(grid::TDialogEdit &form, bool changing)
         auto *lookup = dynamic_cast<grid::TSelSelect *>(editor);
         if (!lookup)
             return;
+        // A code typed and left with Tab is looked up as Enter would do it.
+        const std::string typed = std::string(trimBlanks(gui::qStringToCp852(lookup->TEdit->text())));
+        if (typed != trimBlanks(textOf(lookup->GetNoIVar("Sifra")))) {
+            if (typed.empty())
+                lookup->SetData();
+            else
+                lookup->Search();
+        }
         const std::string code = std::string(trimBlanks(textOf(lookup->GetNoIVar("Sifra"))));
         if (code == *lastArticle)
             return;

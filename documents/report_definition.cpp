@@ -437,7 +437,7 @@ std::optional<std::string> reportLiteral(const std::string &type, const std::opt
                                          std::string &error)
 {
     if (value && value->find('\0') != std::string::npos) {
-        error = "Vrednost sadrzi nedozvoljen znak.";
+        error = cp852("Vrednost sadrži nedozvoljen znak.");
         return std::nullopt;
     }
     const std::string v = value ? trim(*value) : std::string();
@@ -490,7 +490,7 @@ std::optional<std::string> reportLiteral(const std::string &type, const std::opt
                                return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_';
                            });
         if (!ok) {
-            error = "Neispravan naziv seme \"" + v + "\".";
+            error = cp852("Neispravan naziv šeme \"") + v + "\".";
             return std::nullopt;
         }
         return quoted(v);

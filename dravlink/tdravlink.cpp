@@ -391,11 +391,12 @@ bool TDravlink::report(bool gotResult, const std::string &sql)
     if (m_lastLost) {
         // The waiter repeats the action; neither the statement nor the client library's
         // own text means anything to the one who sees this.
+        // The program's text is CP852: "\xe7" is "š".
         host::messageBox("Paznja", m_lastReconnected
                                        ? "Veza sa bazom podataka je bila prekinuta i ponovo je uspostavljena.\r\n"
-                                         "Poslednja radnja nije izvrsena: ponovite radnju."
+                                         "Poslednja radnja nije izvr\xe7" "ena: ponovite radnju."
                                        : "Veza sa bazom podataka je prekinuta.\r\n"
-                                         "Poslednja radnja nije izvrsena: ponovite radnju kada server ponovo proradi.");
+                                         "Poslednja radnja nije izvr\xe7" "ena: ponovite radnju kada server ponovo proradi.");
         return false;
     }
     if (!gotResult) {

@@ -93,7 +93,8 @@ WriteOutcome writeByOid(const TDravlinkPtr &db, const std::string &table, const 
     if (!ok)
         return WriteOutcome::Failed;
     if (changed <= 0) {
-        host::messageBox("Paznja", "Slog vise ne postoji u tabeli " + table + " !");
+        // CP852 "š".
+        host::messageBox("Paznja", "Slog vi\xe7" "e ne postoji u tabeli " + table + " !");
         return WriteOutcome::NoRow;
     }
     return WriteOutcome::Done;

@@ -1,5 +1,6 @@
 #include "fiscal/dbizvestaj.h"
 
+#include "core/codepage.h"
 #include "core/number_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
@@ -107,8 +108,8 @@ void DBIZVESTAJ(const dravlink::NamedValues &aPairs)
     const Value highest = highestNumber(klijent, objekat);
     if (highest.isNil()) {
         platform::prompt().message(nullptr, "Greska",
-                              std::string("Broj dnevnog izvestaja nije procitan !") + CrLf
-                                  + "Dnevni izvestaj nije zapisan u bazu.");
+                              std::string(cp852("Broj dnevnog izveštaja nije pročitan !")) + CrLf
+                                  + cp852("Dnevni izveštaj nije zapisan u bazu."));
         return;
     }
     const std::string broj = sixDigits(asNumber(highest) + 1);

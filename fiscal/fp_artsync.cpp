@@ -1,6 +1,7 @@
 #include "fiscal/fp_artsync.h"
 
 #include "app/appsys.h"
+#include "core/codepage.h"
 #include "dravlink/statements.h"
 #include "fiscal/screen_hook.h"
 #include "core/text_utils.h"
@@ -130,7 +131,7 @@ void setRange(SaleProgress &window, SaleProgress::Bar bar, size_t rows)
 
 std::string refused(const MirrorRow &row)
 {
-    return "Fiskalni uredjaj nije prihvatio artikal " + trimmed(row.naziv) + ".";
+    return cp852("Fiskalni uređaj nije prihvatio artikal ") + trimmed(row.naziv) + ".";
 }
 
 std::string notKept(const MirrorRow &row)
@@ -167,12 +168,12 @@ std::string FpArtSync(SaleProgress &window, const std::string &dokId, const FpAr
 
     std::vector<MirrorRow> rows;
     if (!readRows(FpArtSyncStatement::WithoutPlu, dokId, rows))
-        return "Tabela FP artikala se ne moze procitati.";
+        return cp852("Tabela FP artikala se ne može pročitati.");
     if (!rows.empty()) {
         // Without the highest number in use any number could be one already taken.
         const Value highest = dravlink::PGGET(Value(FpArtSyncNextPlu));
         if (highest.isNil())
-            return "Tabela FP artikala se ne moze procitati.";
+            return cp852("Tabela FP artikala se ne može pročitati.");
         int64_t plu = highest.toInt() + 1;
         setRange(window, SaleProgress::Articles, rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -189,7 +190,7 @@ std::string FpArtSync(SaleProgress &window, const std::string &dokId, const FpAr
 
     rows.clear();
     if (!readRows(FpArtSyncStatement::PriceChanged, dokId, rows))
-        return "Tabela FP artikala se ne moze procitati.";
+        return cp852("Tabela FP artikala se ne može pročitati.");
     setRange(window, SaleProgress::Prices, rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         window.step(SaleProgress::Prices, static_cast<int>(i + 1));
@@ -234,11 +235,11 @@ std::string fpSaleLineProblem(const std::vector<FpSaleLine> &lines, int taxGroup
 {
     for (const FpSaleLine &line : lines) {
         if (!line.known)
-            return "Artikal sifre " + line.naziv + " ne postoji u katalogu.";
+            return cp852("Artikal šifre ") + line.naziv + " ne postoji u katalogu.";
         if (line.tarifa < 0 || line.tarifa >= taxGroups)
-            return "Artikal " + line.naziv + " nema poresku grupu fiskalnog uredjaja.";
+            return "Artikal " + line.naziv + cp852(" nema poresku grupu fiskalnog uređaja.");
         if (needPlu && line.plu <= 0)
-            return "Artikal " + line.naziv + " nije upisan u fiskalni uredjaj.";
+            return "Artikal " + line.naziv + cp852(" nije upisan u fiskalni uređaj.");
     }
     return std::string();
 }

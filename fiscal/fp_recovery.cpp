@@ -52,8 +52,8 @@ std::optional<Decimal> deviceTurnover(TFpDriver &fp)
 // the message, kept with it, and the message shown.
 void markIncomplete(const FpUnconfirmed &receipt, const std::string &device, const std::string &why)
 {
-    const std::string text = "Fiskalni racun za racun " + receipt.dokId + " (" + amount(receipt.iznos) + ") " + why
-                             + CrLf + "Racun je oznacen za proveru. Obavestite administratora.";
+    const std::string text = cp852("Fiskalni račun za račun ") + receipt.dokId + " (" + amount(receipt.iznos) + ") " + why
+                             + CrLf + cp852("Račun je označen za proveru. Obavestite administratora.");
     fpMarkIncomplete(receipt.dokId, device, text);
     warn(text);
 }
@@ -66,16 +66,16 @@ void judgeClosed(const FpUnconfirmed &receipt, const std::optional<Decimal> &mov
 {
     const std::optional<Decimal> taken = moved ? moved : deviceTotal;
     if (!taken) {
-        markIncomplete(receipt, "nepoznato", "mozda nije odstampan: uredjaj to ne moze da potvrdi.");
+        markIncomplete(receipt, "nepoznato", cp852("možda nije odštampan: uređaj to ne može da potvrdi."));
     } else if (taken->isZero()) {
         // Nothing paid on the device: nothing of the receipt stands there.
         fpMarkFailed(receipt.dokId);
     } else if (*taken == receipt.iznos) {
         fpMarkPrinted(receipt.dokId);
     } else {
-        const std::string what = moved ? "promet uredjaja porastao za " : "zatvoren sa iznosom ";
+        const std::string what = moved ? cp852("promet uređaja porastao za ") : "zatvoren sa iznosom ";
         markIncomplete(receipt, what + amount(*taken),
-                       (moved ? "nije potpun: promet uredjaja porastao je za " : "je zatvoren sa iznosom ")
+                       (moved ? cp852("nije potpun: promet uređaja porastao je za ") : "je zatvoren sa iznosom ")
                            + amount(*taken) + (moved ? "." : ", nepotpun."));
     }
 }
@@ -122,8 +122,8 @@ FpRecovery closeOpenReceipt(TFpDriver &fp, const FpUnconfirmed &receipt, const F
     if (!after && fp.NoAnswer())
         return FpRecovery::NoAnswer;
     if (!after || after->lOpen) {
-        warn("Otvoreni fiskalni isecak racuna " + receipt.dokId + " nije zatvoren." + CrLf
-             + "Dalji rad sa fiskalnim uredjajem nije moguc dok se ne zatvori.");
+        warn(cp852("Otvoreni fiskalni isečak računa ") + receipt.dokId + " nije zatvoren." + CrLf
+             + cp852("Dalji rad sa fiskalnim uređajem nije moguć dok se ne zatvori."));
         return FpRecovery::LeftOpen;
     }
     const std::optional<Decimal> now = receipt.promet ? deviceTurnover(fp) : std::nullopt;
@@ -262,7 +262,7 @@ std::string fpFreeDevice(QWidget *owner, TFpDriver &fp, const std::string &newDo
         const std::optional<FpReceiptState> state = deviceReceipt(fp);
         if (!state) {
             noAnswer = fp.NoAnswer();
-            why = noAnswer ? std::string() : std::string("Stanje fiskalnog uredjaja nije poznato.");
+            why = noAnswer ? std::string() : std::string(cp852("Stanje fiskalnog uređaja nije poznato."));
         }
         return state && state->lOpen;
     };
@@ -277,10 +277,10 @@ std::string fpFreeDevice(QWidget *owner, TFpDriver &fp, const std::string &newDo
         }
         const std::vector<FpUnconfirmed> inFlight = fpInFlight();
         if (!inFlight.empty())
-            return "Fiskalni racun " + inFlight.front().dokId + " se jos izdaje; racun " + newDokId
-                   + " ne moze da pocne.";
+            return cp852("Fiskalni račun ") + inFlight.front().dokId + cp852(" se još izdaje; račun ") + newDokId
+                   + cp852(" ne može da počne.");
         if (openOnDevice(why))
-            return "Na fiskalnom uredjaju je ostao otvoren isecak; racun " + newDokId + " ne moze da pocne.";
+            return cp852("Na fiskalnom uređaju je ostao otvoren isečak; račun ") + newDokId + cp852(" ne može da počne.");
         if (!why.empty() || noAnswer)
             return why;
     }
@@ -288,12 +288,12 @@ std::string fpFreeDevice(QWidget *owner, TFpDriver &fp, const std::string &newDo
         return std::string();
     // A device that cannot be asked: the user vouches for it after each receipt left unknown.
     for (const FpUnconfirmed &receipt : fpUnconfirmedFree()) {
-        const std::string question = "Fiskalni isecak racuna " + receipt.dokId + " (" + amount(receipt.iznos)
-                                     + ") mozda je ostao otvoren na uredjaju.;"
-                                       "Da li je na fiskalnom uredjaju zatvoren (nema otvorenog isecka) ?";
+        const std::string question = cp852("Fiskalni isečak računa ") + receipt.dokId + " (" + amount(receipt.iznos)
+                                     + cp852(") možda je ostao otvoren na uređaju.;"
+                                             "Da li je na fiskalnom uređaju zatvoren (nema otvorenog isečka) ?");
         if (platform::prompt().question(owner, Paznja, question, {"Ne", "Da"}, QuestionIcon) != 2)
-            return "Na fiskalnom uredjaju je mozda otvoren isecak racuna " + receipt.dokId
-                   + ". Zatvorite ga na uredjaju.";
+            return cp852("Na fiskalnom uređaju je možda otvoren isečak računa ") + receipt.dokId
+                   + cp852(". Zatvorite ga na uređaju.");
         fpConfirmDeviceFree(receipt.dokId);
     }
     return std::string();
@@ -304,10 +304,10 @@ void fpOfferUnconfirmed(QWidget *owner, TFpDriver &fp)
     const std::vector<FpUnconfirmed> waiting = fpUnconfirmed({FpStanje::Pending, FpStanje::Failed});
     if (waiting.empty())
         return;
-    std::string text = "Racuni bez fiskalnog isecka:";
+    std::string text = cp852("Računi bez fiskalnog isečka:");
     for (const FpUnconfirmed &receipt : waiting)
         text += ";" + receipt.dokId + "  " + amount(receipt.iznos);
-    text += ";;Izdati fiskalne isecke sada ?";
+    text += cp852(";;Izdati fiskalne isečke sada ?");
     if (platform::prompt().question(owner, Paznja, text, {"Ne", "Da"}, QuestionIcon) != 2)
         return;
     for (const FpUnconfirmed &receipt : waiting) {

@@ -1,5 +1,6 @@
 #include "fiscal/fptest.h"
 
+#include "core/codepage.h"
 #include "core/number_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
@@ -173,7 +174,7 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
     std::string problem = FpArtSync(*window, cDokId, device);
     std::vector<FpSaleLine> lines;
     if (problem.empty() && !fpSaleLines(cDokId, lines))
-        problem = "Stavke racuna se ne mogu procitati.";
+        problem = cp852("Stavke računa se ne mogu pročitati.");
     if (problem.empty())
         problem = fpSaleLineProblem(lines, TaxGroups, true);
     if (problem.empty() && fpBeginReceipt(cDokId, std::nullopt)) {
@@ -191,7 +192,7 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
 
     window.reset();
     if (!problem.empty())
-        say(problem + CrLf + "Fiskalni racun " + cDokId + " nije izdat.", "Paznja !");
+        say(problem + CrLf + cp852("Fiskalni račun ") + cDokId + " nije izdat.", "Paznja !");
     if (focus) {
         focus->window()->activateWindow();
         focus->setFocus(Qt::OtherFocusReason);

@@ -76,7 +76,7 @@ std::unique_ptr<TFpDriver> makeDriver()
     args.nSpeed = pos->get("Pos_Speed");
     args.lCyrillic = !pos->get("Pos_Cp_Latin").toBool();
 
-    std::string description = "Nepostojeca klasa fiskalnog uredjaja";
+    std::string description = cp852("Nepostojeća klasa fiskalnog uređaja");
     std::string operation = className;
     if (fpDriverRegistry().contains(className)) {
         try {
@@ -88,7 +88,7 @@ std::unique_ptr<TFpDriver> makeDriver()
                 driver->Create();
                 return driver;
             }
-            description = "Objekat fiskalnog uredjaja nije napravljen";
+            description = cp852("Objekat fiskalnog uređaja nije napravljen");
         } catch (const std::exception &e) {
             description = e.what();
         } catch (...) {

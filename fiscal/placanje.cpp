@@ -1,5 +1,6 @@
 #include "fiscal/placanje.h"
 
+#include "core/codepage.h"
 #include "core/number_utils.h"
 #include "platform/prompt.h"
 #include "app/appsys.h"
@@ -70,7 +71,7 @@ PaymentCheck checkPayment(const PaymentSplit &split, const PaymentLimits &limits
     check.row = allowedCombination(split, limits.MaxKusurCek);
 
     if (split.Got < 0 || split.Cek < 0 || split.Kre < 0 || split.Rac < 0)
-        check.message = "Placanje ne moze biti negativan iznos !";
+        check.message = cp852("Plaćanje ne može biti negativan iznos !");
     else if (check.row == 0)
         check.message = "Nekorektno zadata placanja !";
     else if (check.Pov >= limits.MaxKusur)

@@ -43,7 +43,15 @@ class CodeEdit : public QLineEdit
 public:
     CodeEdit(TSelSelect *owner) : QLineEdit(owner), m_owner(owner), m_focus(this) {}
 
-    void moveOn() { focusNextPrevChild(true); }
+    void moveOn()
+    {
+        m_leftSeen = false;
+        focusNextPrevChild(true);
+        // Right after a pick list the form is not active again yet and Qt sends
+        // no focus-out: the field is left all the same, its focus-out action runs.
+        if (!m_leftSeen && window()->focusWidget() != this && m_focus.leftUnseen())
+            m_owner->FocusOut();
+    }
 
 protected:
     bool event(QEvent *event) override
@@ -69,6 +77,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override
     {
         QLineEdit::focusOutEvent(event);
+        m_leftSeen = true;
         if (m_focus.leaving(*event) == gui::EntryFocus::Leaving::Leave)
             m_owner->FocusOut();
     }
@@ -76,6 +85,7 @@ protected:
 private:
     TSelSelect *m_owner;
     gui::EntryFocus m_focus;
+    bool m_leftSeen = false;
 };
 
 // The search icon: a left click searches, a right click shows the record.

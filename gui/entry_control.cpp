@@ -38,6 +38,15 @@ bool EntryFocus::entering(const QFocusEvent &)
     return true;
 }
 
+bool EntryFocus::leftUnseen()
+{
+    dropStaleRefusal();
+    if (!m_entered || (g_refusing && g_refusing != m_field))
+        return false;
+    m_entered = false;
+    return true;
+}
+
 EntryFocus::Leaving EntryFocus::leaving(const QFocusEvent &event)
 {
     dropStaleRefusal();

@@ -46,6 +46,9 @@ public:
         Reset,  // the window was hidden: back to the unfocused look, no tests
     };
     Leaving leaving(const QFocusEvent &event);
+    // The focus moved on while the window was not active, so that Qt sent no
+    // focus-out: true when the user had entered the field and now leaves it.
+    bool leftUnseen();
 
     // Gives the focus back to the field after its value was refused; the
     // fields the focus passed on to meanwhile run no handlers.

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QApplication>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -56,8 +57,11 @@ std::vector<std::string> splitQuestionText(const std::string &text)
 
 void QtPrompt::message(QWidget *owner, const std::string &title, const std::string &text)
 {
-    QMessageBox box(QMessageBox::Information, cp852ToQString(title), messageText(text),
-                    QMessageBox::Ok, owner);
+    // A box given no owner (a driver's) stands over the window in use, as a question
+    // does; one without a title of its own takes that window's, not the program's name.
+    QWidget *parent = owner ? owner : QApplication::activeWindow();
+    const QString shownTitle = title.empty() && parent ? parent->window()->windowTitle() : cp852ToQString(title);
+    QMessageBox box(QMessageBox::Information, shownTitle, messageText(text), QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

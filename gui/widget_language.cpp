@@ -21,7 +21,7 @@ bool installWidgetTranslations()
     // plain "sr" file, which is Cyrillic.
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto translator = new QTranslator(QCoreApplication::instance());
-    for (const char *name : {"qtbase_sr_Latn.qm", "qtbase_sr@latin.qm", "qtbase_hr.qm"}) {
+    for (const char *name : {"qtbase_sr_Latn.qm", "qtbase_sr@latin.qm"}) {
         const QString file = folder + QLatin1Char('/') + QString::fromLatin1(name);
         if (QFile::exists(file) && translator->load(file) && QCoreApplication::installTranslator(translator)) {
             installed = translator;

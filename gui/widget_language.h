@@ -13,9 +13,9 @@ namespace kelvora::gui {
 QLocale widgetLocale();
 
 // Loads Qt's translations of its widgets into the application: Serbian Latin
-// where installed; otherwise Croatian, the nearest that Debian ships, whose
-// captions a Serbian reader takes for his own ("Otvori", "Odustani"). Once
-// per run; false when neither is installed (the captions stay English).
+// where installed. Never a neighbouring language: Croatian would put its own
+// words ("Računalo", "Spremi") beside the program's Serbian. Once per run;
+// false when it is not installed (Debian ships none): the captions stay English.
 bool installWidgetTranslations();
 
 } // namespace kelvora::gui

@@ -26,8 +26,9 @@ thread_local CurrentWait current;
 
 } // namespace
 
-const char *const DeviceWaitDefaultText = "Ceka se odgovor uredjaja";
-const char *const FiscalReplyWaitText = "Ceka se odgovor fiskalnog uredjaja";
+// Program text (CP852): "\xac" is "Č", "\xd0" is "đ".
+const char *const DeviceWaitDefaultText = "\xac" "eka se odgovor ure\xd0" "aja";
+const char *const FiscalReplyWaitText = "\xac" "eka se odgovor fiskalnog ure\xd0" "aja";
 
 DeviceWaitHook::~DeviceWaitHook() = default;
 

@@ -207,11 +207,11 @@ InstallOutcome installUpdate(const InstallPlan &plan, const std::string &logPath
         else if (::lstat(staged.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             why = "fajl nije preuzet";
         else if (static_cast<unsigned long long>(st.st_size) != f.size)
-            why = "velicina se ne slaze";
+            why = "veličina se ne slaže";
         else if (sha256File(staged).value_or("") != f.sha256)
-            why = "SHA-256 se ne slaze";
+            why = "SHA-256 se ne slaže";
         if (!why.empty()) {
-            log(f.name + ": " + why + "; nista nije instalirano.");
+            log(f.name + ": " + why + "; ništa nije instalirano.");
             return outcome;
         }
         times.push_back(t);
@@ -238,14 +238,16 @@ InstallOutcome installUpdate(const InstallPlan &plan, const std::string &logPath
                 ::unlink(it->fresh.c_str());
             }
         }
-        log("Vraceni su stari fajlovi; nista nije instalirano.");
+        log("Vraćeni su stari fajlovi; ništa nije instalirano.");
         return outcome;
     };
 
     for (size_t i = 0; i < plan.files.size(); ++i) {
         const PlannedFile &f = plan.files[i];
-        if (!f.install)
+        if (!f.install) {
+            log(f.name + ": nije program ni njegova biblioteka; nije instaliran.");
             continue;
+        }
         Step step;
         step.target = plan.programFolder + "/" + f.name;
         step.fresh = plan.programFolder + "/." + f.name + ".kvnew";
@@ -260,7 +262,7 @@ InstallOutcome installUpdate(const InstallPlan &plan, const std::string &logPath
         struct stat st{};
         if (::lstat(step.target.c_str(), &st) == 0) {
             if (!S_ISREG(st.st_mode) || ::rename(step.target.c_str(), step.old.c_str()) != 0)
-                return rollBack(step.target + ": stari fajl se ne moze skloniti (" + errorText() + ")");
+                return rollBack(step.target + ": stari fajl se ne može skloniti (" + errorText() + ")");
             step.hadOld = true;
         }
         if (::rename(step.fresh.c_str(), step.target.c_str()) != 0)

@@ -1,5 +1,6 @@
 #include "settings/master_sync.h"
 
+#include "core/codepage.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"
@@ -147,15 +148,15 @@ std::string masterSyncMessage(MasterSyncOutcome outcome)
     case MasterSyncOutcome::Incomplete:
         return "Nepotpuni podaci !";
     case MasterSyncOutcome::UnknownVersion:
-        return "Verzija maticne baze nije podrzana !";
+        return cp852("Verzija matične baze nije podržana !");
     case MasterSyncOutcome::NoServer:
         return "Master server nije u funkciji !";
     case MasterSyncOutcome::LookupFailed:
-        return "Citanje iz maticne baze nije uspelo (proverite verziju) !";
+        return cp852("Čitanje iz matične baze nije uspelo (proverite verziju) !");
     case MasterSyncOutcome::NotActive:
         return "Uneto mesto prodaje nije aktivno !";
     case MasterSyncOutcome::NoFirm:
-        return "Firma nije pronadjena u maticnoj bazi !";
+        return cp852("Firma nije pronađena u matičnoj bazi !");
     case MasterSyncOutcome::UpdateFailed:
         return "Neuspesan prenos podataka !";
     }

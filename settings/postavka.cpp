@@ -532,7 +532,7 @@ void loadPicture(QWidget *editor, const PictureWords &words)
         case PictureCheck::Ok:
             break;
         case PictureCheck::Unreadable:
-            gui::prompt().message(editor, "Paznja", "Fajl nije moguce procitati.");
+            gui::prompt().message(editor, "Paznja", cp852("Fajl nije moguće pročitati."));
             return;
         case PictureCheck::TooLarge:
             gui::prompt().message(editor, "Paznja", "Slika je veca od 1 MB.");

@@ -1,5 +1,6 @@
 #include "shell/tmain.h"
 
+#include "core/codepage.h"
 #include "gui/colors.h"
 #include "gui/fonts.h"
 #include "gui/geometry.h"
@@ -65,7 +66,7 @@ void TMain::Admin()
     if (mainWindowActions().admin)
         mainWindowActions().admin(this);
     else
-        gui::prompt().message(this, "Paznja", "Administracija jos nije dostupna.");
+        gui::prompt().message(this, "Paznja", cp852("Administracija još nije dostupna."));
 }
 
 void TMain::Konobar()

@@ -1,6 +1,7 @@
 #include "shell/update.h"
 
 #include "app/appsys.h"
+#include "core/codepage.h"
 #include "core/file_utils.h"
 #include "core/http.h"
 #include "core/number_utils.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +48,17 @@ std::string trim(const std::string &text)
     if (first == std::string::npos)
         return "";
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool isHttps(const std::string &server)
+{
+    return server.compare(0, 8, "https://") == 0;
+}
+
+// Only the program and its library are replaced; other files of a list are checked only.
+bool installable(const UpdateEntry &entry)
+{
+    return isLibraryName(entry.name) || isProgramName(entry.name);
 }
 
 std::string identElement(size_t i)
@@ -89,15 +102,15 @@ std::string downloadFailure(const Value &body, long status, bool tooLarge, std::
     if (status != 0 && status != 200)
         return "HTTP " + std::to_string(status);
     if (tooLarge)
-        return "veci od velicine iz liste";
+        return cp852("veći od veličine iz liste");
     if (body.isNil())
         return status ? "prenos prekinut" : "nije preuzet";
     if (body.toText().empty() && size && *size > 0)
         return "server je poslao prazan odgovor";
     if (body.toText().size() != *size)
-        return "velicina se ne slaze";
+        return cp852("veličina se ne slaže");
     if (platform::sha256Hex(body.toText()) != sha256)
-        return "SHA-256 se ne slaze";
+        return cp852("SHA-256 se ne slaže");
     return "";
 }
 
@@ -185,7 +198,7 @@ UpdateListReply fetchUpdateList(const UpdateSettings &settings, const std::strin
 {
     UpdateListReply r;
     // HTTPS only: a list that could be changed on the way is never asked for.
-    if (settings.server.compare(0, 8, "https://") != 0)
+    if (!isHttps(settings.server))
         return r;
     const std::string dir = product + "\\" + version;
     Value headers;
@@ -228,6 +241,16 @@ void UPDATE(const std::string &mode, QWidget *owner)
     const UpdateSettings settings = updateSettings();
     if (settings.server.empty())
         return;
+    if (!isHttps(settings.server)) {
+        // Left unsaid, a plain address would look like a server with nothing new.
+        const std::string text = cp852("Nadogradnja se ne proverava: server u update.conf mora biti zadat sa "
+                                       "https:// (prihvata se samo HTTPS), a zadat je ")
+                                 + settings.server;
+        std::fprintf(stderr, "kelvora: %s\n", cp852ToUtf8(text).c_str());
+        if (info)
+            gui::prompt().message(owner, "Paznja", text);
+        return;
+    }
 
     // Every check starts from an empty staging folder.
     const std::string staging = updateStagingFolder();
@@ -253,7 +276,7 @@ void UPDATE(const std::string &mode, QWidget *owner)
     case UpdateListReply::Outcome::BadSignature:
     case UpdateListReply::Outcome::BadList:
         if (info)
-            gui::prompt().message(owner, "Paznja", "Lista nadogradnji nije ispravna i odbacena je.");
+            gui::prompt().message(owner, "Paznja", cp852("Lista nadogradnji nije ispravna i odbačena je."));
         return;
     case UpdateListReply::Outcome::Ok:
         break;
@@ -356,17 +379,26 @@ void TUpdate::Preuzmi()
         if (size)
             limits.maxBodyBytes = static_cast<std::size_t>(*size) + 1;
         o.limits = limits;
-        const Value body = size && folderReady && settings.server.compare(0, 8, "https://") == 0
+        const Value body = size && folderReady && isHttps(settings.server)
                                ? LOADFROMURL(downloadUrl(entry), o)
                                : Value();
         std::string why = downloadFailure(body, status, tooLarge, size, entry.sha256);
         if (why.empty() && !writePrivateFile(staging + "/" + entry.name, body.toText()))
-            why = "ne moze se upisati";
+            why = cp852("ne može se upisati");
         if (!why.empty())
             failures.push_back(entry.name + ": " + why);
     }
     if (failures.empty()) {
         BtnInstal->setEnabled(true);
+        std::string others;
+        for (const UpdateEntry &entry : Lista) {
+            if (!installable(entry))
+                others += "\n" + entry.name;
+        }
+        if (!others.empty())
+            gui::prompt().message(this, "Paznja",
+                                  cp852("Preuzeto, ali se ne instalira (nije program ni njegova biblioteka):")
+                                      + others);
         return;
     }
     std::string text = "Nadogradnja nije preuzeta:";
@@ -383,11 +415,11 @@ void TUpdate::Instaliraj()
     for (const UpdateEntry &e : Lista) {
         plan.files.push_back({e.name, wholeSize(e.size).value_or(0), e.sha256,
                               e.date.isEmpty() ? std::string() : e.date.toDtos(), e.time,
-                              isLibraryName(e.name) || isProgramName(e.name)});
+                              installable(e)});
     }
     const std::string text = platform::planText(plan);
     if (text.empty() || !writePrivateFile(updatePlanFile(), text)) {
-        gui::prompt().message(this, "Paznja", "Plan instalacije se ne moze upisati.");
+        gui::prompt().message(this, "Paznja", cp852("Plan instalacije se ne može upisati."));
         return;
     }
     setUpdateStagedFlag(Value(-1));

@@ -1,5 +1,6 @@
 #include "waiter/till_documents.h"
 
+#include "core/codepage.h"
 #include "core/number_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
@@ -82,10 +83,10 @@ NewOrderKey orderKeyResult(const NewDocumentKey &taken)
         result.key = taken.key;
         break;
     case DocumentKeyFailure::NotRead:
-        result.message = std::string("Broj porudzbine nije procitan !") + text::CrLf + "Porudzbina nije otvorena.";
+        result.message = cp852("Broj porudžbine nije pročitan !") + text::CrLf + cp852("Porudžbina nije otvorena.");
         break;
     case DocumentKeyFailure::Exhausted:
-        result.message = std::string("Brojevi porudzbina su potroseni !") + text::CrLf + "Porudzbina nije otvorena.";
+        result.message = cp852("Brojevi porudžbina su potrošeni !") + text::CrLf + cp852("Porudžbina nije otvorena.");
         break;
     }
     return result;

@@ -1,6 +1,7 @@
 #include "drivers/colibri/tfpcolibri.h"
 
 #include "app/appsys.h"
+#include "core/codepage.h"
 #include "core/file_utils.h"
 #include "drivers/receipt/file_handover.h"
 #include "core/text_utils.h"
@@ -236,7 +237,7 @@ Value TFpColibri::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     device.handOver = [&](const std::string &text) {
         const std::string name = shortNumber + ".bon";
         if (text.empty()) {
-            platform::prompt().message(oWin, Paznja, "Iznos ili kolicina racuna ne staje u zapis kase.");
+            platform::prompt().message(oWin, Paznja, cp852("Iznos ili količina računa ne staje u zapis kase."));
             return FpHandOver::NotPrinted;
         }
         bool valid = shortNumber.size() == 5;
@@ -244,12 +245,12 @@ Value TFpColibri::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
             valid = valid && std::isalnum(c);
         // A file of that name still waiting is another receipt the register has not taken.
         if (valid && FILEEXISTS(inboxFile(name))) {
-            platform::prompt().message(oWin, Paznja, "Kasa jos nije preuzela racun " + inboxFile(name) + ".");
+            platform::prompt().message(oWin, Paznja, cp852("Kasa još nije preuzela račun ") + inboxFile(name) + ".");
             return FpHandOver::NotPrinted;
         }
         if (!valid || !stageAndSend(name, text)) {
-            platform::prompt().message(oWin, Paznja, "Racun nije predat kasi: datoteka " + inboxFile(name)
-                                                    + " se ne moze zapisati.");
+            platform::prompt().message(oWin, Paznja, cp852("Račun nije predat kasi: datoteka ") + inboxFile(name)
+                                                    + cp852(" se ne može zapisati."));
             return FpHandOver::NotPrinted;
         }
         return FpHandOver::Printed;

@@ -1,5 +1,6 @@
 #include "drivers/fp600/tfp600.h"
 
+#include "core/codepage.h"
 #include "core/number_utils.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
@@ -276,7 +277,7 @@ bool TFp600::paperOut() const
 bool TFp600::waitForPaper()
 {
     // One wait as the user sees it: a long one says what the device waits for.
-    platform::DeviceWait wait("Fiskalni uredjaj ceka papir");
+    platform::DeviceWait wait(cp852("Fiskalni uređaj čeka papir"));
     for (;;) {
         // A device that does not answer ends the wait: its error has been shown.
         if (!m_dev.GetStatus() && m_dev.nError != framed::DeviceStatusError)
@@ -641,7 +642,7 @@ bool TFp600::TrsHdr()
     if (operatorPassword.size() != m_model.passwordLength
         || operatorPassword.find_first_not_of("0123456789") != std::string::npos) {
         platform::prompt().message(nullptr, "Paznja !",
-                              "Lozinka operatera fiskalnog uredjaja (postavka pos_lozinka) mora imati "
+                              cp852("Lozinka operatera fiskalnog uređaja (postavka pos_lozinka) mora imati ")
                                   + std::to_string(m_model.passwordLength)
                                   + (m_model.passwordLength == 1 ? " cifru." : " cifre."));
         return false;
@@ -719,7 +720,7 @@ bool TFp600::TrsEnd(const Decimal &nGot, const Decimal &nCek, const Decimal &nKr
 {
     // A payment below zero would take money back from a receipt: never sent.
     if (nGot.isNegative() || nCek.isNegative() || nKre.isNegative()) {
-        platform::prompt().message(nullptr, "Paznja !", "Negativno placanje se ne salje fiskalnom uredjaju.");
+        platform::prompt().message(nullptr, "Paznja !", cp852("Negativno plaćanje se ne šalje fiskalnom uređaju."));
         return false;
     }
     bool ok = true;

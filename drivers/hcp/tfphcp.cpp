@@ -722,7 +722,7 @@ Value TFpHcp::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     device.open = [this, cDokId] {
         std::vector<fiscal::FpSaleLine> lines;
         std::string problem =
-            fiscal::fpSaleLines(cDokId, lines) ? negativeLineProblem(lines, 3) : "Stavke racuna se ne mogu procitati.";
+            fiscal::fpSaleLines(cDokId, lines) ? negativeLineProblem(lines, 3) : cp852("Stavke računa se ne mogu pročitati.");
         if (problem.empty()) {
             const std::optional<FpReceiptState> state = receiptState();
             if (!state)

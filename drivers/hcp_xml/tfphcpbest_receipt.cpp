@@ -89,7 +89,7 @@ std::string paymentsDocument(const Decimal &got, const Decimal &cek, const Decim
 // What a stopped receipt tells the user, after the service's own error box.
 void stopped(const std::string &dokId, const std::string &why)
 {
-    platform::prompt().message(nullptr, "Greska", (why.empty() ? std::string() : why + CrLf) + "Fiskalni racun " + dokId
+    platform::prompt().message(nullptr, "Greska", (why.empty() ? std::string() : why + CrLf) + cp852("Fiskalni račun ") + dokId
                                                  + " nije izdat.");
 }
 
@@ -147,11 +147,11 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
          }},
         [&] {
             if (!fiscal::fpSaleLines(cDokId, checked))
-                return std::string("Stavke racuna se ne mogu procitati.");
+                return std::string(cp852("Stavke računa se ne mogu pročitati."));
             return fiscal::fpSaleLineProblem(checked, TaxGroups, false);
         });
     if (problem.empty() && !fiscal::fpSaleLines(cDokId, checked))
-        problem = "Stavke racuna se ne mogu procitati.";
+        problem = cp852("Stavke računa se ne mogu pročitati.");
     if (problem.empty())
         problem = fiscal::fpSaleLineProblem(checked, TaxGroups, true);
     // The service has no form for a negative line: it would refuse the whole document.
@@ -159,7 +159,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         problem = negativeLineProblem(checked, 3);
     std::vector<SaleLine> lines;
     if (problem.empty() && !readSaleLines(*window, cDokId, lines))
-        problem = "Stavke racuna se ne mogu procitati.";
+        problem = cp852("Stavke računa se ne mogu pročitati.");
     window.reset();
     if (!problem.empty()) {
         fiscal::fpMarkFailed(cDokId);
@@ -169,7 +169,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     // The service tells no turnover: a receipt cut short from here on is never
     // taken for one that did not print.
     if (!fiscal::fpBeginReceipt(cDokId, std::nullopt)) {
-        stopped(cDokId, "Racun je vec fiskalizovan ili se upravo izdaje.");
+        stopped(cDokId, cp852("Račun je već fiskalizovan ili se upravo izdaje."));
         return giveFocusBack();
     }
     // The whole document goes at once: anything from here on may stand on the device.
@@ -203,7 +203,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     };
     const std::optional<fiscal::FpReceiptState> due = askState();
     if (!due || !due->lOpen) {
-        stopped(cDokId, "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.");
+        stopped(cDokId, cp852("Stanje računa na fiskalnom uređaju nije poznato; plaćanje nije poslato."));
         return giveFocusBack();
     }
     KorekturaPlacanja(oWin, *pay, due->nAmount);
@@ -211,7 +211,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     const Decimal cek = pay->get("Cek").toNumber() + pay->get("Rac").toNumber();
     const Decimal kre = pay->get("Kre").toNumber();
     if (got.isNegative() || cek.isNegative() || kre.isNegative() || (due->nAmount > 0 && (got + cek + kre).isZero())) {
-        stopped(cDokId, "Placanje nije ispravno; nije poslato fiskalnom uredjaju.");
+        stopped(cDokId, cp852("Plaćanje nije ispravno; nije poslato fiskalnom uređaju."));
         return giveFocusBack();
     }
     const bool paid = Message(paymentsDocument(got, cek, kre));
@@ -225,7 +225,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     if ((after && !after->lOpen) || (!after && paidWhole))
         fiscal::fpMarkPrinted(cDokId);
     else if (paid && after)
-        stopped(cDokId, "Fiskalni isecak je ostao otvoren.");
+        stopped(cDokId, cp852("Fiskalni isečak je ostao otvoren."));
     return giveFocusBack();
 }
 

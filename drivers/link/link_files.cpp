@@ -1,5 +1,6 @@
 #include "drivers/link/link_files.h"
 
+#include "core/codepage.h"
 #include "core/number_utils.h"
 #include "core/text_utils.h"
 
@@ -167,9 +168,9 @@ bool deviceClock(std::string_view reply, std::string &ymd, std::string &time)
 std::string replyProblem(const std::vector<std::string> &fields, bool replied)
 {
     if (!replied)
-        return "Fiskalni uredjaj nije odgovorio.";
+        return cp852("Fiskalni uređaj nije odgovorio.");
     if (fields.size() < 3 || fields[2].empty())
-        return "Neispravan odgovor fiskalnog uredjaja.";
+        return cp852("Neispravan odgovor fiskalnog uređaja.");
     return fields[2] + (fields.size() == 4 ? ";" + fields[3] : std::string());
 }
 

@@ -167,7 +167,7 @@ std::optional<FpClock> TFpLink::Vreme(const dravlink::Date &, const std::string 
     if (link::replyField(fields, 2).starts_with('F'))
         platform::prompt().message(nullptr, Paznja, link::replyField(fields, 3));
     else if (clock.date.isEmpty())
-        platform::prompt().message(nullptr, Paznja, "Neispravan odgovor fiskalnog uredjaja na upit datuma i vremena.");
+        platform::prompt().message(nullptr, Paznja, cp852("Neispravan odgovor fiskalnog uređaja na upit datuma i vremena."));
     return clock;
 }
 
@@ -336,13 +336,13 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
     const std::string reply = replyFile(link::replyFileName(link::Receipt, cId));
     // A file of that name still waiting is another receipt the device program has not taken.
     if (link::validIdentifier(cId) && FILEEXISTS(exchangeFile(name))) {
-        platform::prompt().message(oWin, Paznja, "Fiskalni uredjaj jos nije preuzeo racun " + exchangeFile(name) + ".");
+        platform::prompt().message(oWin, Paznja, cp852("Fiskalni uređaj još nije preuzeo račun ") + exchangeFile(name) + ".");
         return FpHandOver::NotPrinted;
     }
     FILEDELETE(reply);
     auto notHandedOver = [&] {
-        platform::prompt().message(oWin, Paznja, "Racun nije predat fiskalnom uredjaju: datoteka " + exchangeFile(name)
-                                                + " se ne moze zapisati.");
+        platform::prompt().message(oWin, Paznja, cp852("Račun nije predat fiskalnom uređaju: datoteka ") + exchangeFile(name)
+                                                + cp852(" se ne može zapisati."));
         return FpHandOver::NotPrinted;
     };
     if (!link::validIdentifier(cId) || !stageAndSend(name, cText))
@@ -355,9 +355,9 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         if (state && !state->lOpen)
             return false;
         platform::prompt().message(oWin, Paznja,
-                              std::string(state ? "Na fiskalnom uredjaju je ostao otvoren racun"
-                                                : "Stanje fiskalnog uredjaja nije poznato")
-                                  + "; racun se ne salje ponovo.");
+                              std::string(state ? cp852("Na fiskalnom uređaju je ostao otvoren račun")
+                                                : cp852("Stanje fiskalnog uređaja nije poznato"))
+                                  + cp852("; račun se ne šalje ponovo."));
         return true;
     };
     std::optional<std::string> answer = Receive(reply);
@@ -423,8 +423,8 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
             // Taken without a whole answer: it may have printed, and a second copy
             // could print it twice. Only its reply is awaited again.
             platform::prompt().message(oWin, Paznja,
-                                  "Fiskalni uredjaj je preuzeo racun bez ispravnog odgovora; racun se ne salje "
-                                  "ponovo.");
+                                  cp852("Fiskalni uređaj je preuzeo račun bez ispravnog odgovora; račun se ne šalje "
+                                        "ponovo."));
         }
         answer = Receive(reply);
     }

@@ -1,5 +1,6 @@
 #include "drivers/receipt/fp_receipt_flow.h"
 
+#include "core/codepage.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
 #include "fiscal/placanje.h"
@@ -31,7 +32,7 @@ using text::CrLf;
 void stopped(const std::string &dokId, const std::string &why)
 {
     platform::prompt().message(nullptr, "Paznja !",
-                          (why.empty() ? std::string() : why + CrLf) + "Fiskalni racun " + dokId
+                          (why.empty() ? std::string() : why + CrLf) + cp852("Fiskalni račun ") + dokId
                               + " nije izdat.");
 }
 
@@ -66,7 +67,7 @@ bool FpDeviceFree(QWidget *owner, const std::string &dokId, fiscal::TFpDriver *d
     if (driver) {
         why = fiscal::fpFreeDevice(owner, *driver, dokId, lost);
     } else if (const std::vector<fiscal::FpUnconfirmed> inFlight = fiscal::fpInFlight(); !inFlight.empty()) {
-        why = "Fiskalni racun " + inFlight.front().dokId + " se jos izdaje; racun " + dokId + " ne moze da pocne.";
+        why = cp852("Fiskalni račun ") + inFlight.front().dokId + cp852(" se još izdaje; račun ") + dokId + cp852(" ne može da počne.");
     }
     if (why.empty() && !lost)
         return true;
@@ -83,7 +84,7 @@ std::string negativeLineProblem(const std::vector<FpSaleLine> &lines, bool negat
         return std::string();
     for (const FpSaleLine &line : lines)
         if (line.kol.isNegative())
-            return "Stavka " + line.naziv + " ima negativnu kolicinu; fiskalni uredjaj je ne prima.";
+            return "Stavka " + line.naziv + cp852(" ima negativnu količinu; fiskalni uređaj je ne prima.");
     return std::string();
 }
 
@@ -127,13 +128,13 @@ bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArti
     // Tax groups first: nothing is programmed for a receipt that cannot go out.
     std::string problem = fiscal::FpArtSync(*window, dokId, checked, [&] {
         if (!fiscal::fpSaleLines(dokId, lines))
-            return std::string("Stavke racuna se ne mogu procitati.");
+            return std::string(cp852("Stavke računa se ne mogu pročitati."));
         const std::string problem = fiscal::fpSaleLineProblem(lines, taxGroups, false);
         return problem.empty() ? negativeLineProblem(lines, negativeLines) : problem;
     });
     platform::killPoint("programmed");
     if (problem.empty() && !fiscal::fpSaleLines(dokId, lines))
-        problem = "Stavke racuna se ne mogu procitati.";
+        problem = cp852("Stavke računa se ne mogu pročitati.");
     if (problem.empty())
         problem = fiscal::fpSaleLineProblem(lines, taxGroups, true);
     if (problem.empty())
@@ -179,7 +180,7 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
     }
     if (!fiscal::fpBeginReceipt(dokId, turnover)) {
         window.close();
-        stopped(dokId, "Racun je vec fiskalizovan ili se upravo izdaje.");
+        stopped(dokId, cp852("Račun je već fiskalizovan ili se upravo izdaje."));
         return false;
     }
     platform::killPoint("claimed");
@@ -267,14 +268,14 @@ Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr
         if (got.isNegative() || cek.isNegative() || kre.isNegative() || (due > 0 && (got + cek + kre).isZero())) {
             window.close();
             fiscal::fpMarkFailed(dokId);
-            stopped(dokId, "Placanje nije ispravno; nije poslato fiskalnom uredjaju.");
+            stopped(dokId, cp852("Plaćanje nije ispravno; nije poslato fiskalnom uređaju."));
             return giveFocusBack();
         }
         // The device cannot tell its turnover: a receipt cut short from here on is
         // never taken for one that did not print.
         if (!fiscal::fpBeginReceipt(dokId, std::nullopt)) {
             window.close();
-            stopped(dokId, "Racun je vec fiskalizovan ili se upravo izdaje.");
+            stopped(dokId, cp852("Račun je već fiskalizovan ili se upravo izdaje."));
             return giveFocusBack();
         }
         // Handed over whole: anything from here on may stand on the device.
@@ -292,7 +293,7 @@ Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr
         stopped(dokId, std::string());
         break;
     case FpHandOver::Unknown:
-        stopped(dokId, "Nije poznato da li je fiskalni uredjaj odstampao racun.");
+        stopped(dokId, cp852("Nije poznato da li je fiskalni uređaj odštampao račun."));
         break;
     }
     return giveFocusBack();
@@ -312,7 +313,7 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
 
     const std::optional<FpReceiptState> due = askState(device);
     if (!due || !due->lOpen) {
-        stopped(dokId, "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.",
+        stopped(dokId, cp852("Stanje računa na fiskalnom uređaju nije poznato; plaćanje nije poslato."),
                 !due && silent(device));
         return giveFocusBack();
     }
@@ -322,7 +323,7 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
     const Decimal kre = pay->get("Kre").toNumber();
     if (got.isNegative() || cek.isNegative() || kre.isNegative()
         || (due->nAmount > 0 && (got + cek + kre).isZero())) {
-        stopped(dokId, "Placanje nije ispravno; nije poslato fiskalnom uredjaju.");
+        stopped(dokId, cp852("Plaćanje nije ispravno; nije poslato fiskalnom uređaju."));
         return giveFocusBack();
     }
     platform::killPoint("before-payment");
@@ -338,7 +339,7 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
     if (after && !after->lOpen) {
         fiscal::fpMarkPrinted(dokId);
     } else {
-        stopped(dokId, paid ? "Fiskalni isecak je ostao otvoren." : "Placanje nije primljeno.",
+        stopped(dokId, paid ? cp852("Fiskalni isečak je ostao otvoren.") : cp852("Plaćanje nije primljeno."),
                 !after && silent(device));
     }
     return giveFocusBack();

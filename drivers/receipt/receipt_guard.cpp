@@ -1,5 +1,6 @@
 #include "drivers/receipt/receipt_guard.h"
 
+#include "core/codepage.h"
 #include "fiscal/fp_state.h"
 #include "core/text_utils.h"
 
@@ -15,7 +16,7 @@ std::string negativeLineProblem(const std::vector<fiscal::FpSaleLine> &lines, in
 {
     for (const fiscal::FpSaleLine &line : lines)
         if (line.kol.round(decimals).isNegative())
-            return "Stavka " + line.naziv + " ima negativnu kolicinu; fiskalni uredjaj je ne prima.";
+            return "Stavka " + line.naziv + cp852(" ima negativnu količinu; fiskalni uređaj je ne prima.");
     return std::string();
 }
 
@@ -25,9 +26,9 @@ std::string openReceiptInTheWay(const std::string &dokId)
     for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmed({fiscal::FpStanje::Sending, fiscal::FpStanje::Opened}))
         if (r.dokId != dokId)
             other = r.dokId;
-    const std::string which = other.empty() ? std::string("racun koji program ne poznaje") : "racun " + other;
-    return "Na fiskalnom uredjaju je otvoren " + which + "." + CrLf + "Stavke racuna " + dokId
-           + " nisu poslate; otvoreni racun treba prvo zatvoriti.";
+    const std::string which = other.empty() ? std::string(cp852("račun koji program ne poznaje")) : "racun " + other;
+    return cp852("Na fiskalnom uređaju je otvoren ") + which + "." + CrLf + cp852("Stavke računa ") + dokId
+           + cp852(" nisu poslate; otvoreni račun treba prvo zatvoriti.");
 }
 
 } // namespace kelvora::drivers

@@ -124,8 +124,8 @@ void TFpSmart::ErrDisplay()
     case 13: text = cp852("COM port se nemože inicirati."); break;
     case 21: text = "COM port nije otvoren."; break;
     case 22: text = cp852("COM port se nemože zatvoriti."); break;
-    case 31: text = "Uredjaj se ne odaziva."; break;
-    case 32: text = "Poruka za uredjaj je preduga."; break;
+    case 31: text = cp852("Uređaj se ne odaziva."); break;
+    case 32: text = cp852("Poruka za uređaj je preduga."); break;
     case Refused: text = cp852("Uređaj je odbio komandu."); break;
     default: return;
     }
@@ -383,7 +383,7 @@ bool TFpSmart::readArticles(const std::string &cDokId)
     }
     dravlink::PGCLOSE(rows);
     if (ok && !unpriced.empty()) {
-        platform::prompt().message(nullptr, "Paznja !", "Cena artikla " + unpriced + " se ne moze poslati fiskalnom uredjaju.");
+        platform::prompt().message(nullptr, "Paznja !", "Cena artikla " + unpriced + cp852(" se ne može poslati fiskalnom uređaju."));
         return false;
     }
     return ok;

@@ -1,6 +1,7 @@
 // The fiscal reports of the administrator menu: questions, the fp_report row, the
 // article ticket and the device's report, with a recording driver.
 
+#include "core/codepage.h"
 #include "backoffice/admin.h"
 #include "backoffice/fp_reports.h"
 #include "backoffice_session.h"
@@ -134,13 +135,13 @@ TEST(FpReportText, PeriodicReportDates)
     const struct
     {
         dravlink::Date from, to;
-        const char *error;
+        std::string error;
     } cases[] = {
         {today, today, ""},
         {today.addDays(-30), today.addDays(-1), ""},
-        {today, today.addDays(-1), "Pocetni datum je posle krajnjeg."},
-        {today.addDays(-1), today.addDays(1), "Krajnji datum je posle danasnjeg."},
-        {today.addDays(2), today.addDays(1), "Pocetni datum je posle krajnjeg."},
+        {today, today.addDays(-1), cp852("Početni datum je posle krajnjeg.")},
+        {today.addDays(-1), today.addDays(1), cp852("Krajnji datum je posle današnjeg.")},
+        {today.addDays(2), today.addDays(1), cp852("Početni datum je posle krajnjeg.")},
         {{}, today, "Unesite oba datuma."},
         {today, {}, "Unesite oba datuma."},
     };
@@ -172,7 +173,7 @@ TEST_F(GuiFpReports, PeriodicReportRefusesWrongDatesBeforeTheDevice)
         test::clickButton(form, QStringLiteral("Ok"));
     });
     menu.FpIzvrsi(&menu, fp, "R");
-    EXPECT_EQ(refusals, (std::vector<std::string>{"Pocetni datum je posle krajnjeg.", "Krajnji datum je posle danasnjeg."}));
+    EXPECT_EQ(refusals, (std::vector<std::string>{cp852("Početni datum je posle krajnjeg."), cp852("Krajnji datum je posle današnjeg.")}));
     EXPECT_EQ(fp.letters, std::vector<std::string>{"R"});
     menu.Destroy();
 }

@@ -29,10 +29,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ using dravlink::Value;
 using test::column;
 using test::footer;
 using test::whenShown;
+using test::whenModal;
+using test::pressKey;
 
 namespace {
 
@@ -394,6 +398,69 @@ TEST_F(GuiGoods, StockTakingHasNoSupplierNoPurchasePriceAndPrints)
     screen.DokUpd();
     EXPECT_EQ(formTitle, "Popis:[hdr.ISPR] <000001>");
     EXPECT_EQ(query("select d.stt, r.fp is null from dokument d join rpromet r using (kid, dokid);"), "f|t");
+    EXPECT_TRUE(boxes->messages().empty()) << shownPrompts();
+}
+
+// The article chosen as the user does it sets the item's tax rate and selling price:
+// its code typed and Tab, or part of its name searched with the icon and picked
+// from the list, on both screens.
+TEST_F(GuiGoods, TheArticleChosenByKeyOrPickListSetsRateAndPrice)
+{
+    ASSERT_TRUE(exec("insert into artikli (sifra, orgsifra, tip, naziv, jm, tarifa, cena, status) values"
+                     " ('000901', '7001', 'H', 'Hleb crni', 'KOM', 2, 89.90, true);"));
+    header("100", "000001", true);
+    header("001", "000001", true);
+    struct Case {
+        bool calculation;
+        bool byIcon;
+    };
+    for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}}) {
+        SCOPED_TRACE(std::string(c.calculation ? "calculation" : "stock-taking") + (c.byIcon ? ", icon" : ", Tab"));
+        std::unique_ptr<TGoodsDocuments> screen;
+        if (c.calculation) {
+            screen = std::make_unique<TDokKalk>();
+            open(*screen, "100", "Kalkulacija robe");
+        } else {
+            screen = std::make_unique<TDokPopis>();
+            open(*screen, "001", "Popis robe");
+        }
+        const int priceField = c.calculation ? 5 : 4;
+        std::string name, rate, price, focused;
+        whenShown<grid::TDialogEdit>([&](grid::TDialogEdit &f) {
+            auto *article = dynamic_cast<grid::TSelSelect *>(f.Item(1));
+            ASSERT_NE(article, nullptr);
+            f.activateWindow();
+            article->TEdit->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            if (c.byIcon) {
+                // "hleb" finds the demo's bread and this one: the second in the list.
+                QTest::keyClicks(article->TEdit, "hleb");
+                whenModal([](QWidget *list) {
+                    auto *rows = list->findChild<QTableView *>();
+                    ASSERT_NE(rows, nullptr);
+                    EXPECT_EQ(rows->model()->rowCount(), 2);
+                    pressKey(rows, gui::key::Down);
+                    pressKey(rows, gui::key::Enter);
+                });
+                QTest::mouseClick(article->TIcon, Qt::LeftButton);
+                QApplication::processEvents();
+            } else {
+                QTest::keyClicks(article->TEdit, "7001");
+                pressKey(article->TEdit, gui::key::Tab);
+            }
+            name = gui::qStringToCp852(article->TLabel->text());
+            rate = rateChosen(f);
+            price = numberShown(f, priceField);
+            focused = QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "";
+            f.BtnOdustani->click();
+        });
+        screen->StvAdd();
+        EXPECT_NE(name.find(std::string("Hleb crni")), std::string::npos) << name;
+        EXPECT_EQ(rate, "2");
+        EXPECT_EQ(price, "89.90");
+        EXPECT_NE(focused, "CodeEdit") << "the focus stays in the article field";
+        screen->Destroy();
+    }
     EXPECT_TRUE(boxes->messages().empty()) << shownPrompts();
 }
 

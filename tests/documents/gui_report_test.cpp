@@ -2,6 +2,7 @@
 // calls, rendered to PDF and read back with pdftotext, and the viewer's failures.
 // Receipts are made by porudzbina, goods documents with plain SQL.
 
+#include "documents/goods_document.h"
 #include "documents/receipt_print.h"
 #include "documents/receipt_review.h"
 #include "documents/report_call.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QPrintPreviewDialog>
+#include <QTableView>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -320,6 +322,58 @@ TEST_F(GuiReports, GoodsDocumentsAddUpToThePara)
     }
     EXPECT_EQ(lineAfter(popis, "UKUPNO"), totals) << popis;
     EXPECT_EQ(boxes->count(), 0u) << shownBoxes();
+}
+
+// The calculation screen shows what is printed: each row's values and the footers,
+// which are the sums of the rows shown, on lines whose products are not whole paras.
+TEST_F(GuiReports, TheCalculationScreenShowsWhatIsPrinted)
+{
+    ASSERT_TRUE(exec("insert into dokument (kid,objekat,vd,datum,tip,rac_broj,rac_datum,rac_valuta,napomena,owner_id,stt)"
+                     " values ('001','001','100',current_date,'U','R-1',current_date,current_date,'','000000',true);"
+                     "insert into rpromet (kid,dokid,vd,tip,datum,sifra,ulaz,tarifa,stopa,ncena,ruc,osnovica,pdv,pcena,"
+                     "owner_id,fp) select '001', '001100000001', '100', 'U', current_date, sifra, ulaz, 1, stopa, ncena,"
+                     " pcena - pcena*stopa/(100+stopa) - ncena, pcena - pcena*stopa/(100+stopa),"
+                     " pcena*stopa/(100+stopa), pcena, '000000', true from (values "
+                     "('000009', 7::numeric, 10::numeric, 123.45::numeric, 171.99::numeric),"
+                     "('000005', 3, 20, 0.07, 0.13),"
+                     "('000001', 1.5, 10, 999.99, 1499.99),"
+                     "('000014', 0.333, 20, 1234.56, 1851.83),"
+                     "('000020', 11, 20, 33.33, 49.97)) v(sifra, ulaz, stopa, ncena, pcena);"));
+
+    const std::vector<std::string> names = {"nvred", "ruc", "pdv", "pvred"};
+    TDokKalk screen;
+    screen.Vd = "100";
+    screen.VdNaziv = "Kalkulacija robe";
+    screen.Create();
+    std::map<std::string, int> at;
+    for (int c = 1; c <= screen.BrwStv->columnCount(); ++c)
+        at[screen.BrwStv->column(c).name] = c;
+    const QAbstractItemModel *model = screen.BrwStv->view()->model();
+    ASSERT_EQ(model->rowCount(), 5);
+    std::vector<Numbers> shown;
+    Numbers sums(4);
+    for (int row = 0; row < 5; ++row) {
+        Numbers values;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const QModelIndex cell = model->index(row, at[names[i]] - 1);
+            values.push_back(numbersOf(model->data(cell, Qt::DisplayRole).toString().toStdString()).at(0));
+            sums[i] += values.back();
+        }
+        shown.push_back(values);
+    }
+    Numbers footers;
+    for (const std::string &name : names)
+        footers.push_back(numbersOf(test::footer(*screen.BrwStv, name)).at(0));
+    EXPECT_EQ(footers, sums);
+    screen.Destroy();
+
+    // Printed: quantity, purchase price and value, margin, rate, VAT, sale price and value.
+    const std::string kalk = show(ReportCall{"100", "1", {{"DOKID", "001100000001"}}});
+    std::vector<Numbers> printed;
+    for (const Numbers &r : itemRows(kalk, 8))
+        printed.push_back({r[2], r[3], r[5], r[7]});
+    EXPECT_EQ(shown, printed) << kalk;
+    EXPECT_EQ(lineAfter(kalk, "UKUPNO"), footers) << kalk;
 }
 
 TEST_F(GuiReports, ReprintWithATypedBuyerPrintsTheBuyerInItsPlaces)

@@ -352,7 +352,7 @@ TEST_F(PgTable, ARowGoneFromTheTableIsReportedAndKept)
     ASSERT_EQ(boxes->count(), 2u);
     for (const auto &m : boxes->messages()) {
         EXPECT_EQ(m.title, "Paznja");
-        EXPECT_EQ(m.text, "Slog vise ne postoji u tabeli artikli !");
+        EXPECT_EQ(m.text, "Slog vi\xe7" "e ne postoji u tabeli artikli !");
     }
     EXPECT_EQ(names(*ds), "Ana Bora Ceca");
     EXPECT_EQ(ds->RecNo(), 2);

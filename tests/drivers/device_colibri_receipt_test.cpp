@@ -2,6 +2,7 @@
 // inbox, the mirror fp_artikli, and the receipt's fiscal state when the file
 // cannot be handed over.
 
+#include "core/codepage.h"
 #include "link_colibri_receipt_fixture.h"
 
 #include "drivers/colibri/tfpcolibri.h"
@@ -70,7 +71,7 @@ TEST_F(DeviceColibriReceipt, TheReceiptFileOfFixedRecordsLandsInTheReceiptInbox)
     std::filesystem::remove(kasa / "Bon" / "00042.bon");
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("1.25"), Decimal::parse("1.25"), Decimal(0), Decimal(0)));
     EXPECT_TRUE(std::filesystem::is_empty(kasa / "Bon"));
-    EXPECT_EQ(shown(), (Lines{"Paznja ! Racun je vec fiskalizovan ili se upravo izdaje.\r\nFiskalni racun " + dokId
+    EXPECT_EQ(shown(), (Lines{cp852("Paznja ! Račun je već fiskalizovan ili se upravo izdaje.\r\nFiskalni račun ") + dokId
                               + " nije izdat."}));
 }
 
@@ -101,8 +102,8 @@ TEST_F(DeviceColibriReceipt, AFileThatCannotBeHandedOverIsNoReceipt)
     EXPECT_EQ(read(kasa / "Bon" / "00001.bon"), "100");
     EXPECT_EQ(state(other), "G");
     ASSERT_EQ(boxes.calls().size(), 2u);
-    EXPECT_EQ(boxes.calls()[0].text, "Kasa jos nije preuzela racun " + (kasa / "Bon" / "00001.bon").string() + ".");
-    EXPECT_EQ(boxes.calls()[1].text, "Fiskalni racun " + other + " nije izdat.");
+    EXPECT_EQ(boxes.calls()[0].text, cp852("Kasa još nije preuzela račun ") + (kasa / "Bon" / "00001.bon").string() + ".");
+    EXPECT_EQ(boxes.calls()[1].text, cp852("Fiskalni račun ") + other + " nije izdat.");
 
     // No inbox at all.
     std::filesystem::remove_all(kasa / "Bon");
@@ -139,7 +140,7 @@ TEST_F(DeviceColibriReceipt, ALineOfNoQuantityIsLeftOffAndANegativeOneStopsTheRe
     fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(250), Decimal(250), Decimal(0), Decimal(0)));
     EXPECT_FALSE(std::filesystem::exists(kasa / "Bon" / "00002.bon"));
     EXPECT_EQ(state(negative), "G");
-    EXPECT_EQ(shown(), (Lines{"Paznja ! Stavka Pljeskavica ima negativnu kolicinu; fiskalni uredjaj je ne prima.\r\n"
-                              "Fiskalni racun " + negative + " nije izdat."}));
+    EXPECT_EQ(shown(), (Lines{cp852("Paznja ! Stavka Pljeskavica ima negativnu količinu; fiskalni uređaj je ne prima.\r\n"
+                              "Fiskalni račun ") + negative + " nije izdat."}));
     EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
 }

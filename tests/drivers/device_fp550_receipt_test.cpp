@@ -78,7 +78,7 @@ TEST_F(DeviceFp550Receipt, AnOpenCoverStopsTheReceiptWithItsOwnText)
     const std::vector<std::string> boxesShown = shown();
     ASSERT_FALSE(boxesShown.empty());
     EXPECT_EQ(boxesShown.front(), "Greska [Fp550:48] (51) Fiskalni printer:\r\n(25) Poklopac stampaca otvoren");
-    EXPECT_NE(boxesShown.back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+    EXPECT_NE(boxesShown.back().find(cp852("Fiskalni račun ") + dokId + " nije izdat."), std::string::npos);
     EXPECT_NE(stateOf(dokId), "S");
 }
 

@@ -1,6 +1,7 @@
 // TFpGaleb (the FP-550 printer) against the simulated printer: the FP-550's own
 // sale lines, signed payments, interim report, status tests and error box.
 
+#include "core/codepage.h"
 #include "fp600_family_fixture.h"
 
 #include "fiscal/fp_drivers_registry.h"
@@ -161,7 +162,7 @@ TEST_F(DeviceFp550, InterimReportArticleReadAndTheOperatorPasswordSetting)
     sim.clearLog();
     EXPECT_FALSE(fp.TrsHdr());
     EXPECT_TRUE(sim.frames().empty());
-    EXPECT_EQ(shown(), std::vector<std::string>{"Paznja ! Lozinka operatera fiskalnog uredjaja (postavka "
-                                                "pos_lozinka) mora imati 4 cifre."});
+    EXPECT_EQ(shown(), std::vector<std::string>{cp852("Paznja ! Lozinka operatera fiskalnog uređaja (postavka "
+                                                      "pos_lozinka) mora imati 4 cifre.")});
     SysPos()->set("Pos_Lozinka", Value());
 }

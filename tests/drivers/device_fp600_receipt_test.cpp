@@ -1,6 +1,7 @@
 // The FP-600 receipt flow against the simulated printer and a real database:
 // the mirror fp_artikli numbered and repriced, and the frames of the receipt.
 
+#include "core/codepage.h"
 #include "fp600_sim_peer.h"
 
 #include "fiscal/fp_recovery.h"
@@ -144,21 +145,21 @@ TEST_F(DeviceFp600Receipt, AFaultEndsInAMessageAndAReceiptWholeOrMarked)
         const char *afterRacun;    // the fiscal state once Racun returned
         const char *afterRecovery; // and once the recovery ran
         std::vector<std::string> notSent; // frames (by their start) that must never go out
-        const char *told;          // part of the last box after Racun; "" for none of ours
+        std::string told;          // part of the last box after Racun; "" for none of ours
     } cases[] = {
         {"an article the device refuses", {"--fault", "reply:107:F@2"}, nullptr, "G", "G", {"48 ", "52 "},
-         "Fiskalni uredjaj nije prihvatio artikal Pljeskavica."},
+         cp852("Fiskalni uređaj nije prihvatio artikal Pljeskavica.")},
         {"garbled replies to programming", {"--fault", "garble:107"}, nullptr, "G", "G", {"48 ", "52 "},
-         "Fiskalni uredjaj nije prihvatio artikal Espresso."},
+         cp852("Fiskalni uređaj nije prihvatio artikal Espresso.")},
         {"a state query that fails once", {"--fault", "nak:76@2"}, nullptr, "S", "S", {"53 P-"}, ""},
         {"a state query that fails twice", {"--fault", "nak:76@2", "--fault", "nak:76@3"}, nullptr, "O", "S",
-         {"53 P-", "53 P0"}, "placanje nije poslato"},
+         {"53 P-", "53 P0"}, cp852("plaćanje nije poslato")},
         {"a device that cannot tell whether a receipt is open", {"--fault", "nak:76"}, nullptr, "C", "C",
-         {"48 ", "53 "}, "Stanje fiskalnog uredjaja nije poznato."},
+         {"48 ", "53 "}, cp852("Stanje fiskalnog uređaja nije poznato.")},
         {"a close whose reply is lost", {"--fault", "garble:56@1"}, nullptr, "S", "S", {"53 P-"}, ""},
         {"a close refused after an overpayment", {"--fault", "nak:56@1"}, nullptr, "O", "S", {"53 P-", "53 P0"},
-         "Placanje nije primljeno."},
-        {"a card payment refused", {"--fault", "nak:53@1"}, "1070.00", "O", "S", {"53 P"}, "Placanje nije primljeno."},
+         cp852("Plaćanje nije primljeno.")},
+        {"a card payment refused", {"--fault", "nak:53@1"}, "1070.00", "O", "S", {"53 P"}, cp852("Plaćanje nije primljeno.")},
     };
     fp.Close(); // each case has a device of its own
     int number = 0;
@@ -183,10 +184,10 @@ TEST_F(DeviceFp600Receipt, AFaultEndsInAMessageAndAReceiptWholeOrMarked)
                                    : fiscal::newPlacanje(Decimal(1070), Decimal::parse("1395.00"));
         driver.Racun(&panel, dokId, pay);
         EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), c.afterRacun);
-        if (*c.told) {
+        if (!c.told.empty()) {
             ASSERT_FALSE(boxes.empty());
             EXPECT_NE(boxes.last().text.find(c.told), std::string::npos) << boxes.last().text;
-            EXPECT_NE(boxes.last().text.find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+            EXPECT_NE(boxes.last().text.find(cp852("Fiskalni račun ") + dokId + " nije izdat."), std::string::npos);
         }
 
         // What the waiter's station does next: the device's open receipt settled.
@@ -210,8 +211,8 @@ TEST_F(DeviceFp600Receipt, AnArticleWithoutADeviceTaxGroupStopsTheReceiptBeforeA
     EXPECT_EQ(sim.frames(), Frames{"76 T"});
     EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "G");
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.last().text, "Artikal Pljeskavica nema poresku grupu fiskalnog uredjaja.\r\n"
-                                 "Fiskalni racun 001255000001 nije izdat.");
+    EXPECT_EQ(boxes.last().text, cp852("Artikal Pljeskavica nema poresku grupu fiskalnog uređaja.\r\n"
+                                 "Fiskalni račun 001255000001 nije izdat."));
 }
 
 // The mirror may say the device holds an article it does not (the device was replaced or

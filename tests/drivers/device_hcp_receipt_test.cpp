@@ -1,6 +1,7 @@
 // The HCP receipt and daily report against the simulated printer and a real
 // database: the mirror fp_artikli, the payment frames, the kasa_report row.
 
+#include "core/codepage.h"
 #include "hcp_sim_peer.h"
 #include "sim_device_test.h"
 
@@ -191,13 +192,13 @@ TEST_F(DeviceHcpReceipt, OnlyTheBillsOwnLinesReachThePrinter)
         {"quantity 0", {{"000001", "0", "100.00"}, {"000015", "1.000", "50.00"}}, Before::Nothing, {}, "S", 1, "", "",
          {"5000 cash 5000 card 0 cheque 0"}},
         {"negative", {{"000001", "1.000", "100.00"}, {"000015", "-1.000", "50.00"}}, Before::Nothing, {}, "G", 0,
-         "ima negativnu kolicinu", "", {}},
+         cp852("ima negativnu količinu"), "", {}},
         {"earlier bill left open", {{"000015", "1.000", "50.00"}}, Before::Earlier, {"silent:33@1"}, "S", 1, "", "S",
          {"10000 cash 10000 card 0 cheque 0", "5000 cash 5000 card 0 cheque 0"}},
         {"earlier bill that cannot be closed", {{"000015", "1.000", "50.00"}}, Before::Earlier,
-         {"silent:33@1", "error:33:67@2"}, " ", 0, " se jos izdaje; racun ", "O", {}},
+         {"silent:33@1", "error:33:67@2"}, " ", 0, cp852(" se još izdaje; račun "), "O", {}},
         {"a receipt nobody knows", {{"000015", "1.000", "50.00"}}, Before::Unknown, {}, " ", 0,
-         "ostao otvoren isecak", "", {}},
+         cp852("ostao otvoren isečak"), "", {}},
     };
     int number = 0;
     for (const Case &c : cases) {
@@ -249,7 +250,7 @@ TEST_F(DeviceHcpReceipt, OnlyTheBillsOwnLinesReachThePrinter)
                 EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                                         [&](const std::string &t) { return t.find(c.box) != std::string::npos; }))
                     << testing::PrintToString(texts);
-                EXPECT_NE(texts.back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+                EXPECT_NE(texts.back().find(cp852("Fiskalni račun ") + dokId + " nije izdat."), std::string::npos);
             }
             if (!before.empty()) {
                 EXPECT_EQ(std::string(1, static_cast<char>(fiscal::fpStanje(before))), c.earlierState);

@@ -118,7 +118,7 @@ TEST_F(DeviceLinkReceipt, ARefusalAsksWhetherToSendAgain)
         {"x;F;Nema papira;Zamenite rolnu\r\n", {1}, "Nema papira;Zamenite rolnu" + Again, 2, "S"},
         // No message: not a whole refusal, the device program may have printed it;
         // it took the file, which is not sent again.
-        {"x;F", {0, 2}, "Neispravan odgovor fiskalnog uredjaja." + WaitAgain, 1, "O",
+        {"x;F", {0, 2}, cp852("Neispravan odgovor fiskalnog uređaja.") + WaitAgain, 1, "O",
          {cp852("Sačekaj"), "Odustani"}},
     };
     int broj = 1;
@@ -146,7 +146,7 @@ TEST_F(DeviceLinkReceipt, ARefusalAsksWhetherToSendAgain)
         }
         EXPECT_EQ(state(dokId), c.state);
         if (c.state == "G") {
-            EXPECT_EQ(boxes.last().text, "Fiskalni racun " + dokId + " nije izdat.");
+            EXPECT_EQ(boxes.last().text, cp852("Fiskalni račun ") + dokId + " nije izdat.");
         } else if (c.state == "S") {
             EXPECT_EQ(boxes.calls().size(), c.answers.size());
         }
@@ -180,7 +180,7 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
         EXPECT_EQ(state(late), "S");
         EXPECT_EQ(receiptFiles().size(), 1u);
         ASSERT_EQ(boxes.calls().size(), 1u);
-        EXPECT_EQ(boxes.calls()[0].text, "Fiskalni uredjaj nije odgovorio." + WaitAgain);
+        EXPECT_EQ(boxes.calls()[0].text, cp852("Fiskalni uređaj nije odgovorio.") + WaitAgain);
     }
 
     // No reply while the file still waits: "Da" withdraws it and hands it over
@@ -207,7 +207,7 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
     const std::string unknown = receipt("000005", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, unknown, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
     EXPECT_EQ(state(unknown), "O");
-    EXPECT_EQ(boxes.last().text, "Nije poznato da li je fiskalni uredjaj odstampao racun.\r\nFiskalni racun " + unknown
+    EXPECT_EQ(boxes.last().text, cp852("Nije poznato da li je fiskalni uređaj odštampao račun.\r\nFiskalni račun ") + unknown
                                      + " nije izdat.");
     EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
 }
@@ -220,7 +220,7 @@ TEST_F(DeviceLinkReceipt, NothingIsSentThatCannotBeAndTheMirrorFollowsTheDevice)
     const std::string lost = receipt("000001", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, lost, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
     EXPECT_EQ(state(lost), "C");
-    EXPECT_EQ(shown(), (Lines{"Paznja ! Stanje fiskalnog uredjaja nije poznato.\r\nFiskalni racun " + lost
+    EXPECT_EQ(shown(), (Lines{cp852("Paznja ! Stanje fiskalnog uređaja nije poznato.\r\nFiskalni račun ") + lost
                               + " nije izdat."}));
     EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
     fp.Create(folderArgs(peer.folder()));
@@ -241,7 +241,7 @@ TEST_F(DeviceLinkReceipt, NothingIsSentThatCannotBeAndTheMirrorFollowsTheDevice)
     fp.Racun(&panel, waiting, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
     EXPECT_EQ(state(waiting), "G");
     EXPECT_EQ(boxes.calls().at(0).text,
-              "Fiskalni uredjaj jos nije preuzeo racun " + (peer.folder() / "PF000003.DAT").string() + ".");
+              cp852("Fiskalni uređaj još nije preuzeo račun ") + (peer.folder() / "PF000003.DAT").string() + ".");
     EXPECT_EQ(read(peer.folder() / "PF000003.DAT"), other);
     std::filesystem::remove(peer.folder() / "PF000003.DAT");
 
@@ -329,8 +329,8 @@ TEST_F(DeviceLinkReceipt, ALineOfNoQuantityIsLeftOffAndANegativeOneStopsTheRecei
     fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(250), Decimal(250), Decimal(0), Decimal(0)));
     EXPECT_TRUE(receiptFiles().empty()) << testing::PrintToString(peer.received());
     EXPECT_EQ(state(negative), "G");
-    EXPECT_EQ(shown(), (Lines{"Paznja ! Stavka Pljeskavica ima negativnu kolicinu; fiskalni uredjaj je ne prima.\r\n"
-                              "Fiskalni racun " + negative + " nije izdat."}));
+    EXPECT_EQ(shown(), (Lines{cp852("Paznja ! Stavka Pljeskavica ima negativnu količinu; fiskalni uređaj je ne prima.\r\n"
+                              "Fiskalni račun ") + negative + " nije izdat."}));
     EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
 }
 
@@ -348,7 +348,7 @@ TEST_F(DeviceLinkReceipt, ARefusalThatLeavesTheReceiptOpenIsNotSentAgain)
     EXPECT_EQ(receiptFiles().size(), 1u);
     EXPECT_EQ(state(dokId), "O");
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.calls()[0].text, "Na fiskalnom uredjaju je ostao otvoren racun; racun se ne salje ponovo.");
+    EXPECT_EQ(boxes.calls()[0].text, cp852("Na fiskalnom uređaju je ostao otvoren račun; račun se ne šalje ponovo."));
     for (const auto &call : boxes.calls())
         EXPECT_NE(call.kind, gui::ScriptedPrompt::Kind::Question) << call.text;
 

@@ -367,7 +367,7 @@ TEST_F(DevicePosNetReceipt, NothingRestsOnTheTotalsReplyAndPaperOutCanBeGivenUp)
                 // Given up before the opening: nothing of the receipt was sent.
                 EXPECT_EQ(std::count(codes.begin(), codes.end(), "*t"), 0);
                 EXPECT_NE(shown().front().find("Nema papira !"), std::string::npos);
-                EXPECT_NE(shown().back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+                EXPECT_NE(shown().back().find(cp852("Fiskalni račun ") + dokId + " nije izdat."), std::string::npos);
             }
             if (c.state == "O")
                 EXPECT_EQ(fiscal::fpResolveSending(&panel, d), fiscal::FpRecovery::Done);
@@ -432,7 +432,7 @@ TEST_F(DevicePosNetReceipt, PaperRunOutInsideAReceiptSendsTheCommandAgainOrLeave
         d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(900), Decimal(900)));
         EXPECT_EQ(stanje(dokId), c.state);
         if (c.state != "S") {
-            EXPECT_NE(shown().back().find("Fiskalni racun " + dokId + " nije izdat."), std::string::npos);
+            EXPECT_NE(shown().back().find(cp852("Fiskalni račun ") + dokId + " nije izdat."), std::string::npos);
         }
         if (c.state == "O") {
             EXPECT_EQ(fiscal::fpResolveSending(&panel, d), fiscal::FpRecovery::Done);
@@ -471,6 +471,6 @@ TEST_F(DevicePosNetReceipt, LinesOfNoQuantityAreLeftOffAndANegativeLineStopsBefo
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "*t"), 0);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "*l"), 0);
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_NE(shown()[0].find("Stavka Pljeskavica ima negativnu kolicinu"), std::string::npos);
-    EXPECT_NE(shown()[0].find("Fiskalni racun " + negative + " nije izdat."), std::string::npos);
+    EXPECT_NE(shown()[0].find(cp852("Stavka Pljeskavica ima negativnu količinu")), std::string::npos);
+    EXPECT_NE(shown()[0].find(cp852("Fiskalni račun ") + negative + " nije izdat."), std::string::npos);
 }

@@ -2,6 +2,7 @@
 // commands of a receipt, the device learning an article it does not know, the
 // mirror fp_artikli, and the receipt's fiscal state when the device falls silent.
 
+#include "core/codepage.h"
 #include "fiscal/fp_state.h"
 #include "smart_sim_peer.h"
 
@@ -154,8 +155,8 @@ TEST_F(DeviceSmartReceipt, APriceTheDeviceCannotTakeStopsTheReceiptBeforeItGoes)
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(100000000)));
     EXPECT_TRUE(sim.received().empty());
     EXPECT_EQ(state(dokId), "G");
-    EXPECT_EQ(shown(), (Lines{"Paznja ! Cena artikla ESPRESSO se ne moze poslati fiskalnom uredjaju.",
-                              "Paznja ! Fiskalni racun " + dokId + " nije izdat."}));
+    EXPECT_EQ(shown(), (Lines{cp852("Paznja ! Cena artikla ESPRESSO se ne može poslati fiskalnom uređaju."),
+                              cp852("Paznja ! Fiskalni račun ") + dokId + " nije izdat."}));
 }
 
 TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
@@ -176,9 +177,9 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
         {"silent:sale@2", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R"}, "Stavka Espresso nije primljena.\r\n", "O",
          "N"},
         {"silent:sub", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ"},
-         "Stanje racuna na fiskalnom uredjaju nije poznato; placanje nije poslato.\r\n", "O", "N", 2},
+         cp852("Stanje računa na fiskalnom uređaju nije poznato; plaćanje nije poslato.\r\n"), "O", "N", 2},
         {"silent:pay", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"},
-         "Placanje nije primljeno.\r\n", "O", "N"},
+         cp852("Plaćanje nije primljeno.\r\n"), "O", "N"},
         // The subtotal answered when asked again: the receipt goes on.
         {"silent:sub@1", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ", "*S450,00K"}, "", "S", "S"},
     };
@@ -205,8 +206,8 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
         EXPECT_EQ(peer.texts(), c.texts);
         EXPECT_EQ(state(dokId), c.state);
         if (c.state != "S") {
-            Lines expected(static_cast<size_t>(c.unanswered), "Greska ! Uredjaj se ne odaziva.");
-            expected.push_back("Paznja ! " + c.why + "Fiskalni racun " + dokId + " nije izdat.");
+            Lines expected(static_cast<size_t>(c.unanswered), cp852("Greska ! Uređaj se ne odaziva."));
+            expected.push_back("Paznja ! " + c.why + cp852("Fiskalni račun ") + dokId + " nije izdat.");
             EXPECT_EQ(shown(), expected);
         }
         // The device cannot tell whether a receipt cut short printed: the
@@ -267,11 +268,12 @@ TEST_F(DeviceSmartReceipt, AReceiptLeftOpenOnTheDeviceIsNeverJoinedByTheNextBill
         EXPECT_EQ(state(first), "N");
         EXPECT_EQ(state(second), "C");
         ASSERT_EQ(boxes.calls().size(), 3u) << testing::PrintToString(shown());
-        EXPECT_NE(boxes.calls()[0].text.find("Fiskalni racun za racun " + first + " (450.00)"), std::string::npos);
-        EXPECT_EQ(boxes.calls()[1].text, "Fiskalni isecak racuna " + first + " (450.00) mozda je ostao otvoren na "
-                                         "uredjaju.;Da li je na fiskalnom uredjaju zatvoren (nema otvorenog isecka) ?");
-        EXPECT_EQ(boxes.calls()[2].text, "Na fiskalnom uredjaju je mozda otvoren isecak racuna " + first
-                                             + ". Zatvorite ga na uredjaju.\r\nFiskalni racun " + second + " nije izdat.");
+        EXPECT_NE(boxes.calls()[0].text.find(cp852("Fiskalni račun za račun ") + first + " (450.00)"), std::string::npos);
+        EXPECT_EQ(boxes.calls()[1].text, cp852("Fiskalni isečak računa ") + first
+                                             + cp852(" (450.00) možda je ostao otvoren na uređaju.;"
+                                                     "Da li je na fiskalnom uređaju zatvoren (nema otvorenog isečka) ?"));
+        EXPECT_EQ(boxes.calls()[2].text, cp852("Na fiskalnom uređaju je možda otvoren isečak računa ") + first
+                                             + cp852(". Zatvorite ga na uređaju.\r\nFiskalni račun ") + second + " nije izdat.");
 
         // Closed with the device's own key, it no longer stands in the way: the next
         // bill is a receipt of its own.
@@ -310,6 +312,6 @@ TEST_F(DeviceSmartReceipt, LinesOfNoQuantityAreLeftOffAndANegativeOneStopsTheRec
     fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(1), Decimal(600)));
     EXPECT_TRUE(sim.received().empty());
     EXPECT_EQ(state(negative), "G");
-    EXPECT_EQ(shown(), (Lines{"Paznja ! Stavka Espresso ima negativnu kolicinu; fiskalni uredjaj je ne prima.\r\n"
-                              "Fiskalni racun " + negative + " nije izdat."}));
+    EXPECT_EQ(shown(), (Lines{cp852("Paznja ! Stavka Espresso ima negativnu količinu; fiskalni uređaj je ne prima.\r\n"
+                              "Fiskalni račun ") + negative + " nije izdat."}));
 }

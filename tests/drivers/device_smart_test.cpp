@@ -194,7 +194,7 @@ TEST_F(DeviceSmart, EveryWaitEndsAndIsShown)
             EXPECT_EQ(d.nError, drivers::TFpSmart::Refused);
             EXPECT_LT(clock.advancedMs() - before, 2'000);
         } else {
-            EXPECT_EQ(shown(), Lines{"Greska ! Uredjaj se ne odaziva."});
+            EXPECT_EQ(shown(), Lines{cp852("Greska ! Uređaj se ne odaziva.")});
             EXPECT_EQ(d.nError, 31);
             // About 30 seconds of the program's clock, then the stop.
             EXPECT_GE(clock.advancedMs() - before, 30'000);

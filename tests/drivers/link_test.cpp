@@ -2,6 +2,7 @@
 // device program writes them, and every operation but the receipt against the
 // folder peer, with the wait on a test clock.
 
+#include "core/codepage.h"
 #include "link_folder_peer.h"
 
 #include "app/appsys.h"
@@ -90,8 +91,8 @@ TEST(LinkFiles, RepliesAreTrimmedAndNeverSucceedWithoutFieldTwo)
     EXPECT_EQ(resendQuestion(replyFields("x;F;Nema papira"), true), "Nema papira" + again);
     EXPECT_EQ(resendQuestion(replyFields("x;F;Nema papira;Zamenite rolnu"), true), "Nema papira;Zamenite rolnu" + again);
     EXPECT_EQ(resendQuestion(replyFields("x;F;Nema papira;a;b"), true), "Nema papira" + again);
-    EXPECT_EQ(resendQuestion(replyFields("x;F"), true), "Neispravan odgovor fiskalnog uredjaja." + again);
-    EXPECT_EQ(resendQuestion(replyFields(""), false), "Fiskalni uredjaj nije odgovorio." + again);
+    EXPECT_EQ(resendQuestion(replyFields("x;F"), true), cp852("Neispravan odgovor fiskalnog uređaja.") + again);
+    EXPECT_EQ(resendQuestion(replyFields(""), false), cp852("Fiskalni uređaj nije odgovorio.") + again);
 }
 
 TEST(LinkFiles, ArticleListAndReceiptStateReplies)

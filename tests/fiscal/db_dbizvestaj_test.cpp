@@ -1,6 +1,7 @@
 // The record of a fiscal daily report against a real database: the "250"
 // header and its kasa_report row, their numbering, and what a failure leaves.
 
+#include "core/codepage.h"
 #include "fiscal/dbizvestaj.h"
 
 #include "fiscal_db_session.h"
@@ -141,7 +142,7 @@ TEST_F(DbIzvestaj, UnreadableNumberWritesNothing)
     EXPECT_EQ(till.execBoxes->count(), 1u); // the refused read
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_EQ(boxes.last().title, "Greska");
-    EXPECT_EQ(boxes.last().text, "Broj dnevnog izvestaja nije procitan !\r\nDnevni izvestaj nije zapisan u bazu.");
+    EXPECT_EQ(boxes.last().text, cp852("Broj dnevnog izveštaja nije pročitan !\r\nDnevni izveštaj nije zapisan u bazu."));
     EXPECT_EQ(headers(), "");
     EXPECT_EQ(reports(), "");
 }

@@ -1,6 +1,7 @@
 // The fiscal state of receipts against a real database, and the recovery that
 // settles what a receipt cut short left on the device.
 
+#include "core/codepage.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
 
@@ -182,7 +183,7 @@ TEST_F(DbFpState, RecoveryDecidesFromTheDevice)
         std::optional<Decimal> turnover;
         const char *after;            // state afterwards
         std::vector<std::string> payments;
-        const char *told;             // part of the one box shown, "" for none
+        std::string told;             // part of the one box shown, "" for none
     } cases[] = {
         {"open and whole: paid as recorded", "O", true, "1800", "0", "5000", d("5000"), "S",
          {"P800.00 C0.00 D1000.00"}, ""},
@@ -201,7 +202,7 @@ TEST_F(DbFpState, RecoveryDecidesFromTheDevice)
         {"closed by an earlier recovery with part of it", "O", false, "0", "0", "5000", d("5300"), "N", {},
          "porastao je za 300.00"},
         {"closed and nothing moved", "U", false, "0", "0", "5000", d("5000"), "G", {}, ""},
-        {"turnover unknown", "O", false, "0", "0", "null", d("5000"), "N", {}, "mozda nije odstampan"},
+        {"turnover unknown", "O", false, "0", "0", "null", d("5000"), "N", {}, cp852("možda nije odštampan")},
     };
     int number = 0;
     for (const Case &c : cases) {
@@ -219,8 +220,8 @@ TEST_F(DbFpState, RecoveryDecidesFromTheDevice)
         EXPECT_EQ(fpResolveSending(nullptr, device), FpRecovery::Done);
         EXPECT_EQ(static_cast<char>(fpStanje(key)), c.after[0]);
         EXPECT_EQ(device.payments, c.payments);
-        EXPECT_EQ(boxes.calls().size(), *c.told ? 1u : 0u);
-        if (*c.told && !boxes.empty()) {
+        EXPECT_EQ(boxes.calls().size(), c.told.empty() ? 0u : 1u);
+        if (!c.told.empty() && !boxes.empty()) {
             EXPECT_NE(boxes.last().text.find(key), std::string::npos) << boxes.last().text;
             EXPECT_NE(boxes.last().text.find(c.told), std::string::npos) << boxes.last().text;
             EXPECT_EQ(till.query("select fp_poruka from kasa_dok where dokid='" + key + "'"), boxes.last().text);
@@ -286,12 +287,12 @@ TEST_F(DbFpState, ANewReceiptStartsOnlyOnAFreeDevice)
     device.total = d("250");
     boxes.answer(std::string("Ne"));
     const std::string why = fpFreeDevice(nullptr, device, "001255000002", lost);
-    EXPECT_NE(why.find("otvoren isecak"), std::string::npos) << why;
+    EXPECT_NE(why.find(cp852("otvoren isečak")), std::string::npos) << why;
     EXPECT_NE(why.find("001255000002"), std::string::npos) << why;
 
     // A device whose answer was no use: nothing starts.
     device.answers = false;
-    EXPECT_EQ(fpFreeDevice(nullptr, device, "001255000002", lost), "Stanje fiskalnog uredjaja nije poznato.");
+    EXPECT_EQ(fpFreeDevice(nullptr, device, "001255000002", lost), cp852("Stanje fiskalnog uređaja nije poznato."));
     EXPECT_FALSE(lost);
 }
 
@@ -321,14 +322,14 @@ TEST_F(DbFpState, TheAdministratorSettlesAReceiptLeftForChecking)
 {
     const std::string key = receipt("000001", "O", "5000");
     receipt("000002", "S");
-    ASSERT_TRUE(fpMarkIncomplete(key, "zatvoren sa iznosom 300.00", "Fiskalni racun ..."));
+    ASSERT_TRUE(fpMarkIncomplete(key, "zatvoren sa iznosom 300.00", cp852("Fiskalni račun ...")));
     std::vector<FpForChecking> list = fpForChecking();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].dokId, key);
     EXPECT_EQ(list[0].iznos, d("1800"));
     EXPECT_EQ(list[0].kre, d("1000"));
     EXPECT_EQ(list[0].device, "zatvoren sa iznosom 300.00");
-    EXPECT_EQ(list[0].message, "Fiskalni racun ...");
+    EXPECT_EQ(list[0].message, cp852("Fiskalni račun ..."));
 
     EXPECT_FALSE(fpSettleChecked("001255000002", FpSettlement::WrittenOff, "Admin"));
     EXPECT_TRUE(fpSettleChecked(key, FpSettlement::PrintedByHand, "Admin"));
@@ -349,8 +350,8 @@ TEST_F(DbFpState, UnconfirmedReceiptsAreOfferedAndPrintedWithTheirRecordedPaymen
     boxes.answer(std::string("Ne"));
     fpRecover(nullptr, device);
     ASSERT_EQ(boxes.calls().size(), 1u);
-    EXPECT_EQ(boxes.last().text, "Racuni bez fiskalnog isecka:;001255000002  1800.00;001255000003  1800.00;;"
-                                 "Izdati fiskalne isecke sada ?");
+    EXPECT_EQ(boxes.last().text, cp852("Računi bez fiskalnog isečka:;001255000002  1800.00;001255000003  1800.00;;"
+                                       "Izdati fiskalne isečke sada ?"));
     EXPECT_TRUE(device.issued.empty());
 
     boxes.answer(std::string("Da"));

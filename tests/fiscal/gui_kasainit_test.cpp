@@ -115,7 +115,7 @@ TEST_F(GuiKasaInit, UnknownOrEmptyNameShowsTheErrorAndSendsNothing)
         EXPECT_FALSE(runSession());
         ASSERT_EQ(boxes.calls().size(), 1u);
         EXPECT_EQ(boxes.last().title, "");
-        EXPECT_EQ(boxes.last().text, "Nepostojeca klasa fiskalnog uredjaja\r\n" + className);
+        EXPECT_EQ(boxes.last().text, cp852("Nepostojeća klasa fiskalnog uređaja\r\n") + className);
     }
     EXPECT_EQ(fake.script->made, 0);
     EXPECT_TRUE(fake.script->calls.empty());

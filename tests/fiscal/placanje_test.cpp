@@ -1,5 +1,7 @@
 #include "fiscal/placanje.h"
 
+#include "core/codepage.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +27,7 @@ std::string notEnough(const char *izn)
     return std::string("Nedovoljno novca !\r\nSuma placanja mora biti >= od ") + izn + " dinara.";
 }
 
-const std::string Negative = "Placanje ne moze biti negativan iznos !";
+const std::string Negative = kelvora::cp852("Plaćanje ne može biti negativan iznos !");
 
 struct Case
 {

@@ -2,6 +2,7 @@
 // please-wait box appears after a second and goes with the wait, and a click
 // or key made meanwhile is dropped.
 
+#include "core/codepage.h"
 #include "gui/busybox.h"
 #include "gui/device_wait_box.h"
 
@@ -68,7 +69,7 @@ private:
 std::string awaitReply(long long limitMs)
 {
     platform::Clock &clock = platform::currentClock();
-    platform::DeviceWait wait("Ceka se odgovor fiskalnog uredjaja");
+    platform::DeviceWait wait(cp852("Čeka se odgovor fiskalnog uređaja"));
     const auto start = clock.now();
     std::string reply;
     while (reply.empty() && clock.elapsedMs(start) <= limitMs)
@@ -132,7 +133,7 @@ TEST(GuiDeviceWaitBox, TheWindowPaintsAndTheBoxShowsWhileASilentDeviceIsAwaited)
     EXPECT_GT(canvas->paints, paintsBefore) << "the window paints during the wait";
     EXPECT_GE(shownAfterMs, gui::DeviceWaitBox::ShowAfterMs);
     EXPECT_LT(shownAfterMs, gui::DeviceWaitBox::ShowAfterMs + 300);
-    EXPECT_TRUE(shownText.startsWith(QStringLiteral("Ceka se odgovor fiskalnog uredjaja (1 s)"))) << shownText.toStdString();
+    EXPECT_TRUE(shownText.startsWith(QStringLiteral("Čeka se odgovor fiskalnog uređaja (1 s)"))) << shownText.toStdString();
     EXPECT_EQ(waits.box().box(), nullptr) << "the box goes with the wait";
     EXPECT_TRUE(window.isEnabled());
     EXPECT_EQ(clicks, 0) << "input during the wait is dropped, not kept for later";

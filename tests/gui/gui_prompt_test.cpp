@@ -7,6 +7,7 @@
 #include "gui/widget_language.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -186,14 +187,36 @@ TEST(GuiPrompt, QtMessageBoxShowsTitleAndLines)
     EXPECT_FALSE(watchdog.fired());
 }
 
-// The file chooser is Qt's own dialog in the widgets' language, with the
-// program's title and type list; cancelling it gives no file.
-TEST(GuiPrompt, QtFileChooserSpeaksSerbian)
+// A box given neither owner nor title (a driver's) stands over the window in use and
+// takes its title, not the program's name.
+TEST(GuiPrompt, QtMessageBoxWithoutOwnerOrTitleBelongsToTheActiveWindow)
 {
-    ASSERT_TRUE(installWidgetTranslations()) << "Qt's translations are not installed";
+    QWidget screen;
+    screen.setWindowTitle(QStringLiteral("Prodaja"));
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    QtPrompt boxes;
+    ModalWatchdog watchdog(5);
+    whenModal([&screen](QWidget *box) {
+        EXPECT_EQ(box->parentWidget(), &screen);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Prodaja"));
+        kelvora::test::pressKey(box->focusWidget() ? box->focusWidget() : box, 13);
+    });
+    boxes.message(nullptr, "", "Fioka otvorena.");
+    EXPECT_FALSE(watchdog.fired());
+}
+
+// The file chooser is Qt's own dialog in the widgets' language, with the
+// program's title and type list; cancelling it gives no file. Its captions are
+// Serbian where Qt's Serbian translation is installed, English otherwise, and
+// never Croatian, which Debian ships.
+TEST(GuiPrompt, QtFileChooserSpeaksSerbianOrEnglish)
+{
+    const bool serbian = installWidgetTranslations();
     QtPrompt boxes;
     ModalWatchdog watchdog(10);
-    whenModal([](QWidget *modal) {
+    whenModal([serbian](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Učitaj sliku"));
@@ -204,8 +227,15 @@ TEST(GuiPrompt, QtFileChooserSpeaksSerbian)
         QStringList captions;
         for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
             captions << button->text();
-        EXPECT_TRUE(captions.contains(QStringLiteral("Odustani"))) << captions.join(QLatin1Char('|')).toStdString();
-        EXPECT_FALSE(captions.contains(QStringLiteral("Cancel")));
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            captions << label->text();
+        if (const QAbstractItemView *places = dialog->findChild<QAbstractItemView *>(QStringLiteral("sidebar")))
+            for (int row = 0; row < places->model()->rowCount(); ++row)
+                captions << places->model()->index(row, 0).data().toString();
+        const std::string all = captions.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(captions.contains(serbian ? QStringLiteral("Odustani") : QStringLiteral("Cancel"))) << all;
+        for (const char *croatian : {"Računalo", "Spremi", "Mapa", "Naziv datoteke:"})
+            EXPECT_FALSE(captions.contains(QString::fromUtf8(croatian))) << croatian << " in " << all;
         dialog->reject();
     });
     EXPECT_EQ(boxes.openFileName(nullptr, cp852("Učitaj sliku"),

@@ -135,7 +135,7 @@ TEST_F(Installer, ChecksEverythingBeforeTheFirstChange)
         EXPECT_EQ(readAll(root / "libpos.so"), "old library") << c.what;
         EXPECT_EQ(readAll(root / "kelvora"), "old program") << c.what;
         ASSERT_FALSE(out.log.empty());
-        EXPECT_NE(out.log.back().find("nista nije instalirano"), std::string::npos) << c.what;
+        EXPECT_NE(out.log.back().find("ništa nije instalirano"), std::string::npos) << c.what;
         fs::remove(root / "Update" / "kelvora");
     }
 }
@@ -188,6 +188,6 @@ TEST_F(Installer, TheProgramWaitsForItsCallerThenInstalls)
     EXPECT_EQ(readAll(root / "kelvora"), "old program");
     EXPECT_EQ(run({"--plan", planFile.string()}), 0);
     EXPECT_EQ(readAll(root / "kelvora"), "new program");
-    EXPECT_NE(readAll(root / "Update.log").find("Program jos radi"), std::string::npos);
+    EXPECT_NE(readAll(root / "Update.log").find("Program još radi"), std::string::npos);
     EXPECT_EQ(run({"--plan"}), 2);
 }

@@ -4,6 +4,7 @@
 // device receipt on another bill, and a new receipt is claimed only once
 // neither is being issued any more.
 
+#include "core/codepage.h"
 #include "fault_matrix.h"
 #include "sale_device_session.h"
 
@@ -176,7 +177,7 @@ TEST_F(SaleReceiptsInFlight, EachIsDecidedFromTheDeviceAndNoneIsClaimedBesideThe
             // The waiter is told which receipt stands in the way of the next one.
             bool told = false;
             for (const gui::ScriptedPrompt::Call &call : prompt.calls())
-                told = told || call.text.find(older.dokId + " se jos izdaje; racun " + next.dokId) != std::string::npos;
+                told = told || call.text.find(older.dokId + cp852(" se još izdaje; račun ") + next.dokId) != std::string::npos;
             EXPECT_TRUE(told);
             continue;
         }

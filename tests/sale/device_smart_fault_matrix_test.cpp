@@ -4,6 +4,7 @@
 // whether a receipt is open: the waiter is asked instead, and answers as a
 // careful waiter does, looking at the device.
 
+#include "core/codepage.h"
 #include "fault_matrix_session.h"
 
 #include "drivers/smart_sim_peer.h"
@@ -126,11 +127,11 @@ protected:
         prompt.onCall([&prompt, &sim, waiter](const gui::ScriptedPrompt::Call &call) {
             if (call.kind != gui::ScriptedPrompt::Kind::Question)
                 return;
-            if (call.text.find("mozda je ostao otvoren") != std::string::npos) {
+            if (call.text.find(cp852("možda je ostao otvoren")) != std::string::npos) {
                 if (sim.receiptOpen() && waiter == Waiter::ClosesIt)
                     EXPECT_TRUE(sim.closeByHand());
                 prompt.answer(std::string(sim.receiptOpen() ? "Ne" : "Da"));
-            } else if (call.text.find("Izdati fiskalne isecke") != std::string::npos) {
+            } else if (call.text.find(cp852("Izdati fiskalne isečke")) != std::string::npos) {
                 prompt.answer(std::string(waiter == Waiter::ClosesIt ? "Da" : "Ne"));
             } else {
                 ADD_FAILURE() << "a question the waiter was not expected to answer: " << call.text;

@@ -476,7 +476,7 @@ TEST_F(PostavkaTest, SynchronisationFillsTheFirmAndTheOutlet)
     editor.BtnMbSinhro->click();
     ASSERT_EQ(prompts.calls().size(), 1u);
     EXPECT_EQ(prompts.last().title, "Paznja");
-    EXPECT_EQ(prompts.last().text, "Firma nije pronadjena u maticnoj bazi !");
+    EXPECT_EQ(prompts.last().text, cp852("Firma nije pronađena u matičnoj bazi !"));
     EXPECT_EQ(trimmedShown(editor.EdtObjNaziv), "Kafe Centar");
     EXPECT_EQ(row(), before);
 
@@ -484,7 +484,7 @@ TEST_F(PostavkaTest, SynchronisationFillsTheFirmAndTheOutlet)
     choose(editor.LstMbVerzija, 1); // 1.000: no lookup for it
     editor.BtnMbSinhro->click();
     ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_EQ(prompts.last().text, "Verzija maticne baze nije podrzana !");
+    EXPECT_EQ(prompts.last().text, cp852("Verzija matične baze nije podržana !"));
     EXPECT_EQ(row(), before);
     editor.Destroy();
 }
@@ -528,6 +528,7 @@ TEST_F(PostavkaTest, LogoAndStampAreStoredCheckedAndShownAgain)
     {
         TPostavka editor;
         editor.Create();
+        const std::string unreadable = cp852("Fajl nije moguće pročitati.");
         struct Case
         {
             void (TPostavka::*method)();
@@ -540,7 +541,7 @@ TEST_F(PostavkaTest, LogoAndStampAreStoredCheckedAndShownAgain)
             {&TPostavka::LoadLogo, "Ucitaj", std::nullopt, nullptr},
             {&TPostavka::LoadLogo, "Ucitaj", fake, "Fajl nije slika (PNG, JPEG ili BMP)."},
             {&TPostavka::LoadLogo, "Ucitaj", large, "Slika je veca od 1 MB."},
-            {&TPostavka::LoadLogo, "Ucitaj", folder.file("nema.png"), "Fajl nije moguce procitati."},
+            {&TPostavka::LoadLogo, "Ucitaj", folder.file("nema.png"), unreadable.c_str()},
             {&TPostavka::LoadLogo, "Odustani", std::nullopt, nullptr},
         };
         for (const Case &c : cases) {

@@ -1,5 +1,6 @@
 // The main window: its layout, its buttons and the ways it ends.
 
+#include "core/codepage.h"
 #include "shell/tmain.h"
 
 #include "gui/geometry.h"
@@ -118,7 +119,7 @@ TEST_F(MainWindowTest, WithoutTheBackOfficeAdminSaysSo)
     window.Admin();
     ASSERT_EQ(prompts.calls().size(), 1u);
     EXPECT_EQ(prompts.last().title, "Paznja");
-    EXPECT_EQ(prompts.last().text, "Administracija jos nije dostupna.");
+    EXPECT_EQ(prompts.last().text, cp852("Administracija još nije dostupna."));
     window.Konobar(); // nothing to run, nothing shown
     EXPECT_EQ(prompts.calls().size(), 1u);
     window.Destroy();

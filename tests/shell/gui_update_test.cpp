@@ -2,6 +2,7 @@
 // CA: the INFO answers, refused lists, downloads checked by size and SHA-256, the plan
 // that the installer carries out, and the next check that finds nothing new.
 
+#include "core/codepage.h"
 #include "shell/update.h"
 
 #include "app/appsys.h"
@@ -14,6 +15,7 @@
 #include "shell/tmain.h"
 #include "support/test_env.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char *const NothingNew = "Nema novih nadogradnji za vasu verziju programa.";
-const char *const Refused = "Lista nadogradnji nije ispravna i odbacena je.";
+const std::string Refused = cp852("Lista nadogradnji nije ispravna i odbačena je.");
 const char *const Question = "Novi update programa je dostupan.;Zelite li da nadogradite program novom verzijom ?";
 
 void writeFile(const fs::path &path, const std::string &text)
@@ -219,8 +221,11 @@ TEST_F(UpdateTest, HttpErrorsAreNamedAndPlainHttpIsNeverAsked)
     sim::publishUpdate(plain, "PosKelvora", "2.0", {}, key.privatePem);
     useServer(plain.baseUrl());
     prompts.clear();
+    // The check says why it never asks a plain address.
     UPDATE();
-    EXPECT_TRUE(prompts.empty());
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_NE(prompts.last().text.find(cp852("mora biti zadat sa https://")), std::string::npos) << prompts.last().text;
+    EXPECT_NE(prompts.last().text.find(plain.baseUrl()), std::string::npos) << prompts.last().text;
     EXPECT_TRUE(plain.requests().empty());
 }
 
@@ -254,9 +259,13 @@ TEST_F(UpdateTest, DownloadStageInstallAndTheNextCheckFindsNothing)
     EXPECT_EQ(dialog->Lista[0].name, "libpos.so");
     EXPECT_FALSE(dialog->BtnInstal->isEnabled());
 
+    prompts.clear();
     dialog->Preuzmi();
     EXPECT_FALSE(dialog->BtnPreuzmi->isEnabled());
     EXPECT_TRUE(dialog->BtnInstal->isEnabled());
+    // The file that is neither is named: it is downloaded and checked, never installed.
+    ASSERT_EQ(prompts.calls().size(), 1u);
+    EXPECT_EQ(prompts.last().text, cp852("Preuzeto, ali se ne instalira (nije program ni njegova biblioteka):\nhelp.txt"));
     EXPECT_EQ(dialog->PBar->GetMax(), 3);
     EXPECT_EQ(dialog->PBar->EditBuffer(), 3);
     EXPECT_EQ(dialog->Inf->caption(), "Fajl:help.txt Velicina:4");
@@ -273,7 +282,11 @@ TEST_F(UpdateTest, DownloadStageInstallAndTheNextCheckFindsNothing)
     EXPECT_FALSE(plan->files[2].install); // help.txt is neither a library nor a program
     EXPECT_EQ(plan->files[1].date, "20120302");
 
-    ASSERT_TRUE(platform::installUpdate(*plan).installed);
+    const platform::InstallOutcome outcome = platform::installUpdate(*plan);
+    ASSERT_TRUE(outcome.installed);
+    EXPECT_NE(std::find(outcome.log.begin(), outcome.log.end(),
+                        "help.txt: nije program ni njegova biblioteka; nije instaliran."),
+              outcome.log.end());
     EXPECT_EQ(test::readFile((program.path() / "libpos.so").string()), "new library");
     EXPECT_EQ(test::readFile((program.path() / "kelvora").string()), "new program");
 
@@ -309,9 +322,9 @@ TEST_F(UpdateTest, AFileThatDoesNotMatchItsListIsNotKeptAndInstallStaysOff)
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->BtnInstal->isEnabled());
     ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_EQ(prompts.last().text, "Nadogradnja nije preuzeta:\nlibb.so: SHA-256 se ne slaze\nlibc.so: HTTP 404\n"
-                                   "libd.so: velicina se ne slaze\nlibe.so: server je poslao prazan odgovor\n"
-                                   "libf.so: veci od velicine iz liste");
+    EXPECT_EQ(prompts.last().text, cp852("Nadogradnja nije preuzeta:\nlibb.so: SHA-256 se ne slaže\nlibc.so: HTTP 404\n"
+                                         "libd.so: veličina se ne slaže\nlibe.so: server je poslao prazan odgovor\n"
+                                         "libf.so: veći od veličine iz liste"));
     EXPECT_EQ(test::readFile(staged("liba.so")), "aaaa");
     for (const char *name : {"libb.so", "libc.so", "libd.so", "libe.so", "libf.so"})
         EXPECT_FALSE(fs::exists(staged(name))) << name;

@@ -1,6 +1,7 @@
 // Taking the key of a new order: a number no station has taken before, and no key at
 // all when the number cannot be read.
 
+#include "core/codepage.h"
 #include "waiter/till_documents.h"
 
 #include "order_test_session.h"
@@ -37,7 +38,7 @@ TEST_F(TillDocumentsTest, ANumberThatCannotBeReadGivesNoKey)
     const NewOrderKey key = openOrderKey(1, 1);
     EXPECT_FALSE(key.ok());
     EXPECT_EQ(key.key, "");
-    EXPECT_EQ(key.message, "Broj porudzbine nije procitan !\r\nPorudzbina nije otvorena.");
+    EXPECT_EQ(key.message, cp852("Broj porudžbine nije pročitan !\r\nPorudžbina nije otvorena."));
     ASSERT_EQ(boxes->count(), 1u); // the library's own box with the server's message
 }
 
@@ -47,5 +48,5 @@ TEST_F(TillDocumentsTest, TheLastNumberEndsTheKind)
                      " ('001','001','258','999999','001','S','01',1,1,true);"));
     const NewOrderKey key = openOrderKey(1, 1);
     EXPECT_FALSE(key.ok());
-    EXPECT_EQ(key.message, "Brojevi porudzbina su potroseni !\r\nPorudzbina nije otvorena.");
+    EXPECT_EQ(key.message, cp852("Brojevi porudžbina su potrošeni !\r\nPorudžbina nije otvorena."));
 }

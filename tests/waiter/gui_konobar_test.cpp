@@ -581,7 +581,7 @@ TEST_F(GuiKonobar, ReceiptsWithoutAFiscalReceiptAreListedAndPrintedFromTheirButt
         ASSERT_FALSE(answers.empty());
         EXPECT_EQ(answers.last().kind, gui::ScriptedPrompt::Kind::Question);
         EXPECT_EQ(answers.last().text,
-                  "Racuni bez fiskalnog isecka:;" + key + "  300.00;;Izdati fiskalne isecke sada ?");
+                  cp852("Računi bez fiskalnog isečka:;") + key + cp852("  300.00;;Izdati fiskalne isečke sada ?"));
         EXPECT_EQ(query("select fp_stanje from kasa_dok where dokid='" + key + "';"), "C");
 
         answers.answer("Da");

@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     if (logPath.empty())
         logPath = plan->programFolder + "/Update.log";
     if (!kelvora::platform::waitForProcessEnd(pid, waitMs)) {
-        std::ofstream(logPath, std::ios::app) << "Program jos radi; nadogradnja nije instalirana.\n";
+        std::ofstream(logPath, std::ios::app) << "Program još radi; nadogradnja nije instalirana.\n";
         return 1;
     }
     return kelvora::platform::installUpdate(*plan, logPath).installed ? 0 : 1;
