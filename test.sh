@@ -68,14 +68,15 @@ report() {
         [ -f "$STAGES/$f" ] || continue
         awk '{ printf "%-18s %8.1f %8.1f %8.1f %10.1f\n", $1, ($3 - $2) / 60, $4 / 60, $5 / 60, ($7 - $6) / 60 }' "$STAGES/$f"
     done
-    awk -v t0="$T0" -v t1="$(now)" '{ u += $4; s += $5; c += $7 - $6 }
+    # The stages overlap: the whole's cluster time is the cluster's own, read before it stops.
+    awk -v t0="$T0" -v t1="$(now)" -v c="$(cluster_cpu)" '{ u += $4; s += $5 }
         END { printf "%-18s %8.1f %8.1f %8.1f %10.1f\n", "whole", (t1 - t0) / 60, u / 60, s / 60, c / 60 }' "$STAGES"/*
 }
 
 T0="$(now)"
 cleanup() {
-    cluster_stop "$PGTEST/data"
     report
+    cluster_stop "$PGTEST/data"
 }
 trap cleanup EXIT
 
