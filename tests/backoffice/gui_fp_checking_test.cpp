@@ -74,7 +74,8 @@ TEST(GuiFpCheckingOnX, TwelveReceiptsAreReadableAndChosenOnTheTillsScreen)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=GuiFpChecking.TwelveReceiptsOnTheScreen")});
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=GuiFpChecking.DISABLED_TwelveReceiptsOnTheScreen")});
     ASSERT_TRUE(child.waitForStarted(10000));
     const bool finished = child.waitForFinished(120000);
     const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
@@ -86,8 +87,8 @@ TEST(GuiFpCheckingOnX, TwelveReceiptsAreReadableAndChosenOnTheTillsScreen)
     EXPECT_FALSE(QImage(QCoreApplication::applicationDirPath() + QStringLiteral("/fp_checking.png")).isNull());
 }
 
-// Run by the test above, on the X server.
-TEST_F(GuiFpChecking, TwelveReceiptsOnTheScreen)
+// Run by the test above, on the X server (disabled in a plain run, which would only skip it).
+TEST_F(GuiFpChecking, DISABLED_TwelveReceiptsOnTheScreen)
 {
     if (!qEnvironmentVariableIsSet(kOnXVariable))
         GTEST_SKIP() << "run on X by GuiFpCheckingOnX";
