@@ -20,7 +20,9 @@
 //   claim's start for older ones), or, on a device that keeps no turnover, when
 //   the device's total of its own open receipt was exactly the amount; Failed
 //   when the turnover did not move (nothing was paid: nothing of it stands on
-//   the device, also when its receipt was opened and closed empty); otherwise
+//   the device, also when its receipt was opened and closed empty), or when the
+//   device shows nothing open and nothing that closes a receipt was ever sent
+//   for it (fpMarkPaying); otherwise
 //   Incomplete, never printed again by the program, with what the device is
 //   known to hold and the message given kept for the administrator.
 // Messages state an amount of the device only when the device gave it.

@@ -214,6 +214,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         stopped(cDokId, "Placanje nije ispravno; nije poslato fiskalnom uredjaju.");
         return giveFocusBack();
     }
+    fiscal::fpMarkPaying(cDokId);
     const bool paid = Message(paymentsDocument(got, cek, kre));
     // The service took every payment of an amount that covers what was due: the
     // receipt is closed, whatever the question after it gets.

@@ -569,7 +569,9 @@ std::optional<FpReceiptState> TFpPosNet::RacunInfo()
         return FpReceiptState{false, Decimal(0), std::nullopt};
     const Decimal amount = hundredths(f[2]);
     if (amount.isZero()) {
-        TrsExit();
+        // Cancelled empty, nothing of it printed; one the printer kept is not known closed.
+        if (!printed([this] { return TrsExit(); }))
+            return std::nullopt;
         return FpReceiptState{false, Decimal(0), std::nullopt};
     }
     // The printer takes no part payments: what is open is the whole receipt.

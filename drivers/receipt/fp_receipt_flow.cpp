@@ -272,6 +272,8 @@ Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr
         text = device.text(lines, *window);
     }
 
+    // The receipt goes whole, its payment with it.
+    fiscal::fpMarkPaying(dokId);
     switch (device.handOver(text)) {
     case FpHandOver::Printed:
         fiscal::fpMarkPrinted(dokId);
@@ -316,6 +318,7 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
     }
     platform::killPoint("before-payment");
 
+    fiscal::fpMarkPaying(dokId);
     const bool paid = device.pay(got, cek, kre);
     platform::killPoint("closed");
     // No answer at all: the receipt stays being issued, and the recovery tells
