@@ -61,7 +61,7 @@ void markIncomplete(const FpUnconfirmed &receipt, const std::string &device, con
 // A receipt the device reports closed, judged by what the device gave: how far its
 // turnover moved since the receipt was claimed (moved), or else the total of the
 // device's open receipt that was this receipt's (deviceTotal). shownNotOpen: the
-// device itself reported that it holds no open receipt.
+// device itself reported that it holds no open receipt that can be this one's.
 void judgeClosed(const FpUnconfirmed &receipt, const std::optional<Decimal> &moved,
                  const std::optional<Decimal> &deviceTotal, bool shownNotOpen = false)
 {
@@ -225,12 +225,15 @@ FpRecovery fpResolveSending(QWidget *, TFpDriver &fp)
         return FpRecovery::NoAnswer;
     }
     const std::vector<FpUnconfirmed> inFlight = fpInFlight();
-    const FpUnconfirmed *owner = nullptr;
-    if (state->lOpen) {
-        owner = ownerOf(inFlight, *state);
-        if (!owner)
-            return closeUnknownReceipt(fp, *state);
-    }
+    const FpUnconfirmed *owner = state->lOpen ? ownerOf(inFlight, *state) : nullptr;
+    const bool unknownOpen = state->lOpen && !owner;
+    // An open receipt none of this till's can own, when none had its opening
+    // accepted, holds no line of theirs: they are judged before it is closed.
+    const bool anyOpened = std::any_of(inFlight.begin(), inFlight.end(), [](const FpUnconfirmed &r) {
+        return r.state == FpStanje::Opened;
+    });
+    if (unknownOpen && anyOpened)
+        return closeUnknownReceipt(fp, *state);
     const bool keepsTurnover = std::any_of(inFlight.begin(), inFlight.end(), [](const FpUnconfirmed &r) {
         return r.promet.has_value();
     });
@@ -248,9 +251,10 @@ FpRecovery fpResolveSending(QWidget *, TFpDriver &fp)
         if (&inFlight[i] == owner)
             continue;
         const std::optional<Decimal> after = i + 1 < inFlight.size() ? inFlight[i + 1].promet : now;
-        judgeClosed(inFlight[i], movedSince(inFlight[i], after), std::nullopt,
-                    fp.CanTellOpenReceipt() && !state->lOpen);
+        judgeClosed(inFlight[i], movedSince(inFlight[i], after), std::nullopt, fp.CanTellOpenReceipt() && !owner);
     }
+    if (unknownOpen)
+        return closeUnknownReceipt(fp, *state);
     return owner ? closeOpenReceipt(fp, *owner, *state) : FpRecovery::Done;
 }
 

@@ -14,7 +14,8 @@
 //   already taken is kept, nothing becomes a kind the bill did not record) and
 //   closed;
 // - an open receipt with no Opened receipt to own it is closed as it stands when
-//   it is empty, otherwise in cash only on request, as before;
+//   it is empty, otherwise in cash only on request, as before, once the receipts
+//   being issued are judged (none of them holds a line on it);
 // - a receipt being issued is Printed only when the device reports it closed and
 //   its turnover moved by exactly the receipt's amount (compared with the next
 //   claim's start for older ones), or, on a device that keeps no turnover, when

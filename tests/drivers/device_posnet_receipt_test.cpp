@@ -258,9 +258,10 @@ TEST_F(DevicePosNetReceipt, APrinterFallenSilentIsToldOnceAndTheRecoverySettlesT
         {"silent:#i", {"*i", "#i"}, "G", "G", 0},
         {"silent:*w", {"*i", "#i", "ST", "*w"}, "G", "G", 0},
         // The opening sent: the printer may hold the receipt, the recovery asks it.
-        // With nothing open and no turnover to tell, the administrator decides.
-        {"silent:*t", opening, "U", "N", 0},
-        {"lost:*t", opening, "U", "N", 0},
+        // With nothing open and no payment ever sent, nothing of it printed (an
+        // empty receipt the opening left is cancelled): it is offered again.
+        {"silent:*t", opening, "U", "G", 0},
+        {"lost:*t", opening, "U", "G", 0},
         {"silent:*l@2", upTo({"*l", "*l"}), "O", "N", 150},
         {"silent:*i@2", upTo({"*l", "*l", "*i"}), "O", "S", 900},
     };

@@ -96,6 +96,9 @@ protected:
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv(ChildVariable, conninfo.c_str(), 1);
+            // The program is one test of its own, whatever shard its parent runs.
+            ::unsetenv("GTEST_SHARD_INDEX");
+            ::unsetenv("GTEST_TOTAL_SHARDS");
             if (step.empty())
                 ::unsetenv("KELVORA_KILL_AT");
             else
