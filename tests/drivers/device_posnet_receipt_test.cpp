@@ -475,3 +475,19 @@ TEST_F(DevicePosNetReceipt, LinesOfNoQuantityAreLeftOffAndANegativeLineStopsBefo
     EXPECT_NE(shown()[0].find("Stavka Pljeskavica ima negativnu kolicinu"), std::string::npos);
     EXPECT_NE(shown()[0].find("Fiskalni racun " + negative + " nije izdat."), std::string::npos);
 }
+
+// A port that does not open: the receipt stops at once with the port's message,
+// nothing claimed and no wait for a printer that cannot answer.
+TEST_F(DevicePosNetReceipt, APortThatDoesNotOpenStopsAtOnce)
+{
+    const std::string missing = "/nonexistent/posnet-tty";
+    ::setenv(("KELVORA_COM" + std::to_string(test::PosNetSimPeer::Port)).c_str(), missing.c_str(), 1);
+    EXPECT_FALSE(test::openOnPort(fp, test::PosNetSimPeer::Port));
+    const std::string dokId = receipt("000051", {{"000001", "1.000", "150.00"}});
+    boxes.clear();
+    const auto started = clock.now();
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    EXPECT_EQ(stanje(dokId), "C");
+    EXPECT_EQ(shown(), (Lines{"Greska ! " + cp852("COM port se ne može otvoriti.")}));
+    EXPECT_LT(clock.elapsedMs(started), drivers::TFpPosNet::ReplyWaitMs);
+}
