@@ -327,12 +327,15 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
         return giveFocusBack();
     // Closed on the device is printed, also when the close's reply was garbled.
     const std::optional<FpReceiptState> after = askState(device);
-    if (after && !after->lOpen) {
+    // Paid and the device's state not known: it may have printed. The recovery
+    // the caller runs asks a device that can tell, and says what it holds in one
+    // message of its own.
+    const bool recoveryTells = !after && device.driver && device.driver->CanTellOpenReceipt();
+    if (after && !after->lOpen)
         fiscal::fpMarkPrinted(dokId);
-    } else {
+    else if (!recoveryTells)
         stopped(dokId, paid ? "Fiskalni isecak je ostao otvoren." : "Placanje nije primljeno.",
                 !after && silent(device));
-    }
     return giveFocusBack();
 }
 

@@ -30,7 +30,10 @@
 // nothing; a stop after it leaves it Sending for fpResolveSending
 // (fiscal/fp_recovery.h), which the caller runs. Every stop
 // ends in a message saying the fiscal receipt was not issued, except one where
-// the device did not answer: its communication message is the only one.
+// the device did not answer (its communication message is the only one) and
+// one where the payment went and the state of a device that can tell its open
+// receipt is not known after it: it may have printed, and the recovery's
+// message says what the device holds.
 
 #include "core/ttype.h"
 #include "dravlink/decimal.h"

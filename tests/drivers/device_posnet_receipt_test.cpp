@@ -491,3 +491,25 @@ TEST_F(DevicePosNetReceipt, APortThatDoesNotOpenStopsAtOnce)
     EXPECT_EQ(shown(), (Lines{"Greska ! " + cp852("COM port se ne može otvoriti.")}));
     EXPECT_LT(clock.elapsedMs(started), drivers::TFpPosNet::ReplyWaitMs);
 }
+
+// The payment went and the printer's state after it came damaged each time: the
+// receipt may have printed. No box says it was not issued; the recovery that
+// follows says what is known, once, naming the receipt.
+TEST_F(DevicePosNetReceipt, APaymentOfUnknownOutcomeIsToldOnceByTheRecovery)
+{
+    open({"--fault", "garble:*i@3", "--fault", "garble:*i@4"});
+    const std::string dokId = receipt("000061", {{"000001", "1.000", "150.00"}});
+    ASSERT_TRUE(till.exec("update kasa_dok set iznos=150, pl_got=150 where dokid='" + dokId + "';"));
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    EXPECT_EQ(stanje(dokId), "O");
+    for (const std::string &box : shown())
+        EXPECT_EQ(box.find("nije izdat"), std::string::npos) << box;
+
+    boxes.clear();
+    EXPECT_EQ(fiscal::fpResolveSending(&panel, fp), fiscal::FpRecovery::Done);
+    EXPECT_EQ(stanje(dokId), "N");
+    const Lines told = shown();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(dokId), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("mozda nije odstampan"), std::string::npos) << told[0];
+}
