@@ -1,6 +1,7 @@
 #include "fiscal/fp_state.h"
 
 #include "app/appsys.h"
+#include "core/codepage.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "fiscal/placanje.h"
@@ -103,6 +104,17 @@ bool fpMarkIncomplete(const std::string &dokId, const std::string &device, const
 {
     TQueryPtr query = receiptQuery(transition("N", "'U','O'", ", fp_uredjaj=$UREDJAJ, fp_poruka=$PORUKA"), dokId);
     query->SetNoIVar("UREDJAJ", device);
+    query->SetNoIVar("PORUKA", message);
+    return changed(query);
+}
+
+bool fpMarkRefused(const std::string &dokId, const std::string &message)
+{
+    // Nothing reached the device: no open receipt of it to vouch for.
+    TQueryPtr query = receiptQuery(transition("N", "'C','G'",
+                                              ", fp_uredjaj=$UREDJAJ, fp_poruka=$PORUKA, fp_potvrda=clock_timestamp()"),
+                                   dokId);
+    query->SetNoIVar("UREDJAJ", cp852("ništa"));
     query->SetNoIVar("PORUKA", message);
     return changed(query);
 }

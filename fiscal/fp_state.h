@@ -81,6 +81,10 @@ bool fpMarkPaying(const std::string &dokId);
 bool fpMarkPrinted(const std::string &dokId);
 // Pending, Sending or Opened -> Failed: only when the device holds nothing of it.
 bool fpMarkFailed(const std::string &dokId);
+// Pending or Failed -> Incomplete: the device can never take the receipt as it
+// stands (a negative line) and nothing of it reached the device; left for the
+// administrator with the message the user is given, never offered again.
+bool fpMarkRefused(const std::string &dokId, const std::string &message);
 // Sending or Opened -> Incomplete, with what the device is known to hold and the
 // message the user is given.
 bool fpMarkIncomplete(const std::string &dokId, const std::string &device = std::string(),

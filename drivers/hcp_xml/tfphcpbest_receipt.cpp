@@ -155,8 +155,13 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     if (problem.empty())
         problem = fiscal::fpSaleLineProblem(checked, TaxGroups, true);
     // The service has no form for a negative line: it would refuse the whole document.
-    if (problem.empty())
-        problem = negativeLineProblem(checked, 3);
+    if (problem.empty()) {
+        if (const std::string negative = negativeLineProblem(checked, 3); !negative.empty()) {
+            window.reset();
+            FpReceiptRefused(cDokId, negative);
+            return giveFocusBack();
+        }
+    }
     std::vector<SaleLine> lines;
     if (problem.empty() && !readSaleLines(*window, cDokId, lines))
         problem = "Stavke racuna se ne mogu procitati.";

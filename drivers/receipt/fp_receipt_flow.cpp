@@ -59,6 +59,14 @@ void stopped(const std::string &dokId, const std::string &why, bool lost)
 
 } // namespace
 
+void FpReceiptRefused(const std::string &dokId, const std::string &why)
+{
+    const std::string text = why + CrLf + "Fiskalni racun " + dokId + " nije izdat." + CrLf
+                             + "Racun je oznacen za proveru. Obavestite administratora.";
+    fiscal::fpMarkRefused(dokId, text);
+    platform::prompt().message(nullptr, "Paznja !", text);
+}
+
 bool FpDeviceFree(QWidget *owner, const std::string &dokId, fiscal::TFpDriver *driver)
 {
     std::string why;
@@ -136,8 +144,15 @@ bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArti
         problem = "Stavke racuna se ne mogu procitati.";
     if (problem.empty())
         problem = fiscal::fpSaleLineProblem(lines, taxGroups, true);
+    const std::string negative = negativeLineProblem(lines, negativeLines);
     if (problem.empty())
-        problem = negativeLineProblem(lines, negativeLines);
+        problem = negative;
+    if (!problem.empty() && problem == negative) {
+        // Refused again at every try: the administrator settles it.
+        window.close();
+        FpReceiptRefused(dokId, problem);
+        return false;
+    }
     if (!problem.empty()) {
         window.close();
         fiscal::fpMarkFailed(dokId);

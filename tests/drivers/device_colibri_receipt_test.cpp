@@ -138,8 +138,10 @@ TEST_F(DeviceColibriReceipt, ALineOfNoQuantityIsLeftOffAndANegativeOneStopsTheRe
     const std::string negative = receipt("000002", {{"000001", "2.000", "150.00"}, {"000015", "-1.000", "50.00"}});
     fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(250), Decimal(250), Decimal(0), Decimal(0)));
     EXPECT_FALSE(std::filesystem::exists(kasa / "Bon" / "00002.bon"));
-    EXPECT_EQ(state(negative), "G");
+    // Left for the administrator: every try would be refused alike.
+    EXPECT_EQ(state(negative), "N");
     EXPECT_EQ(shown(), (Lines{"Paznja ! Stavka Pljeskavica ima negativnu kolicinu; fiskalni uredjaj je ne prima.\r\n"
-                              "Fiskalni racun " + negative + " nije izdat."}));
+                              "Fiskalni racun " + negative + " nije izdat.\r\n"
+                              "Racun je oznacen za proveru. Obavestite administratora."}));
     EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
 }

@@ -467,7 +467,13 @@ TEST_F(DevicePosNetReceipt, LinesOfNoQuantityAreLeftOffAndANegativeLineStopsBefo
     sim.clearLog();
     const std::string negative = receipt("000002", {{"000001", "2.000", "150.00"}, {"000015", "-1.000", "750.00"}});
     fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(0), Decimal(0)));
-    EXPECT_EQ(stanje(negative), "G");
+    // Left for the administrator, with the reason, and offered no more.
+    EXPECT_EQ(stanje(negative), "N");
+    EXPECT_NE(till.query("select fp_poruka from kasa_dok where dokid='" + negative + "'").find("negativnu kolicinu"),
+              std::string::npos);
+    // Nothing of it is on the printer: nobody is asked to vouch for that.
+    for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmedFree())
+        EXPECT_NE(r.dokId, negative);
     codes = sim.codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "*t"), 0);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "*l"), 0);
