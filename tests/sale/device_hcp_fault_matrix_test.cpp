@@ -105,10 +105,10 @@ std::vector<std::string> optionsFor(const HcpFault &fault, const HcpStep &step)
 //   recovery at once, before the next sale as before a restart);
 // - a crash in the recovery except after silence where the bill's receipt is
 //   left open (elsewhere the recovery closes nothing: a restart);
-// - the rejected frame and the paper out (the command not done, the failure
-//   answered: as a refusal) and the paper out after the command was done (as
-//   no fault, with a box), each but with a restart after the opening and the
-//   payments.
+// - the rejected frame and the paper out after the command was done (as no
+//   fault, with a box), each but with a restart after the opening and the
+//   payments; the paper out (the command not done) is followed by the next sale
+//   at every step, and by a restart there as well.
 std::vector<HcpCase> hcpCases(const std::vector<HcpStep> &steps, bool coreOnly = false)
 {
     using test::AfterFault;
@@ -133,6 +133,9 @@ std::vector<HcpCase> hcpCases(const std::vector<HcpStep> &steps, bool coreOnly =
             } else if ((cmd == "30" && step.nth == 1) || cmd == "33") {
                 thens = {AfterFault::Restart};
             }
+            // Paper out asks at every step, and paper put in lets the receipt go on.
+            if (kind == "paper out")
+                thens.insert(thens.begin(), AfterFault::NextSale);
             for (AfterFault then : thens)
                 cases.push_back({{step.name, fault.name, then}, optionsFor(fault, step)});
         }
