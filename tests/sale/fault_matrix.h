@@ -7,7 +7,12 @@
 //
 // A family gives its steps (the fault option of each, "%s" for the fault's
 // kind), the faults it can show, and a run that performs one case; faultCases
-// makes the table, faultMatrixViolations judges one run.
+// makes the table, faultMatrixViolations judges one run: each bill against the
+// device's receipts (printed once, in its recorded kinds; a bill left for
+// checking named by a message and holding what its record says, in no kind it
+// did not record; none left for checking of which a device that can tell holds
+// nothing), receipts of the device's own keys paid in cash alone, and nothing
+// left open; PrintTally guards that the device really prints, kind by kind.
 
 #include "dravlink/decimal.h"
 
