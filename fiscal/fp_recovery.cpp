@@ -60,12 +60,17 @@ void markIncomplete(const FpUnconfirmed &receipt, const std::string &device, con
 
 // A receipt the device reports closed, judged by what the device gave: how far its
 // turnover moved since the receipt was claimed (moved), or else the total of the
-// device's open receipt that was this receipt's (deviceTotal).
+// device's open receipt that was this receipt's (deviceTotal). shownNotOpen: the
+// device itself reported that it holds no open receipt that can be this one's.
 void judgeClosed(const FpUnconfirmed &receipt, const std::optional<Decimal> &moved,
-                 const std::optional<Decimal> &deviceTotal)
+                 const std::optional<Decimal> &deviceTotal, bool shownNotOpen = false)
 {
     const std::optional<Decimal> taken = moved ? moved : deviceTotal;
-    if (!taken) {
+    if (!taken && shownNotOpen && !receipt.paying) {
+        // Nothing that closes a receipt was sent, and nothing is open: whatever
+        // reached the device was dropped with it.
+        fpMarkFailed(receipt.dokId);
+    } else if (!taken) {
         markIncomplete(receipt, "nepoznato", cp852("možda nije odštampan: uređaj to ne može da potvrdi."));
     } else if (taken->isZero()) {
         // Nothing paid on the device: nothing of the receipt stands there.
@@ -109,6 +114,7 @@ FpRecovery closeUnknownReceipt(TFpDriver &fp, const FpReceiptState &receipt)
 // kinds in the driver's order, closed, and judged.
 FpRecovery closeOpenReceipt(TFpDriver &fp, const FpUnconfirmed &receipt, const FpReceiptState &state)
 {
+    fpMarkPaying(receipt.dokId);
     if (state.nAmount > 0) {
         const Decimal total = state.nTotal ? *state.nTotal : receipt.iznos;
         const Decimal paid = std::max(total - state.nAmount, Decimal(0));
@@ -225,12 +231,15 @@ FpRecovery fpResolveSending(QWidget *, TFpDriver &fp)
         return FpRecovery::NoAnswer;
     }
     const std::vector<FpUnconfirmed> inFlight = fpInFlight();
-    const FpUnconfirmed *owner = nullptr;
-    if (state->lOpen) {
-        owner = ownerOf(inFlight, *state);
-        if (!owner)
-            return closeUnknownReceipt(fp, *state);
-    }
+    const FpUnconfirmed *owner = state->lOpen ? ownerOf(inFlight, *state) : nullptr;
+    const bool unknownOpen = state->lOpen && !owner;
+    // An open receipt none of this till's can own, when none had its opening
+    // accepted, holds no line of theirs: they are judged before it is closed.
+    const bool anyOpened = std::any_of(inFlight.begin(), inFlight.end(), [](const FpUnconfirmed &r) {
+        return r.state == FpStanje::Opened;
+    });
+    if (unknownOpen && anyOpened)
+        return closeUnknownReceipt(fp, *state);
     const bool keepsTurnover = std::any_of(inFlight.begin(), inFlight.end(), [](const FpUnconfirmed &r) {
         return r.promet.has_value();
     });
@@ -248,8 +257,10 @@ FpRecovery fpResolveSending(QWidget *, TFpDriver &fp)
         if (&inFlight[i] == owner)
             continue;
         const std::optional<Decimal> after = i + 1 < inFlight.size() ? inFlight[i + 1].promet : now;
-        judgeClosed(inFlight[i], movedSince(inFlight[i], after), std::nullopt);
+        judgeClosed(inFlight[i], movedSince(inFlight[i], after), std::nullopt, fp.CanTellOpenReceipt() && !owner);
     }
+    if (unknownOpen)
+        return closeUnknownReceipt(fp, *state);
     return owner ? closeOpenReceipt(fp, *owner, *state) : FpRecovery::Done;
 }
 

@@ -14,13 +14,16 @@
 //   already taken is kept, nothing becomes a kind the bill did not record) and
 //   closed;
 // - an open receipt with no Opened receipt to own it is closed as it stands when
-//   it is empty, otherwise in cash only on request, as before;
+//   it is empty, otherwise in cash only on request, as before, once the receipts
+//   being issued are judged (none of them holds a line on it);
 // - a receipt being issued is Printed only when the device reports it closed and
 //   its turnover moved by exactly the receipt's amount (compared with the next
 //   claim's start for older ones), or, on a device that keeps no turnover, when
 //   the device's total of its own open receipt was exactly the amount; Failed
 //   when the turnover did not move (nothing was paid: nothing of it stands on
-//   the device, also when its receipt was opened and closed empty); otherwise
+//   the device, also when its receipt was opened and closed empty), or when the
+//   device shows nothing open and nothing that closes a receipt was ever sent
+//   for it (fpMarkPaying); otherwise
 //   Incomplete, never printed again by the program, with what the device is
 //   known to hold and the message given kept for the administrator.
 // A receipt left (also Incomplete) whose device's confirmation came afterwards

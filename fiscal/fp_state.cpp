@@ -1,6 +1,7 @@
 #include "fiscal/fp_state.h"
 
 #include "app/appsys.h"
+#include "core/codepage.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "fiscal/placanje.h"
@@ -65,7 +66,8 @@ bool fpBeginReceipt(const std::string &dokId, const std::optional<Decimal> &turn
 {
     // One receipt in flight per till: the device holds one open receipt at most. A till
     // claims only its own receipts: only its station settles them against its device.
-    TQueryPtr query = receiptQuery("update kasa_dok set fp_stanje='U', fp_promet=$PROMET, fp_pocetak=clock_timestamp()\r\n"
+    TQueryPtr query = receiptQuery("update kasa_dok set fp_stanje='U', fp_promet=$PROMET, fp_pocetak=clock_timestamp(),\r\n"
+                                   "fp_placanje=null\r\n"
                                    "where kid=$KLIJENT and dokid=$DOKID and objekat=$OBJEKAT\r\n"
                                    "and coalesce(fp_stanje, 'C') in ('C','G')\r\n"
                                    "and not exists (select 1 from kasa_dok o where o.kid=kasa_dok.kid\r\n"
@@ -79,6 +81,15 @@ bool fpBeginReceipt(const std::string &dokId, const std::optional<Decimal> &turn
 bool fpMarkOpened(const std::string &dokId)
 {
     return changed(receiptQuery(transition("O", "'U'"), dokId));
+}
+
+bool fpMarkPaying(const std::string &dokId)
+{
+    // The first time counts: a later payment changes nothing of what may stand on the device.
+    return changed(receiptQuery("update kasa_dok set fp_placanje=coalesce(fp_placanje, clock_timestamp())\r\n"
+                                "where kid=$KLIJENT and dokid=$DOKID and fp_stanje in ('U','O')\r\n"
+                                "returning dokid;\r\n",
+                                dokId));
 }
 
 bool fpMarkPrinted(const std::string &dokId)
@@ -105,6 +116,17 @@ bool fpMarkIncomplete(const std::string &dokId, const std::string &device, const
     return changed(query);
 }
 
+bool fpMarkRefused(const std::string &dokId, const std::string &message)
+{
+    // Nothing reached the device: no open receipt of it to vouch for.
+    TQueryPtr query = receiptQuery(transition("N", "'C','G'",
+                                              ", fp_uredjaj=$UREDJAJ, fp_poruka=$PORUKA, fp_potvrda=clock_timestamp()"),
+                                   dokId);
+    query->SetNoIVar("UREDJAJ", cp852("ništa"));
+    query->SetNoIVar("PORUKA", message);
+    return changed(query);
+}
+
 bool fpConfirmDeviceFree(const std::string &dokId)
 {
     return changed(receiptQuery(transition("N", "'N'", ", fp_potvrda=clock_timestamp()"), dokId));
@@ -124,7 +146,8 @@ std::vector<FpUnconfirmed> unconfirmed(const std::vector<FpStanje> &states, cons
         in += std::string("'") + static_cast<char>(state) + "'";
     }
     TQueryPtr query = receiptQuery("select dokid, fp_stanje, iznos, pl_got, pl_cek+pl_ost as cek, pl_kre, fp_promet,\r\n"
-                                   "fp_promet is not null as promet_known\r\n"
+                                   "fp_promet is not null as promet_known,\r\n"
+                                   "fp_placanje is not null as paying\r\n"
                                    "from kasa_dok\r\n"
                                    "where kid=$KLIJENT and objekat=$OBJEKAT and vd='255' and fp_stanje in ("
                                        + in + ")" + extra + "\r\norder by fp_pocetak nulls last, datum, dokid;\r\n",
@@ -143,6 +166,7 @@ std::vector<FpUnconfirmed> unconfirmed(const std::vector<FpStanje> &states, cons
         // An empty number reads as 0: whether it is there is asked apart.
         if (res->Get(Value("promet_known")).toBool())
             receipt.promet = res->Get(Value("fp_promet")).toNumber();
+        receipt.paying = res->Get(Value("paying")).toBool();
         list.push_back(std::move(receipt));
     }
     dravlink::PGCLOSE(res);

@@ -12,6 +12,8 @@
 //                 just before the receipt was opened. Its opening may have
 //                 reached the device, nothing more. A till claims a receipt
 //                 only while none of its others is Sending or Opened.
+//                 fp_placanje marks that a message that can close it went to
+//                 the device (fpMarkPaying); until then it cannot have printed.
 //   Opened   'O'  the device accepted its opening: a receipt open on the device
 //                 is this one's.
 //   Printed  'S'  the device closed the receipt, and its evidence names this one.
@@ -35,7 +37,8 @@
 //   4. opens, sends the lines, asks the receipt's state (once more when the
 //      first question fails, never an amount due of 0 from a failed answer),
 //      pays only positive amounts and never turns a refused payment into cash;
-//   5. fpMarkPrinted once the device says the receipt is closed. On any failure
+//   5. fpMarkPaying before the first payment or close is sent;
+//   6. fpMarkPrinted once the device says the receipt is closed. On any failure
 //      after step 3 it leaves the state Sending: fpResolveSending (fp_recovery.h)
 //      later decides from the device whether it printed.
 // The caller reads fpStanje afterwards; Racun's pairs only carry the payment.
@@ -71,6 +74,10 @@ FpStanje fpStanje(const std::string &dokId);
 bool fpBeginReceipt(const std::string &dokId, const std::optional<dravlink::Decimal> &turnover);
 // Sending -> Opened.
 bool fpMarkOpened(const std::string &dokId);
+// Recorded on a Sending or Opened receipt right before a message that can close
+// it (a payment, the close, the whole receipt at once) goes to the device: until
+// then a device that holds nothing open holds nothing of it.
+bool fpMarkPaying(const std::string &dokId);
 // Sending or Opened -> Printed.
 bool fpMarkPrinted(const std::string &dokId);
 // Sending, Opened or Incomplete (not settled by the administrator) -> Printed:
@@ -78,6 +85,10 @@ bool fpMarkPrinted(const std::string &dokId);
 bool fpMarkConfirmedLate(const std::string &dokId);
 // Pending, Sending or Opened -> Failed: only when the device holds nothing of it.
 bool fpMarkFailed(const std::string &dokId);
+// Pending or Failed -> Incomplete: the device can never take the receipt as it
+// stands (a negative line) and nothing of it reached the device; left for the
+// administrator with the message the user is given, never offered again.
+bool fpMarkRefused(const std::string &dokId, const std::string &message);
 // Sending or Opened -> Incomplete, with what the device is known to hold and the
 // message the user is given.
 bool fpMarkIncomplete(const std::string &dokId, const std::string &device = std::string(),
@@ -93,6 +104,7 @@ struct FpUnconfirmed
     dravlink::Decimal cek; // cheque and any further amount
     dravlink::Decimal kre;
     std::optional<dravlink::Decimal> promet;
+    bool paying = false; // fpMarkPaying was recorded
 };
 
 // The unconfirmed receipts of this till (SysPos:Pos_Sifra) in the given states,

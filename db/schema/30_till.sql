@@ -28,6 +28,9 @@ create table kasa_dok (
     fp_stanje char(1) check (fp_stanje in ('C', 'U', 'O', 'S', 'G', 'N')),
     fp_promet numeric(15,2),
     fp_pocetak timestamp,
+    -- When a message that can close the receipt (a payment, its close, the whole
+    -- receipt handed over) first went to the device; empty while none has.
+    fp_placanje timestamp,
     -- For 'N': what the device is known to hold and the message the user was given;
     -- fp_potvrda when the user confirmed that a device which cannot be asked holds no
     -- open receipt of it.

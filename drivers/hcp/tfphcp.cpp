@@ -7,6 +7,7 @@
 #include "dravlink/statements.h"
 #include "dravlink/tresult.h"
 #include "drivers/receipt/fp_receipt_flow.h"
+#include "drivers/receipt/paper_wait.h"
 #include "drivers/receipt/receipt_guard.h"
 #include "drivers/hcp/hcp_codec.h"
 #include "fiscal/dbizvestaj.h"
@@ -172,7 +173,18 @@ bool TFpHcp::Message(const std::string &cmd, const std::vector<std::string> &dat
         ErrDisplay(cmd);
         return false;
     }
-    return MsgSndRcv(cmd, *frame);
+    // Paper out (218): the command was not done; it goes again once paper is in,
+    // as when the status byte reports it.
+    while (!MsgSndRcv(cmd, *frame)) {
+        if (!paperOut() || !askForPaper())
+            return false;
+    }
+    return true;
+}
+
+bool TFpHcp::paperOut() const
+{
+    return nError == 51 && nErrSub == PaperOutCode;
 }
 
 bool TFpHcp::slowCommand(const std::string &cmd) const
@@ -225,9 +237,28 @@ bool TFpHcp::MsgSndRcv(const std::string &cmd, const std::string &frame)
     Send(frame);
     LedReceive(true);
 
+    // A whole reply ahead of the acknowledgement is a late one to an earlier
+    // command, sent before the printer read this frame: passed over, so that no
+    // byte inside it passes for this one's acknowledgement.
+    auto dropLateReply = [&buffer] {
+        for (;;) {
+            const size_t at = buffer.find_first_of(std::string{hcp::STX, hcp::LSTX, hcp::ACK, hcp::REPEAT, hcp::DAMAGED});
+            if (at == std::string::npos || (buffer[at] != hcp::STX && buffer[at] != hcp::LSTX))
+                return true;
+            const hcp::ParsedFrame parsed = hcp::parseFrame(buffer.substr(at));
+            if (parsed.size == 0 || buffer.size() - at < parsed.size)
+                return false;
+            buffer.erase(0, at + parsed.size);
+        }
+    };
     int repeats = 1;
     while (nError == 0) {
         readMore();
+        if (!dropLateReply()) {
+            if (timedOut())
+                nError = 31;
+            continue;
+        }
         const size_t ack = buffer.find_first_of(std::string{hcp::ACK, hcp::REPEAT, hcp::DAMAGED});
         if (ack != std::string::npos && buffer[ack] == hcp::ACK) {
             buffer.erase(0, ack + 1);
@@ -331,7 +362,8 @@ bool TFpHcp::MsgSndRcv(const std::string &cmd, const std::string &frame)
     const bool listEnd = m_readingList && nError == 51 && (nErrSub == 104 || nErrSub == 43);
     if (nError > 0) {
         cBuffer.clear();
-        if (!listEnd)
+        // Paper out is the paper box's to show.
+        if (!listEnd && !paperOut())
             ErrDisplay(cmd);
     }
     return nError == 0;

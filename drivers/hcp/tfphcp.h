@@ -87,6 +87,9 @@ public:
 
 protected:
     bool Message(const std::string &cmd, const std::vector<std::string> &data = {}, const std::string &kind = "S");
+    // The last exchange was refused for lack of paper.
+    bool paperOut() const;
+    static constexpr int PaperOutCode = 218;
     bool MsgSndRcv(const std::string &cmd, const std::string &frame);
     void Send(const std::string &bytes);
     std::string Receive(int &count);

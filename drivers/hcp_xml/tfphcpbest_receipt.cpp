@@ -155,8 +155,13 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     if (problem.empty())
         problem = fiscal::fpSaleLineProblem(checked, TaxGroups, true);
     // The service has no form for a negative line: it would refuse the whole document.
-    if (problem.empty())
-        problem = negativeLineProblem(checked, 3);
+    if (problem.empty()) {
+        if (const std::string negative = negativeLineProblem(checked, 3); !negative.empty()) {
+            window.reset();
+            FpReceiptRefused(cDokId, negative);
+            return giveFocusBack();
+        }
+    }
     std::vector<SaleLine> lines;
     if (problem.empty() && !readSaleLines(*window, cDokId, lines))
         problem = cp852("Stavke računa se ne mogu pročitati.");
@@ -214,6 +219,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         stopped(cDokId, cp852("Plaćanje nije ispravno; nije poslato fiskalnom uređaju."));
         return giveFocusBack();
     }
+    fiscal::fpMarkPaying(cDokId);
     const bool paid = Message(paymentsDocument(got, cek, kre));
     // The service took every payment of an amount that covers what was due: the
     // receipt is closed, whatever the question after it gets.

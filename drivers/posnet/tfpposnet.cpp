@@ -208,6 +208,12 @@ Value TFpPosNet::MsgSndRcv(const std::string &cFrame)
 {
     m_code = cFrame.size() >= 4 ? cFrame.substr(2, 2) : std::string();
     m_refusal = 0;
+    // A port that did not open is no printer to wait for.
+    if (!lConnected) {
+        nError = PortNotOpened;
+        ErrDisplay();
+        return Value::array();
+    }
     // A late reply to an earlier command must never pass for this one's.
     com::COM_FLUSH(nCom);
     Send(cFrame);
@@ -358,7 +364,7 @@ void TFpPosNet::ErrDisplay() const
     switch (nError) {
     case 0: return;
     case 11: text = cp852("COM port je već otvoren."); break;
-    case 12: text = cp852("COM port se ne može otvoriti."); break;
+    case PortNotOpened: text = cp852("COM port se ne može otvoriti."); break;
     case 13: text = cp852("COM port se ne može inicirati."); break;
     case 21: text = "COM port nije otvoren."; break;
     case 22: text = cp852("COM port se ne može zatvoriti."); break;
@@ -556,7 +562,8 @@ Value TFpPosNet::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr 
 
 bool TFpPosNet::NoAnswer() const
 {
-    return nError == 31;
+    // Nothing reached the printer either way, and the message has been shown.
+    return nError == 31 || nError == PortNotOpened;
 }
 
 std::optional<FpReceiptState> TFpPosNet::RacunInfo()
@@ -569,7 +576,9 @@ std::optional<FpReceiptState> TFpPosNet::RacunInfo()
         return FpReceiptState{false, Decimal(0), std::nullopt};
     const Decimal amount = hundredths(f[2]);
     if (amount.isZero()) {
-        TrsExit();
+        // Cancelled empty, nothing of it printed; one the printer kept is not known closed.
+        if (!printed([this] { return TrsExit(); }))
+            return std::nullopt;
         return FpReceiptState{false, Decimal(0), std::nullopt};
     }
     // The printer takes no part payments: what is open is the whole receipt.
@@ -805,6 +814,8 @@ std::optional<FpClock> TFpPosNet::Vreme(const dravlink::Date &, const std::strin
 
 std::optional<std::array<bool, 8>> TFpPosNet::QrySts()
 {
+    if (!lConnected)
+        return std::nullopt;
     platform::Clock &clock = platform::currentClock();
     platform::DeviceWait wait(platform::FiscalReplyWaitText);
     com::COM_FLUSH(nCom);

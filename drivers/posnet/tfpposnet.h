@@ -61,7 +61,8 @@ public:
     dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
                       const dravlink::Decimal &nKre) override;
-    // The last exchange got no reply (error 31).
+    // The last exchange got no reply (error 31), or went nowhere: the port did
+    // not open (error 12).
     bool NoAnswer() const override;
 
     // True when the printer reports that its paper is out; false also when the
@@ -70,8 +71,10 @@ public:
 
     bool CpCyr = false;
 
-    // The last exchange: 0, 31 no reply, 41 a damaged reply; 11 .. 22 from Open and Close.
+    // The last exchange: 0, 31 no reply, 41 a damaged reply; 11 .. 22 from Open and
+    // Close, 12 also for an exchange on a port that did not open.
     int nError = 0;
+    static constexpr int PortNotOpened = 12;
 
     std::vector<framed::LetterRow> aMap;
 

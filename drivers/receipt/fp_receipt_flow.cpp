@@ -60,6 +60,14 @@ void stopped(const std::string &dokId, const std::string &why, bool lost)
 
 } // namespace
 
+void FpReceiptRefused(const std::string &dokId, const std::string &why)
+{
+    const std::string text = why + CrLf + cp852("Fiskalni račun ") + dokId + " nije izdat." + CrLf
+                             + cp852("Račun je označen za proveru. Obavestite administratora.");
+    fiscal::fpMarkRefused(dokId, text);
+    platform::prompt().message(nullptr, "Paznja !", text);
+}
+
 bool FpDeviceFree(QWidget *owner, const std::string &dokId, fiscal::TFpDriver *driver)
 {
     std::string why;
@@ -137,8 +145,15 @@ bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArti
         problem = cp852("Stavke računa se ne mogu pročitati.");
     if (problem.empty())
         problem = fiscal::fpSaleLineProblem(lines, taxGroups, true);
+    const std::string negative = negativeLineProblem(lines, negativeLines);
     if (problem.empty())
-        problem = negativeLineProblem(lines, negativeLines);
+        problem = negative;
+    if (!problem.empty() && problem == negative) {
+        // Refused again at every try: the administrator settles it.
+        window.close();
+        FpReceiptRefused(dokId, problem);
+        return false;
+    }
     if (!problem.empty()) {
         window.close();
         fiscal::fpMarkFailed(dokId);
@@ -284,6 +299,8 @@ Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr
         text = device.text(lines, *window);
     }
 
+    // The receipt goes whole, its payment with it.
+    fiscal::fpMarkPaying(dokId);
     switch (device.handOver(text)) {
     case FpHandOver::Printed:
         fiscal::fpMarkPrinted(dokId);
@@ -328,6 +345,7 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
     }
     platform::killPoint("before-payment");
 
+    fiscal::fpMarkPaying(dokId);
     const bool paid = device.pay(got, cek, kre);
     platform::killPoint("closed");
     // No answer at all: the receipt stays being issued, and the recovery tells
@@ -336,12 +354,15 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
         return giveFocusBack();
     // Closed on the device is printed, also when the close's reply was garbled.
     const std::optional<FpReceiptState> after = askState(device);
-    if (after && !after->lOpen) {
+    // Paid and the device's state not known: it may have printed. The recovery
+    // the caller runs asks a device that can tell, and says what it holds in one
+    // message of its own.
+    const bool recoveryTells = !after && device.driver && device.driver->CanTellOpenReceipt();
+    if (after && !after->lOpen)
         fiscal::fpMarkPrinted(dokId);
-    } else {
+    else if (!recoveryTells)
         stopped(dokId, paid ? cp852("Fiskalni isečak je ostao otvoren.") : cp852("Plaćanje nije primljeno."),
                 !after && silent(device));
-    }
     return giveFocusBack();
 }
 

@@ -13,7 +13,8 @@
 //   2. Every sale line checked: an article, a device tax group, a PLU, and a
 //      negative quantity only on a device that takes one. Lines of no quantity
 //      are left off. Any failure stops the receipt before it is opened, naming
-//      the article.
+//      the article; a negative line the device cannot take leaves the receipt
+//      for the administrator (FpReceiptRefused), as every try would fail alike.
 //   3. The device's turnover read, the receipt claimed (fpBeginReceipt): from
 //      here on the device may hold its opening.
 //   4. Header, opening (accepted: Opened, the device's open receipt is this
@@ -32,7 +33,10 @@
 // nothing; a stop after it leaves it Sending for fpResolveSending
 // (fiscal/fp_recovery.h), which the caller runs. Every stop
 // ends in a message saying the fiscal receipt was not issued, except one where
-// the device did not answer: its communication message is the only one.
+// the device did not answer (its communication message is the only one) and
+// one where the payment went and the state of a device that can tell its open
+// receipt is not known after it: it may have printed, and the recovery's
+// message says what the device holds.
 
 #include "core/ttype.h"
 #include "dravlink/decimal.h"
@@ -134,6 +138,10 @@ struct FpReceiptFile
 // message that the fiscal receipt was not issued. Gives oPay's pairs, unchanged.
 dravlink::Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr &oPay,
                                   const FpReceiptFile &device);
+
+// A receipt the device can never take as it stands (a negative line, why):
+// left for the administrator (fpMarkRefused) and the user told so.
+void FpReceiptRefused(const std::string &dokId, const std::string &why);
 
 // The payment against the device's amount due: Izn becomes that amount; when
 // POVRACAJ refuses, a payment without a further amount (Rac 0) goes through the

@@ -139,8 +139,10 @@ TEST_F(DeviceColibriReceipt, ALineOfNoQuantityIsLeftOffAndANegativeOneStopsTheRe
     const std::string negative = receipt("000002", {{"000001", "2.000", "150.00"}, {"000015", "-1.000", "50.00"}});
     fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(250), Decimal(250), Decimal(0), Decimal(0)));
     EXPECT_FALSE(std::filesystem::exists(kasa / "Bon" / "00002.bon"));
-    EXPECT_EQ(state(negative), "G");
+    // Left for the administrator: every try would be refused alike.
+    EXPECT_EQ(state(negative), "N");
     EXPECT_EQ(shown(), (Lines{cp852("Paznja ! Stavka Pljeskavica ima negativnu količinu; fiskalni uređaj je ne prima.\r\n"
-                              "Fiskalni račun ") + negative + " nije izdat."}));
+                              "Fiskalni račun ") + negative + " nije izdat.\r\n"
+                              + cp852("Račun je označen za proveru. Obavestite administratora.")}));
     EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
 }

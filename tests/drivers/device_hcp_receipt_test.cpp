@@ -191,7 +191,7 @@ TEST_F(DeviceHcpReceipt, OnlyTheBillsOwnLinesReachThePrinter)
     const Case cases[] = {
         {"quantity 0", {{"000001", "0", "100.00"}, {"000015", "1.000", "50.00"}}, Before::Nothing, {}, "S", 1, "", "",
          {"5000 cash 5000 card 0 cheque 0"}},
-        {"negative", {{"000001", "1.000", "100.00"}, {"000015", "-1.000", "50.00"}}, Before::Nothing, {}, "G", 0,
+        {"negative", {{"000001", "1.000", "100.00"}, {"000015", "-1.000", "50.00"}}, Before::Nothing, {}, "N", 0,
          cp852("ima negativnu količinu"), "", {}},
         {"earlier bill left open", {{"000015", "1.000", "50.00"}}, Before::Earlier, {"silent:33@1"}, "S", 1, "", "S",
          {"10000 cash 10000 card 0 cheque 0", "5000 cash 5000 card 0 cheque 0"}},

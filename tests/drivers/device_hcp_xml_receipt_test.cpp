@@ -244,7 +244,7 @@ TEST_F(DeviceHcpXmlReceipt, TheLinesDocumentHoldsOnlyWhatTheServiceCanTake)
     };
     const Case cases[] = {
         {"quantity 0", {}, {{"000900", "0", "120.50"}, {"000900", "2.000", "120.50"}}, "S", 1, ""},
-        {"negative", {}, {{"000900", "2.000", "120.50"}, {"000900", "-1.000", "120.50"}}, "G", 0,
+        {"negative", {}, {{"000900", "2.000", "120.50"}, {"000900", "-1.000", "120.50"}}, "N", 0,
          cp852("ima negativnu količinu")},
         {"refused whole", {"status:RACUN:31@1"}, {{"000900", "1.000", "120.50"}}, "G", 1, "Kod:["},
         {"reply cut short", {"cut:RACUN@1"}, {{"000900", "1.000", "120.50"}}, "O", 1, "Kod:["},

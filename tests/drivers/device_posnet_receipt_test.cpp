@@ -258,9 +258,10 @@ TEST_F(DevicePosNetReceipt, APrinterFallenSilentIsToldOnceAndTheRecoverySettlesT
         {"silent:#i", {"*i", "#i"}, "G", "G", 0},
         {"silent:*w", {"*i", "#i", "ST", "*w"}, "G", "G", 0},
         // The opening sent: the printer may hold the receipt, the recovery asks it.
-        // With nothing open and no turnover to tell, the administrator decides.
-        {"silent:*t", opening, "U", "N", 0},
-        {"lost:*t", opening, "U", "N", 0},
+        // With nothing open and no payment ever sent, nothing of it printed (an
+        // empty receipt the opening left is cancelled): it is offered again.
+        {"silent:*t", opening, "U", "G", 0},
+        {"lost:*t", opening, "U", "G", 0},
         {"silent:*l@2", upTo({"*l", "*l"}), "O", "N", 150},
         {"silent:*i@2", upTo({"*l", "*l", "*i"}), "O", "S", 900},
     };
@@ -466,11 +467,55 @@ TEST_F(DevicePosNetReceipt, LinesOfNoQuantityAreLeftOffAndANegativeLineStopsBefo
     sim.clearLog();
     const std::string negative = receipt("000002", {{"000001", "2.000", "150.00"}, {"000015", "-1.000", "750.00"}});
     fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(0), Decimal(0)));
-    EXPECT_EQ(stanje(negative), "G");
+    // Left for the administrator, with the reason, and offered no more.
+    EXPECT_EQ(stanje(negative), "N");
+    EXPECT_NE(till.query("select fp_poruka from kasa_dok where dokid='" + negative + "'").find("negativnu kolicinu"),
+              std::string::npos);
+    // Nothing of it is on the printer: nobody is asked to vouch for that.
+    for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmedFree())
+        EXPECT_NE(r.dokId, negative);
     codes = sim.codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "*t"), 0);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "*l"), 0);
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_NE(shown()[0].find(cp852("Stavka Pljeskavica ima negativnu količinu")), std::string::npos);
     EXPECT_NE(shown()[0].find(cp852("Fiskalni račun ") + negative + " nije izdat."), std::string::npos);
+}
+
+// A port that does not open: the receipt stops at once with the port's message,
+// nothing claimed and no wait for a printer that cannot answer.
+TEST_F(DevicePosNetReceipt, APortThatDoesNotOpenStopsAtOnce)
+{
+    const std::string missing = "/nonexistent/posnet-tty";
+    ::setenv(("KELVORA_COM" + std::to_string(test::PosNetSimPeer::Port)).c_str(), missing.c_str(), 1);
+    EXPECT_FALSE(test::openOnPort(fp, test::PosNetSimPeer::Port));
+    const std::string dokId = receipt("000051", {{"000001", "1.000", "150.00"}});
+    boxes.clear();
+    const auto started = clock.now();
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    EXPECT_EQ(stanje(dokId), "C");
+    EXPECT_EQ(shown(), (Lines{"Greska ! " + cp852("COM port se ne može otvoriti.")}));
+    EXPECT_LT(clock.elapsedMs(started), drivers::TFpPosNet::ReplyWaitMs);
+}
+
+// The payment went and the printer's state after it came damaged each time: the
+// receipt may have printed. No box says it was not issued; the recovery that
+// follows says what is known, once, naming the receipt.
+TEST_F(DevicePosNetReceipt, APaymentOfUnknownOutcomeIsToldOnceByTheRecovery)
+{
+    open({"--fault", "garble:*i@3", "--fault", "garble:*i@4"});
+    const std::string dokId = receipt("000061", {{"000001", "1.000", "150.00"}});
+    ASSERT_TRUE(till.exec("update kasa_dok set iznos=150, pl_got=150 where dokid='" + dokId + "';"));
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
+    EXPECT_EQ(stanje(dokId), "O");
+    for (const std::string &box : shown())
+        EXPECT_EQ(box.find("nije izdat"), std::string::npos) << box;
+
+    boxes.clear();
+    EXPECT_EQ(fiscal::fpResolveSending(&panel, fp), fiscal::FpRecovery::Done);
+    EXPECT_EQ(stanje(dokId), "N");
+    const Lines told = shown();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(dokId), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(cp852("možda nije odštampan")), std::string::npos) << told[0];
 }

@@ -311,7 +311,9 @@ TEST_F(DeviceSmartReceipt, LinesOfNoQuantityAreLeftOffAndANegativeOneStopsTheRec
     const std::string negative = receipt("000002", {{"000015", "1.000", "750.00"}, {"000001", "-1.000", "150.00"}});
     fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(1), Decimal(600)));
     EXPECT_TRUE(sim.received().empty());
-    EXPECT_EQ(state(negative), "G");
+    // Left for the administrator: every try would be refused alike.
+    EXPECT_EQ(state(negative), "N");
     EXPECT_EQ(shown(), (Lines{cp852("Paznja ! Stavka Espresso ima negativnu količinu; fiskalni uređaj je ne prima.\r\n"
-                              "Fiskalni račun ") + negative + " nije izdat."}));
+                              "Fiskalni račun ") + negative + " nije izdat.\r\n"
+                              + cp852("Račun je označen za proveru. Obavestite administratora.")}));
 }

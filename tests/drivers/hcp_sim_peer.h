@@ -41,6 +41,8 @@ public:
     // <k> cheque <q>", in para.
     static constexpr ReceiptWords Payments = {"card", "cheque", "cash"};
     std::vector<SimReceipt> closedReceipts() const { return PtySimPeer::closedReceipts(Payments); }
+    // Those opened on its own keys (the fault "keyed").
+    std::vector<SimReceipt> keyedReceipts() const { return PtySimPeer::closedReceipts(Payments, "KEYED"); }
 };
 
 // Opens the protected device commands to the tests.

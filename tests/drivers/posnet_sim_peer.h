@@ -61,6 +61,8 @@ public:
     // D <card> C <cheque> P <cash>", in hundredths.
     static constexpr ReceiptWords Payments = {"D", "C", "P"};
     std::vector<SimReceipt> closedReceipts() const { return PtySimPeer::closedReceipts(Payments); }
+    // Those opened on its own keys (the fault "keyed").
+    std::vector<SimReceipt> keyedReceipts() const { return PtySimPeer::closedReceipts(Payments, "KEYED"); }
 
     // The command codes received, in order ("*t", "ST" ...).
     std::vector<std::string> codes() const

@@ -108,21 +108,21 @@ public:
 
     // The simulator's record of the receipts it closed: its "RECEIPT " lines,
     // without the word.
-    std::vector<std::string> receipts() const
+    std::vector<std::string> receipts(const std::string &prefix = "RECEIPT") const
     {
         std::vector<std::string> out;
         for (const std::string &line : lines())
-            if (line.starts_with("RECEIPT "))
-                out.push_back(line.substr(8));
+            if (line.starts_with(prefix + " "))
+                out.push_back(line.substr(prefix.size() + 1));
         return out;
     }
 
     // The same read by the simulator's words for the payments; a word it does not
     // know ("lines <n>") is passed over.
-    std::vector<SimReceipt> closedReceipts(const ReceiptWords &words) const
+    std::vector<SimReceipt> closedReceipts(const ReceiptWords &words, const std::string &prefix = "RECEIPT") const
     {
         std::vector<SimReceipt> out;
-        for (const std::string &record : receipts()) {
+        for (const std::string &record : receipts(prefix)) {
             std::istringstream in(record);
             SimReceipt r;
             in >> r.total;

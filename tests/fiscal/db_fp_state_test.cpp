@@ -184,6 +184,7 @@ TEST_F(DbFpState, RecoveryDecidesFromTheDevice)
         const char *after;            // state afterwards
         std::vector<std::string> payments;
         std::string told;             // part of the one box shown, "" for none
+        bool paying = true;           // a payment or close was sent
     } cases[] = {
         {"open and whole: paid as recorded", "O", true, "1800", "0", "5000", d("5000"), "S",
          {"P800.00 C0.00 D1000.00"}, ""},
@@ -203,6 +204,9 @@ TEST_F(DbFpState, RecoveryDecidesFromTheDevice)
          "porastao je za 300.00"},
         {"closed and nothing moved", "U", false, "0", "0", "5000", d("5000"), "G", {}, ""},
         {"turnover unknown", "O", false, "0", "0", "null", d("5000"), "N", {}, cp852("možda nije odštampan")},
+        // Nothing open, and nothing that closes a receipt ever sent: nothing of it printed.
+        {"turnover unknown, no payment sent", "O", false, "0", "0", "null", d("5000"), "G", {}, "", false},
+        {"an opening without answer, nothing open", "U", false, "0", "0", "null", std::nullopt, "G", {}, "", false},
     };
     int number = 0;
     for (const Case &c : cases) {
@@ -210,6 +214,8 @@ TEST_F(DbFpState, RecoveryDecidesFromTheDevice)
         char broj[8];
         std::snprintf(broj, sizeof broj, "%06d", ++number);
         const std::string key = receipt(broj, c.state, c.promet);
+        if (c.paying)
+            EXPECT_TRUE(fpMarkPaying(key));
         device.open = c.open;
         device.total = d(c.total);
         device.paid = d(c.paid);

@@ -51,16 +51,14 @@ protected:
         std::erase_if(cases, [](const test::FaultCase &c) {
             return c.step == "programming" && c.then == test::AfterFault::CrashInRecovery;
         });
-        size_t printed = 0;
+        test::PrintTally tally;
         for (const test::FaultCase &c : cases) {
             SCOPED_TRACE(model + ": " + c.name());
             ASSERT_TRUE(freshDay());
             test::Fp600SimPeer sim;
             ASSERT_TRUE(sim.start({"--model", model, "--fault", c.fault}));
-            gui::ScriptedPrompt prompt;
+            test::MatrixWaiter prompt;
             gui::ScopedPrompt usePrompt(prompt);
-            for (int i = 0; i < 20; ++i)
-                prompt.answer(std::string("Da"));
 
             auto make = [] {
                 auto fp = std::make_unique<Driver>();
@@ -75,13 +73,12 @@ protected:
                 return CaseBill{bill(test::SecondBillItems, "900", "0"), Decimal(900), Decimal(0)};
             }, firstTold);
             recoverAfter(c.then, make);
-            const std::vector<test::BillRecord> bills =
-                billRecords(first, firstTold || !prompt.empty(), second, !prompt.empty());
-            printed += bills[0].state == "S" ? 1 : 0;
-            expectAgreement(bills, test::fp600Receipts(sim));
+            test::DeviceRecord device;
+            device.closed = test::fp600Receipts(sim);
+            device.leftOpen = leftOpen(make);
+            judgeCase(c, prompt, first, second, device, tally);
         }
-        // The device really prints: most cases end with the bill printed once.
-        EXPECT_GT(printed, cases.size() / 2);
+        expectPrinting(tally, true);
     }
 };
 
@@ -192,7 +189,7 @@ TEST(FaultMatrixVerdict, NamesEachDisagreement)
     // Cash above the amount: the change goes back in cash, and the bill keeps the rest.
     EXPECT_TRUE(test::faultMatrixViolations({printed}, {{d("1800"), d("1000"), d("0"), d("1000")}}).empty());
     EXPECT_EQ(test::faultMatrixViolations({printed}, {{d("1800"), d("1200"), d("0"), d("1000")}}).size(), 1u);
-    EXPECT_EQ(test::faultMatrixViolations({printed}, {}).size(), 1u);
+    EXPECT_EQ(test::faultMatrixViolations({printed}, std::vector<test::DeviceReceipt>{}).size(), 1u);
     // Offered again after the device printed it; a partial receipt nobody checks;
     // a failure nobody was told of.
     EXPECT_EQ(test::faultMatrixViolations({{"A", "G", d("1800"), d("800"), d("0"), d("1000"), true}}, {whole}).size(),
@@ -204,5 +201,51 @@ TEST(FaultMatrixVerdict, NamesEachDisagreement)
     EXPECT_TRUE(test::faultMatrixViolations({{"A", "N", d("1800"), d("800"), d("0"), d("1000"), true}},
                                             {{d("300"), d("300"), d("0"), d("0")}})
                     .empty());
-    EXPECT_EQ(test::faultMatrixViolations({{"A", "G", d("1800"), d("800"), d("0"), d("1000"), false}}, {}).size(), 1u);
+    EXPECT_EQ(test::faultMatrixViolations({{"A", "G", d("1800"), d("800"), d("0"), d("1000"), false}}, std::vector<test::DeviceReceipt>{}).size(), 1u);
+}
+
+// What the verdict asks of a bill left for checking and of the device at the end.
+TEST(FaultMatrixVerdict, ChecksWhatIsLeftForChecking)
+{
+    auto d = [](const char *text) { return Decimal::parse(text); };
+    auto bill = [&](const char *state, const char *device, bool told = true) {
+        test::BillRecord b{"A", state, d("1800"), d("800"), d("0"), d("1000"), told};
+        b.device = device;
+        return b;
+    };
+    const test::DeviceReceipt whole{d("1800"), d("1000"), d("0"), d("800")};
+    const test::DeviceReceipt inCash{d("1800"), d("0"), d("0"), d("1800")};
+    const test::DeviceReceipt part{d("300"), d("300"), d("0"), d("0")};
+    const test::DeviceReceipt partByCheque{d("300"), d("0"), d("300"), d("0")};
+    const test::DeviceReceipt partByCard{d("1200"), d("1200"), d("0"), d("0")};
+    struct Case
+    {
+        const char *what;
+        test::BillRecord bill;
+        test::DeviceRecord device;
+        size_t wrong;
+    };
+    const std::vector<Case> cases = {
+        {"unknown, printed whole as recorded", bill("N", "nepoznato"), {{whole}}, 0},
+        {"unknown, printed whole in other kinds", bill("N", "nepoznato"), {{inCash}}, 1},
+        {"a part as stated", bill("N", "zatvoren sa iznosom 300.00"), {{part}}, 0},
+        {"a part as the turnover stated", bill("N", "promet uredjaja porastao za 300.00"), {{part}}, 0},
+        {"a part other than stated", bill("N", "zatvoren sa iznosom 240.00"), {{part}}, 3},
+        {"a part in a kind not recorded", bill("N", "zatvoren sa iznosom 300.00"), {{partByCheque}}, 1},
+        {"a part above the recorded card", bill("N", "zatvoren sa iznosom 1200.00"), {{partByCard}}, 1},
+        {"nothing on a device that shows it", bill("N", "nepoznato"), {}, 1},
+        {"nothing on a device that cannot tell", bill("N", "nepoznato"), {{}, {}, false, false}, 0},
+        {"the turnover moved by the device's own keys", bill("N", "promet uredjaja porastao za 2000.00"),
+         {{}, {{d("2000"), d("0"), d("0"), d("2000")}}}, 0},
+        {"a keyed receipt paid by card", bill("G", ""), {{}, {{d("300"), d("300"), d("0"), d("0")}}}, 1},
+        {"a receipt left open", bill("S", ""), {{whole}, {}, true}, 1},
+        {"left for checking, not named", bill("N", "nepoznato", false), {{whole}}, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(test::faultMatrixViolations({c.bill}, c.device).size(), c.wrong)
+            << c.what << ": " << testing::PrintToString(test::faultMatrixViolations({c.bill}, c.device));
+    // Offered again and shown a box, though not named: it is named when offered.
+    test::BillRecord failed = bill("G", "", false);
+    failed.shown = true;
+    EXPECT_TRUE(test::faultMatrixViolations({failed}, test::DeviceRecord{}).empty());
 }

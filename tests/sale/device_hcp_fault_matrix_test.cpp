@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -104,10 +105,10 @@ std::vector<std::string> optionsFor(const HcpFault &fault, const HcpStep &step)
 //   recovery at once, before the next sale as before a restart);
 // - a crash in the recovery except after silence where the bill's receipt is
 //   left open (elsewhere the recovery closes nothing: a restart);
-// - the rejected frame and the paper out (the command not done, the failure
-//   answered: as a refusal) and the paper out after the command was done (as
-//   no fault, with a box), each but with a restart after the opening and the
-//   payments.
+// - the rejected frame and the paper out after the command was done (as no
+//   fault, with a box), each but with a restart after the opening and the
+//   payments; the paper out (the command not done) is followed by the next sale
+//   at every step, and by a restart there as well.
 std::vector<HcpCase> hcpCases(const std::vector<HcpStep> &steps, bool coreOnly = false)
 {
     using test::AfterFault;
@@ -132,6 +133,9 @@ std::vector<HcpCase> hcpCases(const std::vector<HcpStep> &steps, bool coreOnly =
             } else if ((cmd == "30" && step.nth == 1) || cmd == "33") {
                 thens = {AfterFault::Restart};
             }
+            // Paper out asks at every step, and paper put in lets the receipt go on.
+            if (kind == "paper out")
+                thens.insert(thens.begin(), AfterFault::NextSale);
             for (AfterFault then : thens)
                 cases.push_back({{step.name, fault.name, then}, optionsFor(fault, step)});
         }
@@ -171,35 +175,43 @@ protected:
         recoverAfter(then, openDriver);
     }
 
-    void runMatrix(const std::string &field2, const std::vector<HcpCase> &cases)
+    // most: each fault kind prints in most of its cases (else in one at least);
+    // printing: the table is guarded at all.
+    void runMatrix(const std::string &field2, const std::vector<HcpCase> &cases, bool most = true,
+                   bool printing = true)
     {
-        size_t printed = 0;
+        test::PrintTally tally;
         for (const HcpCase &hc : cases) {
             const test::FaultCase &c = hc.c;
             SCOPED_TRACE(field2 + ": " + c.name());
             ASSERT_TRUE(freshDay());
             test::HcpSimPeer sim;
             ASSERT_TRUE(sim.start(simArgs(field2, hc.options)));
-            gui::ScriptedPrompt prompt;
+            test::MatrixWaiter prompt;
             gui::ScopedPrompt usePrompt(prompt);
-            for (int i = 0; i < 20; ++i)
-                prompt.answer(std::string("Da"));
 
             // 1800.00: 800 in cash, 1000 by card.
             const std::string first = bill(test::FirstBillItems, "800", "1000");
             bool firstTold = false;
             const std::string second = sellCase(c.then, openDriver, prompt, {first, Decimal(800), Decimal(1000)}, [&] {
+                // The next sale meets the late reply sent: it must not pass for one of its own.
+                if (c.fault == "late")
+                    EXPECT_TRUE(sim.waitFor([](const std::vector<std::string> &lines) {
+                        return std::any_of(lines.begin(), lines.end(),
+                                           [](const std::string &l) { return l.starts_with("LATE "); });
+                    }, std::chrono::milliseconds(10'000)));
                 // 900.00 in cash.
                 return CaseBill{bill(test::SecondBillItems, "900", "0"), Decimal(900), Decimal(0)};
             }, firstTold);
             restart(c.then, c.fault == "late");
-            const std::vector<test::BillRecord> bills =
-                billRecords(first, firstTold || !prompt.empty(), second, !prompt.empty());
-            printed += bills[0].state == "S" ? 1 : 0;
-            expectAgreement(bills, test::deviceReceipts(sim.closedReceipts()));
+            test::DeviceRecord device;
+            device.closed = test::deviceReceipts(sim.closedReceipts());
+            device.keyed = test::deviceReceipts(sim.keyedReceipts());
+            device.leftOpen = leftOpen(openDriver);
+            judgeCase(c, prompt, first, second, device, tally);
         }
-        // The printer really prints: most cases end with the bill printed once.
-        EXPECT_GT(printed, cases.size() / 2);
+        if (printing)
+            expectPrinting(tally, most);
     }
 };
 
@@ -279,4 +291,16 @@ TEST_F(SaleHcpFaultMatrix, TheRecoveryPaysWhatIsStillDueInTheRecordedKinds)
         }
         EXPECT_EQ(sim.receipts(), expected);
     }
+}
+
+// A receipt of 2000.00 sold on the printer's own keys while the program was down,
+// after the bill's first line went unanswered: the turnover moved by more than
+// the bill, and the bill is not taken for printed.
+TEST_F(SaleHcpFaultMatrix, TheTurnoverMovedByMoreThanTheBill)
+{
+    const HcpCase keyed{{"line", "keyed", test::AfterFault::Restart}, {"silent:30@1", "keyed:38:200000@3"}};
+    runMatrix("paid", {keyed}, false, false);
+    EXPECT_EQ(value("select fp_stanje || ' ' || coalesce(fp_uredjaj, '') from kasa_dok where vd='255'"
+                    " order by dokid desc limit 1;"),
+              "N promet uredjaja porastao za 2000.00");
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <string>
@@ -77,12 +78,19 @@ protected:
         EXPECT_EQ(message.find("promet"), std::string::npos) << message;
     }
 
-    // One reading's table; gives how many first bills ended printed.
+    std::string fpState(const std::string &dokId) const
+    {
+        return value("select coalesce(fp_stanje, '-') from kasa_dok where dokid='" + dokId + "';");
+    }
+
+    // One reading's table, each fault kind printing (most: in most of its
+    // cases); gives how many first bills ended printed.
     size_t runMatrix(const std::vector<std::string> &reading, const std::vector<test::FaultStep> &steps,
-                     const std::vector<std::string> &kinds, bool nextSaleOnly = false)
+                     const std::vector<std::string> &kinds, bool most, bool nextSaleOnly = false)
     {
         const std::vector<test::FaultCase> cases = test::faultCases(steps, kinds);
         size_t printed = 0;
+        test::PrintTally tally;
         for (const test::FaultCase &c : cases) {
             if (nextSaleOnly && c.then != test::AfterFault::NextSale)
                 continue;
@@ -95,10 +103,8 @@ protected:
                 ADD_FAILURE() << "hcp_xml_sim did not start";
                 return printed;
             }
-            gui::ScriptedPrompt prompt;
+            test::MatrixWaiter prompt;
             gui::ScopedPrompt usePrompt(prompt);
-            for (int i = 0; i < 20; ++i)
-                prompt.answer(std::string("Da"));
 
             auto make = [&sim] { return openDriver(sim.port); };
             // 1800.00: 1000 by card, 800 in cash.
@@ -109,14 +115,19 @@ protected:
                 return CaseBill{quickBill(test::SecondBillItems, "900", "0"), Decimal(900), Decimal(0)};
             }, firstTold);
             recoverAfter(c.then, make);
-            const std::vector<test::BillRecord> bills =
-                billRecords(first, firstTold || !prompt.empty(), second, !prompt.empty());
-            printed += bills[0].state == "S" ? 1 : 0;
-            expectAgreement(bills, deviceReceipts(sim));
-            for (const test::BillRecord &b : bills)
-                if (b.state == "N")
-                    expectHonestMessage(b.dokId);
+            test::DeviceRecord device;
+            device.closed = deviceReceipts(sim);
+            device.leftOpen = leftOpen(make);
+            // Paper out in the middle of the lines leaves lines printed that the
+            // service does not name: the receipt is not taken up again.
+            const bool partial = std::find(reading.begin(), reading.end(), "--partial") != reading.end();
+            judgeCase(c, prompt, first, second, device, tally, !partial);
+            printed += fpState(first) == "S" ? 1 : 0;
+            for (const std::string &dokId : {first, second})
+                if (!dokId.empty() && fpState(dokId) == "N")
+                    expectHonestMessage(dokId);
         }
+        expectPrinting(tally, most);
         return printed;
     }
 };
@@ -125,7 +136,7 @@ protected:
 
 TEST_F(SaleHcpXmlFaultMatrix, RepliesSideBySide)
 {
-    const size_t printed = runMatrix({}, HcpXmlSteps, HcpXmlFaults);
+    const size_t printed = runMatrix({}, HcpXmlSteps, HcpXmlFaults, true);
     // The service really prints: most cases end with the bill printed once.
     EXPECT_GT(printed, HcpXmlSteps.size() * HcpXmlFaults.size() * 3 / 2);
 }
@@ -135,12 +146,12 @@ TEST_F(SaleHcpXmlFaultMatrix, RepliesSideBySide)
 // each followed by the next sale alone (a restart reads the same replies).
 TEST_F(SaleHcpXmlFaultMatrix, RepliesInsideOneElement)
 {
-    runMatrix({"--document", "ODGOVOR"}, HcpXmlSteps, {"garble", "status", "paper"}, true);
+    runMatrix({"--document", "ODGOVOR"}, HcpXmlSteps, {"garble", "status", "paper"}, true, true);
 }
 
 // Paper out in the middle of a lines document leaves a part of the receipt open:
 // only the lines document prints, so only its step differs.
 TEST_F(SaleHcpXmlFaultMatrix, PaperOutInTheMiddleOfTheLines)
 {
-    runMatrix({"--partial"}, {{"lines", "%s:RACUN@1"}}, {"paper"});
+    runMatrix({"--partial"}, {{"lines", "%s:RACUN@1"}}, {"paper"}, false);
 }

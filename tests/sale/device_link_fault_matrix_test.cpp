@@ -132,6 +132,18 @@ protected:
         return bill(test::SecondBillItems, "900", "0");
     }
 
+    // The bills as the database holds them: told when a box named them, shown
+    // when a message followed their failure.
+    static std::vector<test::BillRecord> namedBills(const gui::ScriptedPrompt &prompt, const std::string &first,
+                                                    bool firstShown, const std::string &second, bool secondShown)
+    {
+        std::vector<test::BillRecord> bills = billRecords(first, told(prompt, first), second, told(prompt, second));
+        bills[0].shown = firstShown;
+        if (bills.size() > 1)
+            bills[1].shown = secondShown;
+        return bills;
+    }
+
     // The user was told: a message box since the mark (a question alone is no
     // word that the receipt was not issued).
     static bool toldSince(const gui::ScriptedPrompt &prompt, size_t mark)
@@ -246,8 +258,8 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
         recoverAfter(crashed ? test::AfterFault::Restart : c.then, make);
         crashes += crashed ? 1 : 0;
 
-        const std::vector<test::BillRecord> bills =
-            billRecords(first, firstTold || toldSince(prompt, 0), second, secondTold || toldSince(prompt, 0));
+        const std::vector<test::BillRecord> bills = namedBills(prompt, first, firstTold || toldSince(prompt, 0),
+                                                               second, secondTold || toldSince(prompt, 0));
         printed += bills[0].state == "S" ? 1 : 0;
         expectAgreement(bills, test::deviceReceipts(peer.receipts()));
         EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
@@ -363,8 +375,8 @@ TEST_F(SaleColibriFaultMatrix, EveryFault)
             kasa.start();
             kasa.pump();
 
-            const std::vector<test::BillRecord> bills =
-                billRecords(first, firstTold || toldSince(prompt, 0), second, secondTold || toldSince(prompt, 0));
+            const std::vector<test::BillRecord> bills = namedBills(prompt, first, firstTold || toldSince(prompt, 0),
+                                                                   second, secondTold || toldSince(prompt, 0));
             printed += bills[0].state == "S" ? 1 : 0;
             const std::vector<std::string> wrong =
                 test::faultMatrixViolations(bills, test::deviceReceipts(kasa.receipts()));

@@ -107,24 +107,6 @@ std::string simOption(const std::string &fault)
     return option;
 }
 
-// A waiter who wants the receipt out: no more waiting for a silent printer,
-// paper put in when asked, every other question agreed to.
-class WaiterAnswers : public gui::ScriptedPrompt
-{
-public:
-    int question(QWidget *owner, const std::string &title, const std::string &text,
-                 const std::vector<std::string> &buttons, int sysIcon) override
-    {
-        if (text.find("Sacekati jos") != std::string::npos)
-            answer(std::string("Ne"));
-        else if (text.find("Nema papira") != std::string::npos)
-            answer(std::string("Papir je zamenjen"));
-        else
-            answer(std::string("Da"));
-        return ScriptedPrompt::question(owner, title, text, buttons, sysIcon);
-    }
-};
-
 class SalePosnetFaultMatrix : public test::FaultMatrixSession
 {
 protected:
@@ -154,17 +136,21 @@ protected:
         ASSERT_TRUE(fp.Open());
     }
 
-    // mostPrinted: the printer really prints, most cases end with the bill
-    // printed once; otherwise at least one does.
-    void runMatrix(const std::string &layout, const std::vector<test::FaultCase> &cases, bool mostPrinted)
+    // mostPrinted: the printer really prints, each fault kind ends with the
+    // bill printed once in most of its cases; otherwise in one at least.
+    void runMatrix(const std::string &layout, const std::vector<test::FaultCase> &cases, bool mostPrinted,
+                   const std::vector<std::string> &moreFaults = {})
     {
-        size_t printed = 0;
+        test::PrintTally tally;
         for (const test::FaultCase &c : cases) {
             SCOPED_TRACE(layout + ": " + c.name());
             ASSERT_TRUE(freshDay());
             test::PosNetSimPeer sim;
-            ASSERT_TRUE(sim.start({"--totals", layout, "--fault", simOption(c.fault)}));
-            WaiterAnswers prompt;
+            std::vector<std::string> args = {"--totals", layout, "--fault", simOption(c.fault)};
+            for (const std::string &fault : moreFaults)
+                args.insert(args.end(), {"--fault", fault});
+            ASSERT_TRUE(sim.start(args));
+            test::MatrixWaiter prompt;
             gui::ScopedPrompt usePrompt(prompt);
 
             // 1800.00: split 800 in cash and 1000 by card, or all of it in one kind.
@@ -183,16 +169,16 @@ protected:
                 return CaseBill{bill(test::SecondBillItems, "0", "900"), Decimal(0), Decimal(900)};
             }, firstTold);
             recoverAfter(c.then, make);
-            const std::vector<test::BillRecord> bills =
-                billRecords(first, firstTold || !prompt.empty(), second, !prompt.empty());
-            printed += bills[0].state == "S" ? 1 : 0;
-            expectAgreement(bills, test::deviceReceipts(sim.closedReceipts()));
             // Nothing is judged by the totals reply, whatever its layout.
             const std::vector<std::string> codes = sim.codes();
             EXPECT_EQ(std::count(codes.begin(), codes.end(), "$t"), 0);
-            EXPECT_EQ(prompt.mismatches(), 0);
+            test::DeviceRecord device;
+            device.closed = test::deviceReceipts(sim.closedReceipts());
+            device.keyed = test::deviceReceipts(sim.keyedReceipts());
+            device.leftOpen = leftOpen(make);
+            judgeCase(c, prompt, first, second, device, tally);
         }
-        EXPECT_GT(printed, mostPrinted ? cases.size() / 2 : 0);
+        expectPrinting(tally, mostPrinted);
     }
 
     QTimer acceptCorrection;
@@ -213,4 +199,12 @@ TEST_F(SalePosnetFaultMatrix, TotalsReplyCountFirst)
 TEST_F(SalePosnetFaultMatrix, TotalsReplyGrandTotalFirst)
 {
     runMatrix("grand", layoutTable(), false);
+}
+
+// A receipt of 300.00 opened on the printer's own keys while the program was down,
+// after the bill's opening went unanswered: it is no receipt of the bill's, closed
+// in cash as it stands, and the bill, proven unprinted, is printed again.
+TEST_F(SalePosnetFaultMatrix, AReceiptOpenedOnTheKeysIsNotTheBills)
+{
+    runMatrix("turnover", {{"opening", "silent:*t@1", test::AfterFault::Restart}}, false, {"keyed:*i:30000@2"});
 }

@@ -167,7 +167,13 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
         const std::vector<test::BillRecord> bills =
             billRecords(first, told(prompt, first), second, told(prompt, second));
         printed += bills[0].state == "S" ? 1 : 0;
-        expectAgreement(bills, test::deviceReceipts(sim.closedReceipts()));
+        test::DeviceRecord device;
+        device.closed = test::deviceReceipts(sim.closedReceipts());
+        device.provesUnprinted = false;
+        device.closedByHand = c.waiter == Waiter::ClosesIt;
+        // A device that cannot tell is asked about at the next sale: the waiter closes it then.
+        device.leftOpen = sim.receiptOpen() && c.waiter == Waiter::ClosesIt && c.then == test::AfterFault::NextSale;
+        expectAgreement(bills, device);
         // Whatever the first receipt left on the device, the waiter who closed it
         // gets the next bill printed, as a receipt of its own.
         if (c.then == test::AfterFault::NextSale && c.waiter == Waiter::ClosesIt)

@@ -20,6 +20,43 @@
 
 namespace kelvora::test {
 
+// A waiter who wants the receipt out and knows the questions a receipt may
+// bring: no more waiting for a silent device, paper put in when asked, the
+// device's open receipt closed, the bills without a receipt issued. Any other
+// question is answered "Da" and kept in unexpected().
+class MatrixWaiter : public gui::ScriptedPrompt
+{
+public:
+    // A further question the family's device may ask (text found in it) and its answer.
+    void expect(std::string text, std::string caption) { m_known.emplace_back(std::move(text), std::move(caption)); }
+
+    int question(QWidget *owner, const std::string &title, const std::string &text,
+                 const std::vector<std::string> &buttons, int sysIcon) override
+    {
+        std::string caption;
+        for (const auto &[known, reply] : m_known)
+            if (caption.empty() && text.find(known) != std::string::npos)
+                caption = reply;
+        if (caption.empty()) {
+            m_unexpected.push_back(text);
+            caption = "Da";
+        }
+        answer(caption);
+        return ScriptedPrompt::question(owner, title, text, buttons, sysIcon);
+    }
+
+    const std::vector<std::string> &unexpected() const { return m_unexpected; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_known = {
+        {"Sacekati jos", "Ne"},
+        {"Nema papira", "Papir je zamenjen"},
+        {"Postoji otvoren fiskalni", "Da"},
+        {"Izdati fiskalne isecke", "Da"},
+    };
+    std::vector<std::string> m_unexpected;
+};
+
 // The first bill of a case: 1800.00 in three lines.
 inline const std::vector<OrderItem> FirstBillItems = {
     {"000001", 1, "2", "150.00"}, {"000015", 1, "1", "750.00"}, {"000020", 1, "12.5", "60.00"}};
@@ -152,10 +189,68 @@ protected:
     }
 
     // Each disagreement between the database and the device, a failure of its own.
-    static void expectAgreement(const std::vector<BillRecord> &bills, const std::vector<DeviceReceipt> &device)
+    static void expectAgreement(const std::vector<BillRecord> &bills, const DeviceRecord &device)
     {
         for (const std::string &wrong : faultMatrixViolations(bills, device))
             ADD_FAILURE() << wrong;
+    }
+
+    static void expectAgreement(const std::vector<BillRecord> &bills, const std::vector<DeviceReceipt> &closed)
+    {
+        for (const std::string &wrong : faultMatrixViolations(bills, closed))
+            ADD_FAILURE() << wrong;
+    }
+
+    // Judges one case: the bills as the database holds them (each non-printed
+    // one named by a box), against the device's record; every question the
+    // waiter did not expect; the first bill counted for the case's fault kind.
+    // paperResumes: paper put in when asked lets the receipt go on.
+    static void judgeCase(const FaultCase &c, const MatrixWaiter &prompt, const std::string &first,
+                          const std::string &second, const DeviceRecord &device, PrintTally &tally,
+                          bool paperResumes = true)
+    {
+        std::vector<BillRecord> bills = billRecords(first, told(prompt, first), second, told(prompt, second));
+        for (BillRecord &b : bills)
+            b.shown = !prompt.empty();
+        tally.add(c.fault.substr(0, c.fault.find(':')), bills[0].state == "S",
+                  bills[0].state == "S" || (bills.size() > 1 && bills[1].state == "S"));
+        expectAgreement(bills, device);
+        // Paper put in when asked: the receipt goes on and prints once.
+        if (paperResumes && c.fault.starts_with("paper"))
+            EXPECT_EQ(bills[0].state, "S") << "after paper out and paper put in";
+        for (const std::string &question : prompt.unexpected())
+            ADD_FAILURE() << "a question the waiter was not expected to answer: " << question;
+        EXPECT_EQ(prompt.mismatches(), 0);
+    }
+
+    // The device really prints: each fault kind ends with the first bill printed
+    // in most of its cases (most), or in one at least.
+    static void expectPrinting(const PrintTally &tally, bool most)
+    {
+        for (const std::string &kind : tally.thin(most))
+            ADD_FAILURE() << "the device hardly prints after " << kind;
+    }
+
+    // Whether a box, after the bill's sale began, named the bill.
+    static bool told(const gui::ScriptedPrompt &prompt, const std::string &dokId)
+    {
+        for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+            if (call.text.find(dokId) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // Whether the device holds an open receipt, asked through a driver of make()'s
+    // whose own boxes are nobody's; false when it did not say.
+    template<typename Make>
+    static bool leftOpen(Make make)
+    {
+        gui::ScriptedPrompt quiet;
+        gui::ScopedPrompt useQuiet(quiet);
+        auto fp = make();
+        const std::optional<fiscal::FpReceiptState> state = fp->RacunInfo();
+        fp->Close();
+        return state && state->lOpen;
     }
 
     // The last order number quickBill took.

@@ -90,6 +90,7 @@ protected:
         b.got = dravlink::Decimal::parse(value("select pl_got::text" + where));
         b.cek = dravlink::Decimal::parse(value("select (pl_cek+pl_ost)::text" + where));
         b.kre = dravlink::Decimal::parse(value("select pl_kre::text" + where));
+        b.device = value("select coalesce(fp_uredjaj, '')" + where);
         b.told = told;
         return b;
     }

@@ -34,10 +34,14 @@
 //   damagedack:CMD    09h in place of 06h
 //   garble:CMD        the reply with a wrong check sum (also when asked again)
 //   slow:CMD:MS       the reply MS milliseconds after 06h (a late reply, when the
-//                     driver gave up before)
+//                     driver gave up before), logged "LATE <CMD>" as it goes
 //   lost:CMD          do the command, acknowledge it, send no reply
 //   paper:CMD         out of paper: after 06h the status 07h DAh (218), the
 //                     command not done
+//   keyed:CMD:AMOUNT  before the frame is done, when no receipt is open, a
+//                     receipt of one line of AMOUNT (para) sold on the printer's
+//                     own keys and paid in cash, recorded "KEYED <total> cash ..."
+//   keyedopen:CMD:AMOUNT  the same receipt left open (recorded KEYED once closed)
 
 #include "simbase/hcp_wire.h"
 #include "simbase/sim_base.h"
@@ -84,6 +88,7 @@ kelvora::sim::PtyPort port;
 
 std::map<uint32_t, Article> articles;
 bool receiptOpen = false;
+bool receiptKeyed = false; // opened on the printer's own keys
 long long receiptTotal = 0, receiptPaid = 0;
 long long paidKind[3] = {};
 std::map<int, long long> receiptGroups;
@@ -102,10 +107,15 @@ long long nowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(since).count() - 946'684'800'000LL;
 }
 
+bool keyedKind(const std::string &kind)
+{
+    return kind == "keyed" || kind == "keyedopen";
+}
+
 const Fault *faultFor(int cmd)
 {
     for (const Fault &f : faults)
-        if ((f.cmd == cmd || f.cmd == -1) && (f.nth == 0 || f.nth == seen[cmd]))
+        if (!keyedKind(f.kind) && (f.cmd == cmd || f.cmd == -1) && (f.nth == 0 || f.nth == seen[cmd]))
             return &f;
     return nullptr;
 }
@@ -139,7 +149,7 @@ void closeReceiptWhenPaid()
     if (!receiptOpen || receiptPaid < receiptTotal)
         return;
     receiptOpen = false;
-    logLine("RECEIPT " + std::to_string(receiptTotal) + " cash " + std::to_string(paidKind[0]) + " card "
+    logLine((receiptKeyed ? "KEYED " : "RECEIPT ") + std::to_string(receiptTotal) + " cash " + std::to_string(paidKind[0]) + " card "
             + std::to_string(paidKind[1]) + " cheque " + std::to_string(paidKind[2]));
     for (const auto &[group, amount] : receiptGroups)
         dayGroup[group] += amount;
@@ -251,6 +261,7 @@ Outcome execute(int cmd, const std::string &d)
             if (cmd == 0x32)
                 return fail(38);
             receiptOpen = true;
+            receiptKeyed = false;
             receiptTotal = receiptPaid = 0;
             paidKind[0] = paidKind[1] = paidKind[2] = 0;
             receiptGroups.clear();
@@ -329,6 +340,27 @@ Outcome execute(int cmd, const std::string &d)
     }
 }
 
+// Someone at the printer's own keys, before this frame is done and while no
+// receipt is open: a receipt of one line of AMOUNT paid in cash (keyed), or left
+// open (keyedopen).
+void keyedSale(int cmd)
+{
+    for (const Fault &f : faults) {
+        if (!keyedKind(f.kind) || f.cmd != cmd || (f.nth != 0 && f.nth != seen[cmd]) || receiptOpen)
+            continue;
+        const long long amount = std::atoll(f.arg.c_str());
+        receiptOpen = receiptKeyed = true;
+        receiptTotal = amount;
+        receiptPaid = 0;
+        paidKind[0] = paidKind[1] = paidKind[2] = 0;
+        receiptGroups = {{0, amount}};
+        if (f.kind == "keyed") {
+            receiptPaid = paidKind[0] = amount;
+            closeReceiptWhenPaid();
+        }
+    }
+}
+
 void sendReply(const std::string &frame, bool garble)
 {
     std::string bytes = frame;
@@ -344,6 +376,7 @@ void handle(const std::string &frame, const std::string &body)
     logLine("RX " + hexBytes(frame));
     const int cmd = static_cast<unsigned char>(body[0]);
     ++seen[cmd];
+    keyedSale(cmd);
     const Fault *fault = faultFor(cmd);
     const std::string kind = fault ? fault->kind : std::string();
     if (kind == "silent")
@@ -378,8 +411,10 @@ void handle(const std::string &frame, const std::string &body)
         if (code != 0)
             return;
     }
-    if (kind == "slow")
+    if (kind == "slow") {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(fault->arg.c_str())));
+        logLine("LATE " + hexBytes(std::string(1, static_cast<char>(cmd))));
+    }
     if (cmd == 0x13 && listEnd == "status" && (outcome.error == 43 || outcome.error == 104)) {
         port.write(std::string(1, STATUS) + static_cast<char>(outcome.error));
         return;

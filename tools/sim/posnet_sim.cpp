@@ -36,6 +36,10 @@
 //   paper:CMD          out of paper at this frame alone: a printing command
 //                      (*t *l *e *x, the reports, document lines) is not done
 //                      and answered with error 12 (paper used up)
+//   keyed:CMD:AMOUNT   before the frame is done, when no receipt is open, one
+//                      of one line of AMOUNT (hundredths) opened on the
+//                      printer's own keys and left open; recorded "KEYED ..."
+//                      as a receipt is once closed
 //   paper:CMD:READS    the paper runs out at this frame: it and every later
 //                      printing command are not done and answered with error
 //                      12, and the status byte reports paper out (bit 1),
@@ -84,6 +88,7 @@ kelvora::sim::PtyPort port;
 
 std::map<std::string, Article> articles;
 bool receiptOpen = false;
+bool receiptKeyed = false; // opened on the printer's own keys
 std::vector<Line> lines;
 long long turnover = 0;
 long long receipts = 0;
@@ -106,9 +111,21 @@ bool printing(const std::string &code)
 const Fault *faultFor(const std::string &cmd)
 {
     for (const Fault &f : faults)
-        if ((f.cmd == cmd || (f.cmd == "any" && cmd != "st")) && f.due(seen[cmd]))
+        if (f.kind != "keyed" && (f.cmd == cmd || (f.cmd == "any" && cmd != "st")) && f.due(seen[cmd]))
             return &f;
     return nullptr;
+}
+
+// Someone at the printer's own keys before this frame is done, while no receipt
+// is open: a receipt of one line of AMOUNT opened and left open.
+void keyedSale(const std::string &cmd)
+{
+    for (const Fault &f : faults) {
+        if (f.kind != "keyed" || f.cmd != cmd || !f.due(seen[cmd]) || receiptOpen)
+            continue;
+        receiptOpen = receiptKeyed = true;
+        lines = {Line{"RUCNO", std::atoll(f.arg.c_str()), 1000}};
+    }
 }
 
 // The printer's clock: year (two digits), month, day, hour, minute.
@@ -210,6 +227,7 @@ Outcome execute(const Request &r)
         if (receiptOpen)
             return fail(57);
         receiptOpen = true;
+        receiptKeyed = false;
         lines.clear();
         return {};
     }
@@ -294,7 +312,7 @@ Outcome execute(const Request &r)
         // Nothing given is cash; the change comes out of the cash.
         long long cash = paid == 0 ? total : num(0);
         cash -= std::min(cash, paid == 0 ? 0 : paid - total);
-        logLine("RECEIPT " + std::to_string(total) + " lines " + std::to_string(lines.size()) + " D "
+        logLine((receiptKeyed ? "KEYED " : "RECEIPT ") + std::to_string(total) + " lines " + std::to_string(lines.size()) + " D "
                 + std::to_string(num(2)) + " C " + std::to_string(num(1)) + " P " + std::to_string(cash));
         turnover += total;
         grandTotal += total;
@@ -513,6 +531,7 @@ void handleFrame(const std::string &frame)
     const RequestError problem = parseRequest(frame, request);
     const std::string code = frame.size() >= 4 ? frame.substr(2, 2) : std::string("??");
     ++seen[code];
+    keyedSale(code);
     const Fault *fault = faultFor(code);
     const std::string kind = fault ? fault->kind : std::string();
     if (kind == "silent")
