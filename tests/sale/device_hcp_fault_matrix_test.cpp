@@ -4,6 +4,7 @@
 // printer's receipt state carries a second field nobody documents: the matrix
 // runs against each reading the simulator offers.
 
+#include "core/codepage.h"
 #include "fault_matrix_session.h"
 
 #include "drivers/hcp_sim_peer.h"
@@ -302,5 +303,5 @@ TEST_F(SaleHcpFaultMatrix, TheTurnoverMovedByMoreThanTheBill)
     runMatrix("paid", {keyed}, false, false);
     EXPECT_EQ(value("select fp_stanje || ' ' || coalesce(fp_uredjaj, '') from kasa_dok where vd='255'"
                     " order by dokid desc limit 1;"),
-              "N promet uredjaja porastao za 2000.00");
+              cp852("N promet uređaja porastao za 2000.00"));
 }
