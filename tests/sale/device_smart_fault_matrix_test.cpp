@@ -235,7 +235,12 @@ TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
                 recoverAfter(then, openDriver);
                 const std::vector<test::BillRecord> bills =
                     billRecords(first, told(prompt, first), second, told(prompt, second));
-                expectAgreement(bills, test::deviceReceipts(sim.closedReceipts()));
+                test::DeviceRecord device;
+                device.closed = test::deviceReceipts(sim.closedReceipts());
+                device.provesUnprinted = false;
+                // The close key closes the receipt in cash, whatever the bill recorded.
+                device.closedByHand = std::string(k.fault).starts_with("key:");
+                expectAgreement(bills, device);
                 EXPECT_EQ(bills[0].state, "N") << testing::PrintToString(sim.lines());
                 EXPECT_TRUE(bills[0].told);
                 const std::string noted = value("select coalesce(fp_uredjaj, '') from kasa_dok where dokid='" + first + "';");

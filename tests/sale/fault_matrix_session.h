@@ -7,6 +7,7 @@
 #include "fault_matrix.h"
 #include "sale_device_session.h"
 
+#include "core/codepage.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
@@ -52,7 +53,7 @@ private:
         {"Sacekati jos", "Ne"},
         {"Nema papira", "Papir je zamenjen"},
         {"Postoji otvoren fiskalni", "Da"},
-        {"Izdati fiskalne isecke", "Da"},
+        {cp852("Izdati fiskalne isečke"), "Da"},
     };
     std::vector<std::string> m_unexpected;
 };
