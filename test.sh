@@ -10,18 +10,8 @@ install_packages build run test sanitize
 build_tree "$BUILD" -DKELVORA_TESTS=ON -DKELVORA_KILL_POINTS=ON
 
 PGTEST="$BUILD/pgtest"
-rm -rf "$PGTEST"
-mkdir -p "$PGTEST"
-if [ "$(id -u)" = 0 ]; then chown postgres: "$PGTEST"; fi
-PORT="$(free_port)"
-cluster_init "$PGTEST/data" "$PGTEST/sock"
 trap 'cluster_stop "$PGTEST/data"' EXIT
-cluster_start "$PGTEST/data" "$PGTEST/sock" "$PORT" "$PGTEST/server.log"
-
-export PGHOST="$PGTEST/sock" PGPORT="$PORT" PGUSER=postgres PGDATABASE=postgres
-# The tests run psql thousands of times: the server's own, not the system's wrapper
-# script, which costs more than most of the statements it runs.
-export PATH="$PG_BIN:$PATH"
+throwaway_cluster "$PGTEST"
 # Templates that each test copies: the bare schema, a new installation, and the demo.
 db_create kelvora_empty bare
 db_create kelvora_install

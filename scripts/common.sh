@@ -109,6 +109,23 @@ cluster_stop() {
     pg_as_owner "$PG_BIN/pg_ctl" -D "$data" -m fast -w stop >/dev/null 2>&1 || true
 }
 
+# throwaway_cluster <folder> — a new cluster in the folder (emptied first) on a free port,
+# started, with the PG* variables and PATH set for it. The caller stops it with
+# cluster_stop "<folder>/data" (a trap set before the call does no harm if it never started).
+throwaway_cluster() {
+    local dir="$1" port
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    if [ "$(id -u)" = 0 ]; then chown postgres: "$dir"; fi
+    port="$(free_port)"
+    cluster_init "$dir/data" "$dir/sock"
+    cluster_start "$dir/data" "$dir/sock" "$port" "$dir/server.log"
+    export PGHOST="$dir/sock" PGPORT="$port" PGUSER=postgres PGDATABASE=postgres
+    # Tests run psql thousands of times: the server's own, not the system's wrapper
+    # script, which costs more than most of the statements it runs.
+    export PATH="$PG_BIN:$PATH"
+}
+
 # db_create <name> [demo | bare] — runs db/create.sh with the connection in PG* variables.
 db_create() {
     "$KELVORA_ROOT/db/create.sh" "$@"
