@@ -529,6 +529,19 @@ TEST_F(GuiDsBrowse, LargeSetIsReachedWholeThroughTheWindow)
     EXPECT_EQ(hs->RecNo(), cursor + 1);
     EXPECT_EQ(cursorText(), name(cursor + 1));
 
+    // Scrolled by the view itself (the wheel) near the window's end: the window moves
+    // on, the same rows staying on screen.
+    QScrollBar *inner = view->verticalScrollBar();
+    bar->setValue(DataSetModel::WindowRows);
+    const int near = inner->maximum() - 1;
+    inner->setValue(near);
+    const int shown = grid->rowOfIndex(view->indexAt(QPoint(5, 3)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inner->value() < near; }, 5000));
+    const QModelIndex first = view->indexAt(QPoint(5, 3));
+    EXPECT_EQ(grid->rowOfIndex(first), shown);
+    EXPECT_EQ(first.data().toString().trimmed(), name(shown));
+    EXPECT_EQ(bar->value(), shown - 1);
+
     // A click picks the data set's row under the mouse.
     bar->setValue(2 * DataSetModel::WindowRows);
     const QModelIndex top = view->indexAt(QPoint(5, 3));
