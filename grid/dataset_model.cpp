@@ -50,7 +50,7 @@ void DataSetModel::syncRows()
 {
     const int rows = m_ds ? m_ds->RowCount() : 0;
     const int before = modelRows();
-    const int after = std::min(rows, WindowRows);
+    const int after = m_windowing ? std::min(rows, WindowRows) : rows;
     if (after > before) {
         beginInsertRows(QModelIndex(), before, after - 1);
         m_rows = rows;

@@ -5,8 +5,9 @@
 // only the rows on screen are ever read.
 //
 // A view builds something for every row it is given (a header section each),
-// so a large set is given as a window of WindowRows rows that the grid moves
-// along the set: model row r is data set row r + 1 + windowOffset().
+// so a view that can move a window (setWindowing) is given a large set as a
+// window of WindowRows rows, moved along the set: model row r is data set row
+// r + 1 + windowOffset(). Otherwise model row r is data set row r + 1.
 
 #include "dravlink/dataset.h"
 #include "grid/columns.h"
@@ -40,7 +41,9 @@ public:
     void refreshRow(int row);
 
     static constexpr int WindowRows = 2048;
-    bool windowed() const { return m_rows > WindowRows; }
+    // Before setSource.
+    void setWindowing(bool on) { m_windowing = on; }
+    bool windowed() const { return m_windowing && m_rows > WindowRows; }
     int dataSetRows() const { return m_rows; }
     int windowOffset() const { return m_offset; }
     // Moves the window (kept inside the set) and redraws; the model's rows stay.
@@ -56,14 +59,15 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    int modelRows() const { return std::min(m_rows, WindowRows); }
-    int clampedOffset(int offset) const { return std::clamp(offset, 0, std::max(m_rows - WindowRows, 0)); }
+    int modelRows() const { return m_windowing ? std::min(m_rows, WindowRows) : m_rows; }
+    int clampedOffset(int offset) const { return std::clamp(offset, 0, std::max(m_rows - modelRows(), 0)); }
     void redrawAll();
 
     dravlink::DataSetPtr m_ds;
     std::vector<ColumnSetup> m_columns;
     int m_rows = 0;
     int m_offset = 0;
+    bool m_windowing = false;
     QColor m_even;
     QColor m_odd;
 };

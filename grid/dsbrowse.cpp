@@ -258,6 +258,7 @@ TDsBrowse::TDsBrowse(QWidget *parent, QPoint pos, QSize size) : QFrame(parent), 
     setLineWidth(1);
 
     m_model = new DataSetModel(this);
+    m_model->setWindowing(true);
     m_view = new GridView(this);
     m_header = new GridHeader(this);
     m_view->setHorizontalHeader(m_header);
