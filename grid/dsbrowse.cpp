@@ -7,6 +7,7 @@
 #include "gui/keys.h"
 #include "gui/modal_form.h"
 #include "gui/resources.h"
+#include "gui/style_palette.h"
 #include "gui/text.h"
 
 #include <QGuiApplication>
@@ -422,6 +423,7 @@ void TDsBrowse::CreateColumn()
         headingHeight = std::max(headingHeight, QFontMetrics(look.headingFont).height() + 4);
     m_header->setHeadingHeight(std::max(headingHeight, MarkerSize) + StripHeight);
     m_header->setFont(base.headingFont);
+    gui::shareStylePalette(m_header);
     m_header->setSectionResizeMode(SizeCols ? QHeaderView::Interactive : QHeaderView::Fixed);
     m_header->setStretchLastSection(false);
     for (size_t i = 0; i < columns.size(); ++i) {
