@@ -91,23 +91,14 @@ else
 fi
 
 start_database() {
-    rm -rf "$PGTEST"
-    mkdir -p "$PGTEST"
-    if [ "$(id -u)" = 0 ]; then chown postgres: "$PGTEST"; fi
-    cluster_init "$PGTEST/data" "$PGTEST/sock"
-    # A cluster that is thrown away: nothing of it needs to survive a crash.
-    cluster_start "$PGTEST/data" "$PGTEST/sock" "$PORT" "$PGTEST/server.log" \
-        -c full_page_writes=off -c synchronous_commit=off -c autovacuum=off
+    throwaway_cluster_start "$PGTEST" "$PORT"
     # Templates that each test copies: the bare schema, a new installation, and the demo.
     db_create kelvora_empty bare
     db_create kelvora_install
     db_create kelvora_demo demo
 }
 PORT="$(free_port)"
-export PGHOST="$PGTEST/sock" PGPORT="$PORT" PGUSER=postgres PGDATABASE=postgres
-# The tests run psql thousands of times: the server's own, not the system's wrapper
-# script, which costs more than most of the statements it runs.
-export PATH="$PG_BIN:$PATH"
+throwaway_cluster_env "$PGTEST" "$PORT"
 stage database start_database
 export KELVORA_TEST_DB=1
 

@@ -4,6 +4,12 @@
 // should hardly depend on the number of rows; "cells" counts the cells read.
 // The run ends with the ratio of each larger run to the 1,000 rows (target: at
 // most 2).
+//
+// Then the first paint as a user meets it: each repetition in a fresh process,
+// over a set loaded in that process just before, with no grid painted before
+// it (the process shows one plain window first, for what any first window
+// pays). 1,000 and 1,000,000 rows in turn; the median of the paired ratios.
+// "grid_bench --fresh [pairs]" runs this part alone.
 
 #include "dravlink/dataset.h"
 #include "grid/dsbrowse.h"
@@ -14,8 +20,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,10 +48,7 @@ public:
                        Value::array({"sifra", "C", 6, 0}), Value::array({"naziv", "C", 30, 0}),
                        Value::array({"cena", "N", 12, 2}), Value::array({"RecId", "N", 10, 0})}),
                    std::make_shared<dravlink::Array>(dravlink::Array{Value(""), Value(""), Value(0), Value(0)}));
-        std::vector<Row> all(static_cast<size_t>(rows));
-        for (int i = 0; i < rows; ++i)
-            all[static_cast<size_t>(i)].source = static_cast<uint32_t>(i + 1);
-        setRows(std::move(all));
+        setSourceRows(rows);
         setCreated(true);
     }
 
@@ -56,6 +66,7 @@ protected:
     Value sourceCell(uint32_t source, int column) const override
     {
         ++cellsRead;
+        ++source;
         switch (column) {
         case 1: {
             std::string code = std::to_string(source);
@@ -172,12 +183,79 @@ public:
     std::map<std::string, double> times;
 };
 
+// One fresh repetition, in this process: the time from the new grid to its
+// first paint, in milliseconds.
+double freshFirstPaint(int rows)
+{
+    QWidget first;
+    first.resize(200, 50);
+    QLabel label("Kelvora", &first);
+    first.show();
+    waitForPaint(&first);
+
+    auto set = std::make_shared<GeneratedSet>(rows);
+    QElapsedTimer t;
+    t.start();
+    Grid g(set);
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    g.grid->DataSet.reset();
+    return ms;
+}
+
+double freshRun(const char *self, int rows)
+{
+    const std::string command = std::string(self) + " --one " + std::to_string(rows);
+    FILE *pipe = ::popen(command.c_str(), "r");
+    double ms = 0;
+    const bool read = pipe && std::fscanf(pipe, "%lf", &ms) == 1;
+    const bool ended = pipe && ::pclose(pipe) == 0;
+    return read && ended ? ms : -1;
+}
+
+void freshPairs(const char *self, int pairs)
+{
+    std::vector<double> small, large, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        // In turn, the order changing, so that neither size always goes first.
+        const bool smallFirst = i % 2 == 0;
+        const double a = freshRun(self, smallFirst ? 1000 : 1000000);
+        const double b = freshRun(self, smallFirst ? 1000000 : 1000);
+        const double s = smallFirst ? a : b, l = smallFirst ? b : a;
+        if (s <= 0 || l <= 0)
+            continue;
+        small.push_back(s);
+        large.push_back(l);
+        ratios.push_back(l / s);
+    }
+    if (ratios.empty()) {
+        std::printf("fresh first paint: no run succeeded\n");
+        return;
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("fresh first paint, %zu pairs: 1,000 rows %.1f ms, 1,000,000 rows %.1f ms (medians); "
+                "1,000,000 / 1,000 rows: %.2f (target <= 2.00)\n",
+                ratios.size(), median(small), median(large), median(ratios));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
+    if (argc == 3 && std::strcmp(argv[1], "--one") == 0) {
+        QApplication app(argc, argv);
+        std::printf("%.3f\n", freshFirstPaint(std::atoi(argv[2])));
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--fresh") == 0) {
+        freshPairs(self.c_str(), argc > 2 ? std::max(1, std::atoi(argv[2])) : 9);
+        return 0;
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     // What the first window of a process pays once (fonts, style, pictures) is
@@ -204,5 +282,6 @@ int main(int argc, char **argv)
                             large->second / small->second);
         }
     }
+    freshPairs(self.c_str(), 9);
     return 0;
 }

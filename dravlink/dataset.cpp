@@ -56,6 +56,8 @@ void DataSet::Destroy()
 {
     m_data.clear();
     m_data.shrink_to_fit();
+    m_inSourceOrder = false;
+    m_heldRows.clear();
     m_rows = 0;
     m_curTuple = 0;
     m_eof = m_bof = m_found = false;
@@ -203,6 +205,14 @@ Value DataSet::cell(int row, int column) const
         return row == 1 ? element(m_blank, static_cast<size_t>(column - 1)) : Value();
     if (row < 1 || row > m_rows)
         return Value();
+    if (m_inSourceOrder) {
+        if (!m_heldRows.empty()) {
+            const auto held = m_heldRows.find(row - 1);
+            if (held != m_heldRows.end())
+                return element(held->second, static_cast<size_t>(column - 1));
+        }
+        return sourceCell(static_cast<uint32_t>(row - 1), column);
+    }
     const Row &r = m_data[static_cast<size_t>(row - 1)];
     if (r.values)
         return element(r.values, static_cast<size_t>(column - 1));
@@ -330,6 +340,7 @@ int DataSet::IndexOn(const Value &column, std::string_view order)
         m_idx = static_cast<int>(column.toInt());
     if (m_idx <= 0)
         return m_idx;
+    indexRows();
 
     bool descending = toUpper(order.substr(0, 3)) == "DES";
     std::vector<Value> keys;
@@ -394,6 +405,7 @@ Value DataSet::Data()
             rows.push_back(Value(m_blank));
         return Value::array(std::move(rows));
     }
+    indexRows();
     rows.reserve(m_data.size());
     for (int row = 1; row <= m_rows; ++row)
         rows.push_back(Value(rowArray(row)));
@@ -413,20 +425,53 @@ void DataSet::setData(const Value &rows)
 
 void DataSet::setRows(std::vector<Row> rows)
 {
+    m_inSourceOrder = false;
+    m_heldRows.clear();
     m_data = std::move(rows);
     m_rows = static_cast<int>(m_data.size());
     GoTop();
 }
 
+void DataSet::setSourceRows(int count)
+{
+    // The old index goes back to the system, not into the next one's way.
+    std::vector<Row>().swap(m_data);
+    m_heldRows.clear();
+    m_rows = std::max(count, 0);
+    m_inSourceOrder = m_rows > 0;
+    GoTop();
+}
+
+void DataSet::indexRows()
+{
+    if (!m_inSourceOrder)
+        return;
+    m_inSourceOrder = false;
+    m_data.resize(static_cast<size_t>(m_rows));
+    for (size_t i = 0; i < m_data.size(); ++i)
+        m_data[i].source = static_cast<uint32_t>(i);
+    for (auto &[index, values] : m_heldRows)
+        m_data[static_cast<size_t>(index)].values = std::move(values);
+    m_heldRows.clear();
+}
+
 void DataSet::clearRows()
 {
     m_data.clear();
+    m_inSourceOrder = false;
+    m_heldRows.clear();
     m_rows = 0;
     m_curTuple = 0;
 }
 
 ArrayPtr DataSet::rowArray(int row)
 {
+    if (m_inSourceOrder) {
+        ArrayPtr &held = m_heldRows[row - 1];
+        if (!held)
+            held = sourceRow(static_cast<uint32_t>(row - 1));
+        return held;
+    }
     Row &r = m_data[static_cast<size_t>(row - 1)];
     if (!r.values)
         r.values = sourceRow(r.source);
@@ -435,6 +480,7 @@ ArrayPtr DataSet::rowArray(int row)
 
 void DataSet::appendRow(ArrayPtr values)
 {
+    indexRows();
     m_data.push_back(Row{std::move(values), 0});
     m_rows = static_cast<int>(m_data.size());
     GoBottom();
@@ -442,7 +488,11 @@ void DataSet::appendRow(ArrayPtr values)
 
 void DataSet::replaceRow(int row, ArrayPtr values)
 {
-    if (row >= 1 && row <= m_rows)
+    if (row < 1 || row > m_rows)
+        return;
+    if (m_inSourceOrder)
+        m_heldRows[row - 1] = std::move(values);
+    else
         m_data[static_cast<size_t>(row - 1)] = Row{std::move(values), 0};
 }
 
@@ -455,6 +505,7 @@ void DataSet::removeCurrentRow()
         GoTop();
         return;
     }
+    indexRows();
     m_data.erase(m_data.begin() + (m_curTuple - 1));
     m_rows = static_cast<int>(m_data.size());
     if (m_curTuple > m_rows)

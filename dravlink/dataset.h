@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dravlink {
@@ -195,6 +196,9 @@ protected:
     void clearColumns();
     // Rows: replaces all rows; with none, the placeholder. Row 1 current (GoTop).
     void setRows(std::vector<Row> rows);
+    // Rows 1 .. count read from sources 0 .. count - 1, in that order. No row is held
+    // until the order changes (sort, append, delete): a loaded set costs nothing per row.
+    void setSourceRows(int count);
     void clearRows();
     // The array of row `row` (1 .. RowCount()), converted and kept on first use.
     ArrayPtr rowArray(int row);
@@ -216,6 +220,8 @@ protected:
 
 private:
     Value currentOrPlaceholder(int column) const;
+    // Gives every row of source-ordered rows its entry in m_data.
+    void indexRows();
 
     ArrayPtr m_blank;
     ArrayPtr m_struct;
@@ -228,6 +234,10 @@ private:
     bool m_bof = false;
     bool m_found = false;
     std::vector<Row> m_data;
+    // Rows still in source order (setSourceRows): m_data is empty, and the rows handed
+    // out or replaced so far are kept here by their index.
+    bool m_inSourceOrder = false;
+    std::unordered_map<int, ArrayPtr> m_heldRows;
     int m_idx = 1;
     ArrayPtr m_listeners;
 };

@@ -196,16 +196,14 @@ void TPgTable::Destroy()
 
 void TPgTable::takeResult(const TResultPtr &res)
 {
-    std::vector<Row> rows(static_cast<size_t>(res->rows()));
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].source = static_cast<uint32_t>(i);
     // The old rows go before the result they read from.
-    setRows(std::move(rows));
+    setSourceRows(res->rows());
     releaseResult();
     m_result = res;
     m_pgResult = res->resID();
     m_getValue = pqGetValueFunction(res->Handle());
-    m_resultTypes = res->FieldTypes();
+    for (const std::string &type : res->FieldTypes())
+        m_conversions.push_back(cellConversion(type));
     m_resultCols = res->cols();
 }
 
@@ -215,7 +213,7 @@ void TPgTable::releaseResult()
     m_result.reset();
     m_pgResult = nullptr;
     m_getValue = nullptr;
-    m_resultTypes.clear();
+    m_conversions.clear();
     m_resultCols = 0;
 }
 
@@ -228,9 +226,9 @@ Value TPgTable::sourceCell(uint32_t source, int column) const
         return Value();
     const char *text = m_getValue(m_pgResult, static_cast<int>(source), column - 1);
     std::string_view s = text ? std::string_view(text) : std::string_view();
-    if (m_resultTypes.empty())
+    if (m_conversions.empty())
         return Value(s);
-    return typedValue(m_resultTypes[static_cast<size_t>(column - 1)], s);
+    return typedValue(m_conversions[static_cast<size_t>(column - 1)], s);
 }
 
 ArrayPtr TPgTable::sourceRow(uint32_t source) const

@@ -119,7 +119,8 @@ private:
     TResultPtr m_result;
     pg_result *m_pgResult = nullptr;
     PqGetValueFn m_getValue = nullptr;
-    std::vector<std::string> m_resultTypes;
+    // How each column's cells convert; empty when the connection had no type table.
+    std::vector<CellConversion> m_conversions;
     int m_resultCols = 0;
 };
 

@@ -26,6 +26,8 @@ TResultPtr TResult::New(const std::shared_ptr<TDravlink> &connection, pg_result 
         r->m_fieldTypes.reserve(r->m_cols);
         for (int i = 0; i < r->m_cols; ++i)
             r->m_fieldTypes.push_back(typeNameOf(types, r->ftype(i)));
+        for (const std::string &type : r->m_fieldTypes)
+            r->m_conversions.push_back(cellConversion(type));
     }
     return r;
 }
@@ -79,7 +81,7 @@ Value TResult::FieldGet(const Value &column)
     std::string_view s = text ? std::string_view(text) : std::string_view();
     if (!typed)
         return Value(s);
-    return typedValue(m_fieldTypes[n - 1], s);
+    return typedValue(m_conversions[n - 1], s);
 }
 
 std::string TResult::FieldValue(const Value &column)

@@ -125,6 +125,7 @@ private:
     int m_cols = 0;
     std::vector<std::string> m_fieldNames;
     std::vector<std::string> m_fieldTypes;
+    std::vector<CellConversion> m_conversions;
     PqGetValueFn m_getTpl = nullptr;
     bool m_eof = true;
     bool m_bof = true;

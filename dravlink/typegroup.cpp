@@ -39,30 +39,52 @@ std::string typeNameOf(const TypeTable &types, unsigned int oid)
     return std::string();
 }
 
-Value typedValue(std::string_view typeName, std::string_view text)
+CellConversion cellConversion(std::string_view typeName)
 {
     switch (typeGroup(typeName)) {
     case TypeGroup::Numeric:
-        return Value(Decimal::parse(text));
+        return CellConversion::Numeric;
     case TypeGroup::Date:
-        return Value(Date::parse(text, host::dateOrder()));
+        return CellConversion::Date;
     case TypeGroup::Logical:
+        return CellConversion::Logical;
+    case TypeGroup::Text:
+        return CellConversion::Text;
+    case TypeGroup::None:
+        break;
+    }
+    return typeName == "_timestamp" ? CellConversion::Timestamp : CellConversion::None;
+}
+
+Value typedValue(std::string_view typeName, std::string_view text)
+{
+    return typedValue(cellConversion(typeName), text);
+}
+
+Value typedValue(CellConversion conversion, std::string_view text)
+{
+    switch (conversion) {
+    case CellConversion::Numeric:
+        return Value(Decimal::parse(text));
+    case CellConversion::Date:
+        return Value(Date::parse(text, host::dateOrder()));
+    case CellConversion::Logical:
         if (text == "t")
             return Value(true);
         if (text == "f")
             return Value(false);
         return Value();
-    case TypeGroup::Text:
+    case CellConversion::Text:
         return Value(text);
-    case TypeGroup::None:
-        break;
-    }
-    if (typeName == "_timestamp") {
+    case CellConversion::Timestamp: {
         std::string s(text.substr(0, 19));
         for (char &c : s)
             if (c == '/')
                 c = '.';
         return Value(std::move(s));
+    }
+    case CellConversion::None:
+        break;
     }
     return Value();
 }

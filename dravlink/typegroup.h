@@ -29,11 +29,18 @@ TypeGroup typeGroup(std::string_view typeName);
 // The array type name of `oid` in `types`; "" when the table does not hold it.
 std::string typeNameOf(const TypeTable &types, unsigned int oid);
 
+// How the cells of one column are converted: its type group, or a timestamp. Decided
+// once per column, so that reading a cell never looks at the type name again.
+enum class CellConversion { None, Numeric, Date, Logical, Text, Timestamp };
+
+CellConversion cellConversion(std::string_view typeName);
+
 // A cell's text as the value of its column type: a number for the numeric group ("" is 0),
 // a date for the date group (day, month and year in the session's date order; "" is the
 // empty date), true/false for "t"/"f" and Nil otherwise in the logical group, the text itself
 // in the text group, "dd.mm.yyyy hh:mm:ss" for "_timestamp", Nil for any other name.
 Value typedValue(std::string_view typeName, std::string_view text);
+Value typedValue(CellConversion conversion, std::string_view text);
 
 // The value a column of `typeName` gives in a result without rows: 0, the empty date,
 // false or "" by group, "" for "_timestamp", Nil for any other name.

@@ -27,6 +27,7 @@ void DataSetModel::setSource(dravlink::DataSetPtr ds, std::vector<ColumnSetup> c
     beginResetModel();
     m_ds = std::move(ds);
     m_rows = m_ds ? m_ds->RowCount() : 0;
+    m_offset = 0;
     m_columns = std::move(columns);
     endResetModel();
 }
@@ -48,29 +49,54 @@ void DataSetModel::setHeading(int column, const std::string &text)
 void DataSetModel::syncRows()
 {
     const int rows = m_ds ? m_ds->RowCount() : 0;
-    if (rows > m_rows) {
-        beginInsertRows(QModelIndex(), m_rows, rows - 1);
+    const int before = modelRows();
+    const int after = m_windowing ? std::min(rows, WindowRows) : rows;
+    if (after > before) {
+        beginInsertRows(QModelIndex(), before, after - 1);
         m_rows = rows;
         endInsertRows();
-    } else if (rows < m_rows) {
-        beginRemoveRows(QModelIndex(), rows, m_rows - 1);
+    } else if (after < before) {
+        beginRemoveRows(QModelIndex(), after, before - 1);
         m_rows = rows;
         endRemoveRows();
     }
-    if (m_rows > 0 && !m_columns.empty())
-        emit dataChanged(index(0, 0), index(m_rows - 1, static_cast<int>(m_columns.size()) - 1));
+    m_rows = rows;
+    m_offset = clampedOffset(m_offset);
+    redrawAll();
 }
 
 void DataSetModel::refreshRow(int row)
 {
-    if (row < 1 || row > m_rows || m_columns.empty())
+    const int r = modelRow(row);
+    if (r < 0 || m_columns.empty())
         return;
-    emit dataChanged(index(row - 1, 0), index(row - 1, static_cast<int>(m_columns.size()) - 1));
+    emit dataChanged(index(r, 0), index(r, static_cast<int>(m_columns.size()) - 1));
+}
+
+void DataSetModel::setWindowOffset(int offset)
+{
+    offset = clampedOffset(offset);
+    if (offset == m_offset)
+        return;
+    m_offset = offset;
+    redrawAll();
+}
+
+int DataSetModel::modelRow(int dataSetRow) const
+{
+    const int r = dataSetRow - 1 - m_offset;
+    return dataSetRow >= 1 && dataSetRow <= m_rows && r >= 0 && r < modelRows() ? r : -1;
+}
+
+void DataSetModel::redrawAll()
+{
+    if (modelRows() > 0 && !m_columns.empty())
+        emit dataChanged(index(0, 0), index(modelRows() - 1, static_cast<int>(m_columns.size()) - 1));
 }
 
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : modelRows();
 }
 
 int DataSetModel::columnCount(const QModelIndex &parent) const
@@ -80,10 +106,11 @@ int DataSetModel::columnCount(const QModelIndex &parent) const
 
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_ds || !index.isValid() || index.column() >= static_cast<int>(m_columns.size()) || index.row() >= m_rows)
+    if (!m_ds || !index.isValid() || index.column() >= static_cast<int>(m_columns.size())
+        || index.row() >= modelRows())
         return QVariant();
     const ColumnSetup &column = m_columns[static_cast<size_t>(index.column())];
-    const int row = index.row() + 1;
+    const int row = dataSetRow(index.row());
     switch (role) {
     case Qt::DisplayRole:
         if (column.isLogical())

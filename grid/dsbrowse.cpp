@@ -7,6 +7,7 @@
 #include "gui/keys.h"
 #include "gui/modal_form.h"
 #include "gui/resources.h"
+#include "gui/style_palette.h"
 #include "gui/text.h"
 
 #include <QGuiApplication>
@@ -53,13 +54,16 @@ protected:
     {
         const int code = gui::keyCode(*event);
         m_grid->keyFromView(code);
+        // The cursor scrolled out of a window over a large set comes back first.
+        m_grid->windowToCursor();
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             m_grid->selectFromView();
             return;
         }
-        if (m_grid->panKey(code))
+        if (m_grid->panKey(code) || m_grid->windowKey(event->key(), event->modifiers()))
             return;
         QTableView::keyPressEvent(event);
+        m_grid->keepWindowAroundCursor();
     }
 
     void resizeEvent(QResizeEvent *event) override
@@ -73,7 +77,7 @@ protected:
         if (event->button() == Qt::RightButton) {
             const QModelIndex index = indexAt(event->position().toPoint());
             if (index.isValid())
-                m_grid->rightButtonOnRow(index.row() + 1);
+                m_grid->rightButtonOnRow(m_grid->rowOfIndex(index));
             return;
         }
         QTableView::mousePressEvent(event);
@@ -104,7 +108,7 @@ protected:
     {
         QTableView::currentChanged(current, previous);
         if (current.row() != previous.row() || !current.isValid())
-            m_grid->viewRowChanged(current.isValid() ? current.row() + 1 : 0);
+            m_grid->viewRowChanged(current.isValid() ? m_grid->rowOfIndex(current) : 0);
     }
 
 private:
@@ -201,7 +205,7 @@ public:
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const ColumnLook &look = m_grid->look(index.column() + 1);
-        const bool cursor = index.row() + 1 == m_grid->cursorRow();
+        const bool cursor = m_grid->rowOfIndex(index) == m_grid->cursorRow();
         const QRect r = option.rect;
         p->save();
         p->fillRect(r, cursor ? colour(look.cursorBackground) : index.data(Qt::BackgroundRole).value<QColor>());
@@ -255,6 +259,7 @@ TDsBrowse::TDsBrowse(QWidget *parent, QPoint pos, QSize size) : QFrame(parent), 
     setLineWidth(1);
 
     m_model = new DataSetModel(this);
+    m_model->setWindowing(true);
     m_view = new GridView(this);
     m_header = new GridHeader(this);
     m_view->setHorizontalHeader(m_header);
@@ -265,6 +270,7 @@ TDsBrowse::TDsBrowse(QWidget *parent, QPoint pos, QSize size) : QFrame(parent), 
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->setShowGrid(false);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -275,13 +281,35 @@ TDsBrowse::TDsBrowse(QWidget *parent, QPoint pos, QSize size) : QFrame(parent), 
 
     m_footer = new GridFooter(this, m_header);
     m_hbar = new QScrollBar(Qt::Horizontal, this);
+    // Over a windowed set this bar stands for all rows in place of the view's own.
+    m_vbar = new QScrollBar(Qt::Vertical, this);
+    m_vbar->hide();
 
+    auto *rows = new QHBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addWidget(m_view, 1);
+    rows->addWidget(m_vbar);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_view, 1);
+    layout->addLayout(rows, 1);
     layout->addWidget(m_footer);
     layout->addWidget(m_hbar);
+
+    QScrollBar *innerRows = m_view->verticalScrollBar();
+    QObject::connect(innerRows, &QScrollBar::rangeChanged, m_vbar, [this] { updateRowBar(); });
+    QObject::connect(innerRows, &QScrollBar::valueChanged, m_vbar, [this] {
+        updateRowBar();
+        // Scrolled near the window's edge (wheel, view's own moves): move it on, once
+        // the view has finished scrolling.
+        if (m_model->windowed() && !m_windowMoving)
+            QMetaObject::invokeMethod(this, [this] { keepWindowAroundView(); }, Qt::QueuedConnection);
+    });
+    QObject::connect(m_vbar, &QScrollBar::valueChanged, innerRows, [this](int value) {
+        if (!m_windowMoving)
+            scrollRowsTo(value);
+    });
 
     // The horizontal scroll bar sits under the footer, in step with the rows.
     QScrollBar *inner = m_view->horizontalScrollBar();
@@ -388,12 +416,14 @@ void TDsBrowse::CreateColumn()
     m_view->verticalHeader()->setMinimumSectionSize(rowHeight);
     m_view->verticalHeader()->setDefaultSectionSize(rowHeight);
     m_model->setSource(DataSet, columns);
+    updateRowBar();
 
     int headingHeight = QFontMetrics(base.headingFont).height() + 4;
     for (const ColumnLook &look : m_looks)
         headingHeight = std::max(headingHeight, QFontMetrics(look.headingFont).height() + 4);
     m_header->setHeadingHeight(std::max(headingHeight, MarkerSize) + StripHeight);
     m_header->setFont(base.headingFont);
+    gui::shareStylePalette(m_header);
     m_header->setSectionResizeMode(SizeCols ? QHeaderView::Interactive : QHeaderView::Fixed);
     m_header->setStretchLastSection(false);
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -648,6 +678,7 @@ bool TDsBrowse::panKey(int key)
 void TDsBrowse::RefreshAll()
 {
     m_model->syncRows();
+    updateRowBar();
     syncCursorToDataSet();
     m_view->viewport()->update();
 }
@@ -666,7 +697,8 @@ void TDsBrowse::syncCursorToDataSet()
         m_view->setCurrentIndex(QModelIndex());
     } else {
         const int column = std::max(m_view->currentIndex().column(), 0);
-        const QModelIndex index = m_model->index(DataSet->RecNo() - 1, column);
+        placeWindowAround(DataSet->RecNo());
+        const QModelIndex index = m_model->index(m_model->modelRow(DataSet->RecNo()), column);
         m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
                                                              | QItemSelectionModel::Rows);
         m_view->scrollTo(index);
@@ -777,7 +809,135 @@ std::string TDsBrowse::footerCaption(int column) const
 int TDsBrowse::cursorRow() const
 {
     const QModelIndex current = m_view->currentIndex();
-    return current.isValid() ? current.row() + 1 : 0;
+    return current.isValid() ? rowOfIndex(current) : 0;
+}
+
+int TDsBrowse::rowOfIndex(const QModelIndex &index) const
+{
+    return m_model->dataSetRow(index.row());
+}
+
+// The window over a large set ------------------------------------------------------
+
+namespace {
+
+// Rows kept between the cursor or the rows on screen and the window's edges:
+// more than any screen shows, so that a page key never reaches an edge.
+constexpr int kWindowMargin = DataSetModel::WindowRows / 4;
+
+} // namespace
+
+void TDsBrowse::updateRowBar()
+{
+    const bool windowed = m_model->windowed();
+    const Qt::ScrollBarPolicy policy = windowed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
+    if (m_view->verticalScrollBarPolicy() != policy)
+        m_view->setVerticalScrollBarPolicy(policy);
+    if (m_vbar->isVisibleTo(this) != windowed)
+        m_vbar->setVisible(windowed);
+    if (!windowed)
+        return;
+    QScrollBar *inner = m_view->verticalScrollBar();
+    const bool was = std::exchange(m_windowMoving, true);
+    const int hidden = m_model->dataSetRows() - m_model->rowCount();
+    m_vbar->setRange(0, inner->maximum() + hidden);
+    m_vbar->setPageStep(inner->pageStep());
+    m_vbar->setSingleStep(inner->singleStep());
+    m_vbar->setValue(m_model->windowOffset() + inner->value());
+    m_windowMoving = was;
+}
+
+void TDsBrowse::moveWindow(int offset)
+{
+    QScrollBar *inner = m_view->verticalScrollBar();
+    const int top = m_model->windowOffset() + inner->value();
+    const int current = cursorRow();
+    const int column = std::max(m_view->currentIndex().column(), 0);
+    const bool was = std::exchange(m_windowMoving, true);
+    const bool wasSyncing = std::exchange(m_syncing, true);
+    // Setting the cursor must not scroll: the rows on screen stay as they are.
+    const bool autoScroll = m_view->hasAutoScroll();
+    m_view->setAutoScroll(false);
+    m_model->setWindowOffset(offset);
+    const int row = current > 0 ? m_model->modelRow(current) : -1;
+    if (row >= 0)
+        m_view->selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::ClearAndSelect
+                                                                                 | QItemSelectionModel::Rows);
+    else
+        m_view->selectionModel()->clear();
+    inner->setValue(top - m_model->windowOffset());
+    m_view->setAutoScroll(autoScroll);
+    m_syncing = wasSyncing;
+    m_windowMoving = was;
+    updateRowBar();
+    m_view->viewport()->update();
+}
+
+void TDsBrowse::placeWindowAround(int row)
+{
+    if (!m_model->windowed())
+        return;
+    const int offset = m_model->windowOffset();
+    const int last = offset + DataSetModel::WindowRows;
+    // Near an edge that the set goes on past, the window moves; at the set's ends it stays.
+    const bool roomBefore = offset == 0 || row > offset + kWindowMargin;
+    const bool roomAfter = last == m_model->dataSetRows() || row <= last - kWindowMargin;
+    if (m_model->modelRow(row) >= 0 && roomBefore && roomAfter)
+        return;
+    moveWindow(row - 1 - DataSetModel::WindowRows / 2);
+}
+
+void TDsBrowse::keepWindowAroundCursor()
+{
+    const int row = cursorRow();
+    if (row > 0)
+        placeWindowAround(row);
+}
+
+void TDsBrowse::keepWindowAroundView()
+{
+    if (!m_model->windowed() || m_windowMoving)
+        return;
+    QScrollBar *inner = m_view->verticalScrollBar();
+    const int top = inner->value();
+    const int bottom = top + inner->pageStep();
+    const int offset = m_model->windowOffset();
+    const bool nearStart = top < kWindowMargin && offset > 0;
+    const bool nearEnd = bottom > DataSetModel::WindowRows - kWindowMargin
+                         && offset + DataSetModel::WindowRows < m_model->dataSetRows();
+    if (nearStart || nearEnd)
+        moveWindow(offset + top - (DataSetModel::WindowRows - inner->pageStep()) / 2);
+}
+
+void TDsBrowse::scrollRowsTo(int top)
+{
+    // The window goes round the rows asked for, which then come to the top.
+    QScrollBar *inner = m_view->verticalScrollBar();
+    moveWindow(top - (DataSetModel::WindowRows - inner->pageStep()) / 2);
+    const bool was = std::exchange(m_windowMoving, true);
+    inner->setValue(top - m_model->windowOffset());
+    m_windowMoving = was;
+    updateRowBar();
+}
+
+void TDsBrowse::windowToCursor()
+{
+    if (m_model->windowed() && DataSet && DataSet->RowCount() > 0 && !m_view->currentIndex().isValid())
+        syncCursorToDataSet();
+}
+
+bool TDsBrowse::windowKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    // The view knows only the window's first and last rows.
+    if (!m_model->windowed() || !DataSet || !(modifiers & Qt::ControlModifier)
+        || (key != Qt::Key_Home && key != Qt::Key_End))
+        return false;
+    if (key == Qt::Key_Home)
+        DataSet->GoTop();
+    else
+        DataSet->GoBottom();
+    syncCursorToDataSet();
+    return true;
 }
 
 QTableView *TDsBrowse::view() const

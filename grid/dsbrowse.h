@@ -197,6 +197,13 @@ public:
     void rightButtonOnRow(int row);
     void viewFocusChanged(bool focused);
     void viewRowChanged(int row);
+    // The data set row (from 1) of a view's index.
+    int rowOfIndex(const QModelIndex &index) const;
+    // A large set is shown through a window of rows (DataSetModel): these keep
+    // the window where the cursor and the rows on screen are.
+    void windowToCursor();
+    bool windowKey(int key, Qt::KeyboardModifiers modifiers);
+    void keepWindowAroundCursor();
     void paintHeading(QPainter &painter, const QRect &rect, int column) const;
     // The view's size or a column's width changed; true when a key pans.
     void viewLayoutChanged();
@@ -208,6 +215,12 @@ private:
     void applyColAttrib(ColumnLook &look, ColumnSetup &setup) const;
     void layoutParts();
     void syncCursorToDataSet();
+    void updateRowBar();
+    // Moves the window to start after `offset` rows, the rows on screen kept.
+    void moveWindow(int offset);
+    void placeWindowAround(int row);
+    void keepWindowAroundView();
+    void scrollRowsTo(int top);
     int columnForName(const std::string &name) const;
     // The columns that scroll, in display order (logical sections).
     std::vector<int> scrollingSections() const;
@@ -219,6 +232,8 @@ private:
     GridHeader *m_header = nullptr;
     GridFooter *m_footer = nullptr;
     QScrollBar *m_hbar = nullptr;
+    QScrollBar *m_vbar = nullptr;
+    bool m_windowMoving = false;
     QPointer<FocusFrame> m_focusFrame;
 
     std::vector<ColumnLook> m_looks;

@@ -17,6 +17,7 @@
 #include "grid/pselect.h"
 #include "gui/device_wait_box.h"
 #include "gui/geometry.h"
+#include "gui/pixmap_cache_flush.h"
 #include "gui/prompt.h"
 #include "gui/quit_request.h"
 #include "gui/widget_language.h"
@@ -55,6 +56,8 @@ int main(int argc, char **argv)
     kelvora::gui::installWidgetTranslations();
     // Every window, its title bar included, stays whole on a small screen.
     kelvora::gui::WindowsOnScreen windowsOnScreen;
+    // A closed screen's drawings leave the pixmap cache: memory flat over a day of sales.
+    kelvora::gui::PixmapCacheFlush pixmapCacheFlush;
     // Every message and question box of the run, the drivers' too, is a Qt box.
     kelvora::gui::QtPrompt qtBoxes;
     kelvora::gui::ScopedPrompt boxes(qtBoxes);

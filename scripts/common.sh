@@ -112,6 +112,36 @@ cluster_stop() {
     pg_as_owner "$PG_BIN/pg_ctl" -D "$data" -m fast -w stop >/dev/null 2>&1 || true
 }
 
+# throwaway_cluster_start <folder> <port> — a new cluster in the folder (emptied first),
+# started on the port. Nothing of it needs to survive a crash.
+throwaway_cluster_start() {
+    local dir="$1" port="$2"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    if [ "$(id -u)" = 0 ]; then chown postgres: "$dir"; fi
+    cluster_init "$dir/data" "$dir/sock"
+    cluster_start "$dir/data" "$dir/sock" "$port" "$dir/server.log" \
+        -c full_page_writes=off -c synchronous_commit=off -c autovacuum=off
+}
+
+# throwaway_cluster <folder> — a throwaway cluster in the folder on a free port, with the
+# PG* variables and PATH set for it. The caller stops it with cluster_stop "<folder>/data"
+# (a trap set before the call does no harm if it never started).
+throwaway_cluster() {
+    local port
+    port="$(free_port)"
+    throwaway_cluster_start "$1" "$port"
+    throwaway_cluster_env "$1" "$port"
+}
+
+# throwaway_cluster_env <folder> <port> — the PG* variables and PATH for the cluster.
+throwaway_cluster_env() {
+    export PGHOST="$1/sock" PGPORT="$2" PGUSER=postgres PGDATABASE=postgres
+    # Tests run psql thousands of times: the server's own, not the system's wrapper
+    # script, which costs more than most of the statements it runs.
+    export PATH="$PG_BIN:$PATH"
+}
+
 # db_create <name> [demo | bare] — runs db/create.sh with the connection in PG* variables.
 db_create() {
     "$KELVORA_ROOT/db/create.sh" "$@"

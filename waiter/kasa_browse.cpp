@@ -4,6 +4,7 @@
 #include "grid/dataset_model.h"
 #include "gui/fonts.h"
 #include "gui/keys.h"
+#include "gui/style_palette.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -112,6 +113,7 @@ void TKasaBrowse::CreateColumn()
     }
     colours.setColor(QPalette::Base, gui::toQColor(ColorSchema[2]));
     setPalette(colours);
+    gui::shareStylePalette(horizontalHeader());
 
     m_model->setRowColors(gui::toQColor(ColorSchema[1]), gui::toQColor(ColorSchema[2]));
     m_model->setSource(DataSet, grid::makeColumns(*DataSet, ColNames, ColPictures));

@@ -9,6 +9,10 @@ using kelvora::test::SuiteRow;
 
 namespace {
 
+// How a set's unconverted rows are held: an entry per row, or only their count while
+// they stay in the source's order (as TPgTable holds a loaded result).
+enum class Holding { Indexed, SourceOrder };
+
 // A data set whose rows stay in a source table until they are read, the way TPgTable
 // keeps its query's result; it counts the cells it converts.
 class SourceSet : public DataSet
@@ -16,15 +20,19 @@ class SourceSet : public DataSet
 public:
     using Source = std::vector<std::vector<Value>>;
 
-    static std::shared_ptr<SourceSet> make(ArrayPtr structure, ArrayPtr blank, Source source)
+    static std::shared_ptr<SourceSet> make(ArrayPtr structure, ArrayPtr blank, Source source, Holding holding)
     {
         auto s = std::make_shared<SourceSet>();
         s->m_source = std::move(source);
         s->setColumns(std::move(structure), std::move(blank));
-        std::vector<Row> rows(s->m_source.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            rows[i].source = static_cast<uint32_t>(i);
-        s->setRows(std::move(rows));
+        if (holding == Holding::SourceOrder) {
+            s->setSourceRows(static_cast<int>(s->m_source.size()));
+        } else {
+            std::vector<Row> rows(s->m_source.size());
+            for (size_t i = 0; i < rows.size(); ++i)
+                rows[i].source = static_cast<uint32_t>(i);
+            s->setRows(std::move(rows));
+        }
         s->setCreated(true);
         return s;
     }
@@ -60,7 +68,7 @@ private:
     Source m_source;
 };
 
-std::shared_ptr<SourceSet> suiteSet(const std::vector<SuiteRow> &rows)
+std::shared_ptr<SourceSet> suiteSet(const std::vector<SuiteRow> &rows, Holding holding = Holding::Indexed)
 {
     auto structure = std::make_shared<Array>(Array{
         Value::array({"sifra", "C", 10, 0}), Value::array({"naziv", "M", 0, 0}),
@@ -73,47 +81,55 @@ std::shared_ptr<SourceSet> suiteSet(const std::vector<SuiteRow> &rows)
         source.push_back({Value(kelvora::test::padded(r.sifra)), Value(r.naziv), kelvora::test::number(r.cena.c_str()),
                           Value(Date::parse(r.datum, DateOrder::YMD)),
                           r.aktivan ? Value(*r.aktivan) : Value()});
-    return SourceSet::make(structure, blank, std::move(source));
+    return SourceSet::make(structure, blank, std::move(source), holding);
 }
 
+template<Holding holding>
 struct SourceMaker
 {
     static bool available() { return true; }
-    DataSetPtr make(const std::vector<SuiteRow> &rows) { return suiteSet(rows); }
+    DataSetPtr make(const std::vector<SuiteRow> &rows) { return suiteSet(rows, holding); }
 };
 
 } // namespace
 
 namespace kelvora::test {
-INSTANTIATE_TYPED_TEST_SUITE_P(SourceRows, DataSetNavigation, SourceMaker);
+INSTANTIATE_TYPED_TEST_SUITE_P(SourceRows, DataSetNavigation, SourceMaker<Holding::Indexed>);
+INSTANTIATE_TYPED_TEST_SUITE_P(SourceOrderRows, DataSetNavigation, SourceMaker<Holding::SourceOrder>);
 // This set does not change; THash and TPgTable run the changes.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DataSetChanges);
 } // namespace kelvora::test
 
 TEST(DataSet, SourceRowsConvertOnlyWhatIsReadAndOnce)
 {
-    auto ds = suiteSet(kelvora::test::suiteRows(5));
-    EXPECT_EQ(ds->conversions, 0) << "loading converts nothing";
+    for (Holding holding : {Holding::Indexed, Holding::SourceOrder}) {
+        SCOPED_TRACE(holding == Holding::Indexed ? "indexed" : "source order");
+        auto ds = suiteSet(kelvora::test::suiteRows(5), holding);
+        EXPECT_EQ(ds->conversions, 0) << "loading converts nothing";
 
-    EXPECT_EQ(ds->cell(4, 2), Value("Voda"));
-    EXPECT_EQ(ds->conversions, 1);
+        EXPECT_EQ(ds->cell(4, 2), Value("Voda"));
+        EXPECT_EQ(ds->conversions, 1);
 
-    // Handing a row out turns it into the set's own array; later reads use that array.
-    ds->GoTo(4);
-    Value row = ds->GetRow();
-    EXPECT_EQ(ds->conversions, 1 + ds->ColCount());
-    ds->Get(Value("naziv"));
-    ds->cell(4, 3);
-    EXPECT_EQ(ds->conversions, 1 + ds->ColCount());
-    EXPECT_EQ(ds->GetRow().toArray(), row.toArray());
+        // Handing a row out turns it into the set's own array; later reads use that array.
+        ds->GoTo(4);
+        Value row = ds->GetRow();
+        EXPECT_EQ(ds->conversions, 1 + ds->ColCount());
+        ds->Get(Value("naziv"));
+        ds->cell(4, 3);
+        EXPECT_EQ(ds->conversions, 1 + ds->ColCount());
+        EXPECT_EQ(ds->GetRow().toArray(), row.toArray());
+        ds->SetNoIVar("naziv", Value("Mineralna"));
 
-    // A sort reads its key column only and carries arrays and source rows along.
-    ds->conversions = 0;
-    ds->IndexOn(Value("naziv"), "DES");
-    EXPECT_EQ(ds->conversions, 4);
-    EXPECT_EQ(ds->cell(1, 2), Value("Voda"));
-    EXPECT_EQ(ds->GetRow().toArray(), row.toArray());
-    EXPECT_EQ(kelvora::test::order(*ds), "A04 A03 A05 A01 A02");
+        // A sort reads its key column only and carries arrays and source rows along.
+        ds->conversions = 0;
+        ds->IndexOn(Value("naziv"), "DES");
+        EXPECT_EQ(ds->conversions, 4);
+        EXPECT_EQ(ds->cell(1, 2), Value("Sok"));
+        EXPECT_EQ(kelvora::test::order(*ds), "A03 A05 A04 A01 A02");
+        ds->GoTo(3);
+        EXPECT_EQ(ds->GetRow().toArray(), row.toArray());
+        EXPECT_EQ(ds->cell(3, 2), Value("Mineralna"));
+    }
 }
 
 TEST(DataSet, DataCanBeReplaced)

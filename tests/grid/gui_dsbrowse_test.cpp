@@ -1,6 +1,7 @@
 #include "grid/dsbrowse.h"
 
 #include "dravlink/dravlink.h"
+#include "grid/dataset_model.h"
 #include "grid_test_support.h"
 #include "gui/keys.h"
 #include "support/test_database.h"
@@ -461,4 +462,96 @@ TEST(GuiDsBrowseDb, PgTableColumnsWithoutRowIdentifiers)
         EXPECT_EQ(grid.DataSet->cell(1, grid.DataSet->ColPos("naziv")).toText().substr(0, 4), "Kafa");
     }
     pg->disconnect();
+}
+
+// A set larger than the view is given: the view shows a window of it that follows the
+// cursor and the scroll bar, and every way of moving reaches every row with its data.
+TEST_F(GuiDsBrowse, LargeSetIsReachedWholeThroughTheWindow)
+{
+    const int count = 3 * DataSetModel::WindowRows + 7;
+    std::vector<std::pair<std::string, int>> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.emplace_back("Artikal " + std::to_string(i), i);
+    auto hs = articleHash(rows);
+    int marked = 0;
+    auto *grid = new TDsBrowse(&form, {10, 10}, {400, 300});
+    grid->DataSet = hs;
+    grid->ColNames = {"naziv"};
+    grid->ItemMarked = [&](TDsBrowse &) { ++marked; };
+    grid->Create();
+    form.show();
+    QTableView *view = grid->view();
+    const auto cursorText = [&] { return view->currentIndex().data().toString().trimmed(); };
+    const auto name = [](int row) { return QStringLiteral("Artikal %1").arg(row); };
+    EXPECT_LE(view->model()->rowCount(), DataSetModel::WindowRows);
+
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(hs->RecNo(), count);
+    EXPECT_EQ(grid->cursorRow(), count);
+    EXPECT_EQ(cursorText(), name(count));
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid->cursorRow(), 1);
+    EXPECT_EQ(cursorText(), name(1));
+
+    // Row by row and page by page across the window's edges, each row in step.
+    int lastSeen = 1;
+    bool inStep = true;
+    while (hs->RecNo() < DataSetModel::WindowRows + 50 && inStep) {
+        QTest::keyClick(view, Qt::Key_PageDown);
+        inStep = hs->RecNo() > lastSeen && grid->cursorRow() == hs->RecNo() && cursorText() == name(hs->RecNo());
+        lastSeen = hs->RecNo();
+    }
+    EXPECT_TRUE(inStep) << "at row " << hs->RecNo();
+    const int beforeDown = hs->RecNo();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(hs->RecNo(), beforeDown + 3);
+    EXPECT_EQ(cursorText(), name(beforeDown + 3));
+    const int markedBefore = marked;
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(marked, markedBefore + 1) << "each move is told once";
+
+    // The scroll bar stands for the whole set: at its end the last rows show, the
+    // cursor staying where it was; the next key goes on from the cursor.
+    QScrollBar *bar = nullptr;
+    for (QScrollBar *b : grid->findChildren<QScrollBar *>())
+        if (b->orientation() == Qt::Vertical && b->isVisible())
+            bar = b;
+    ASSERT_NE(bar, nullptr);
+    const int cursor = hs->RecNo();
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(hs->RecNo(), cursor);
+    const QModelIndex bottom = view->indexAt(QPoint(5, view->viewport()->height() - 3));
+    ASSERT_TRUE(bottom.isValid());
+    EXPECT_EQ(grid->rowOfIndex(bottom), count);
+    EXPECT_EQ(bottom.data().toString().trimmed(), name(count));
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(hs->RecNo(), cursor + 1);
+    EXPECT_EQ(cursorText(), name(cursor + 1));
+
+    // Scrolled by the view itself (the wheel) near the window's end: the window moves
+    // on, the same rows staying on screen.
+    QScrollBar *inner = view->verticalScrollBar();
+    bar->setValue(DataSetModel::WindowRows);
+    const int near = inner->maximum() - 1;
+    inner->setValue(near);
+    const int shown = grid->rowOfIndex(view->indexAt(QPoint(5, 3)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inner->value() < near; }, 5000));
+    const QModelIndex first = view->indexAt(QPoint(5, 3));
+    EXPECT_EQ(grid->rowOfIndex(first), shown);
+    EXPECT_EQ(first.data().toString().trimmed(), name(shown));
+    EXPECT_EQ(bar->value(), shown - 1);
+
+    // A click picks the data set's row under the mouse.
+    bar->setValue(2 * DataSetModel::WindowRows);
+    const QModelIndex top = view->indexAt(QPoint(5, 3));
+    ASSERT_TRUE(top.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(top).center());
+    EXPECT_EQ(hs->RecNo(), 2 * DataSetModel::WindowRows + 1);
+    EXPECT_EQ(cursorText(), name(hs->RecNo()));
+
+    // Rows added at the end come with the cursor on the last.
+    hs->Append({"naziv"}, {"Novi"});
+    EXPECT_EQ(grid->cursorRow(), count + 1);
+    EXPECT_EQ(cursorText(), QStringLiteral("Novi"));
 }

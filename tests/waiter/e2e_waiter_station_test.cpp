@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -430,4 +434,66 @@ TEST_F(WaiterStation1024, ThePanelFillsTheScreenAndTheOrderScreenStandsOnIt)
     ASSERT_TRUE(click(order, articleButton(1, 1)));
     ASSERT_TRUE(waitForLines(1)) << windowList();
     EXPECT_FALSE(screenshot("e2e_waiter_order_1024.png").isNull());
+}
+
+// The program's memory over many sales: a soak run, never part of the suite (it is
+// disabled; scripts/sale-soak.sh runs it). Each sale takes one article by name on
+// table 1, closes the order and pays it in cash with a fiscal receipt; the program's
+// resident memory is read after each. KELVORA_SOAK_SALES sets the number of sales
+// (3,000); resident memory after the last must stay within 2 MB of that after the
+// 300th (or the tenth part of a shorter run).
+TEST_F(WaiterStation, DISABLED_SaleSoakKeepsResidentMemoryFlat)
+{
+    KELVORA_REQUIRE_DB();
+    const char *wanted = std::getenv("KELVORA_SOAK_SALES");
+    const int sales = wanted ? std::max(std::atoi(wanted), 10) : 3000;
+    const int settled = std::min(300, sales / 10);
+    ASSERT_TRUE(db.exec("update postavka set nfp_driver='NFEPSON', nfp_type='LPT', nfp_port=1;"));
+    ASSERT_NO_FATAL_FAILURE(startProgram({{"KELVORA_LPT1", "/dev/null"}}));
+    ASSERT_NO_FATAL_FAILURE(openStation());
+    ASSERT_NO_FATAL_FAILURE(logIn("1111"));
+
+    const auto residentKb = [this]() -> long {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::atol(line.c_str() + 6);
+        return 0;
+    };
+    const auto count = [this](const char *sql) { return std::atoi(db.query(sql).c_str()); };
+    std::printf("after log-in: %ld kB\n", residentKb());
+    long atSettled = 0;
+    for (int sale = 1; sale <= sales; ++sale) {
+        ASSERT_NO_FATAL_FAILURE(openOrder(Table1));
+        const int lines = count("select count(*) from kasa_stav;");
+        ASSERT_TRUE(type("limunada"));
+        ASSERT_TRUE(key("Return"));
+        ASSERT_TRUE(waitWhileRunning([&] { return count("select count(*) from kasa_stav;") > lines; }, 10000))
+            << "sale " << sale << "; " << windowList();
+        ASSERT_TRUE(key("End"));
+        ASSERT_TRUE(waitForWindowGone(OrderTitle)) << "sale " << sale << "; " << windowList();
+        ASSERT_TRUE(waitForFocus(panel)) << windowList();
+        ASSERT_TRUE(click(panel, PanelPay));
+        const std::string payment = waitForWindow(PaymentTitle);
+        ASSERT_FALSE(payment.empty()) << "sale " << sale << ": no payment dialog; " << windowList();
+        ASSERT_TRUE(waitForFocus(payment)) << windowList();
+        ASSERT_TRUE(key("End"));
+        ASSERT_TRUE(waitForWindowGone(PaymentTitle)) << windowList();
+        ASSERT_TRUE(waitWhileRunning([&] { return count("select count(*) from kasa_dok where vd='255';") == sale; },
+                                     20000))
+            << "sale " << sale << ": no receipt; " << windowList();
+        ASSERT_TRUE(waitForWindowGone(OrderTitle)) << windowList();
+        ASSERT_TRUE(waitForFocus(panel)) << windowList();
+        const long rss = residentKb();
+        std::printf("sale %d: %ld kB\n", sale, rss);
+        std::fflush(stdout);
+        if (sale == settled)
+            atSettled = rss;
+    }
+    const long atEnd = residentKb();
+    std::printf("resident after %d sales %ld kB, after %d sales %ld kB: %+ld kB (goal: within 2048 kB)\n", settled,
+                atSettled, sales, atEnd, atEnd - atSettled);
+    EXPECT_LE(std::labs(atEnd - atSettled), 2048);
+    ASSERT_NO_FATAL_FAILURE(leaveProgram());
 }
