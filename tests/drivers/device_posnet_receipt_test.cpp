@@ -469,7 +469,7 @@ TEST_F(DevicePosNetReceipt, LinesOfNoQuantityAreLeftOffAndANegativeLineStopsBefo
     fp.Racun(&panel, negative, fiscal::newPlacanje(Decimal(0), Decimal(0)));
     // Left for the administrator, with the reason, and offered no more.
     EXPECT_EQ(stanje(negative), "N");
-    EXPECT_NE(till.query("select fp_poruka from kasa_dok where dokid='" + negative + "'").find("negativnu kolicinu"),
+    EXPECT_NE(till.query("select fp_poruka from kasa_dok where dokid='" + negative + "'").find(cp852("negativnu količinu")),
               std::string::npos);
     // Nothing of it is on the printer: nobody is asked to vouch for that.
     for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmedFree())

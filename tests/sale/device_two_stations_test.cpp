@@ -88,7 +88,7 @@ std::pair<std::string, int> openOrder(int sto)
 // The station program: starts as the till its station file names (KELVORA_STATION),
 // opens the device its settings row names, settles what a crash left, then settles
 // KELVORA_STATION_SALES receipts on its table, each paid in cash.
-TEST(StationChild, StartsAndSellsOnItsOwnDevice)
+TEST(StationChild, DISABLED_StartsAndSellsOnItsOwnDevice)
 {
     const std::string conninfo = environment(ChildVariable);
     if (conninfo.empty())
@@ -220,8 +220,10 @@ protected:
                 ::unsetenv("KELVORA_KILL_AT");
             else
                 ::setenv("KELVORA_KILL_AT", killAt.c_str(), 1);
-            const std::string filter = "--gtest_filter=StationChild.*";
-            ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char *>(nullptr));
+            // The child's test is disabled in a plain run, which would only skip it.
+            const std::string filter = "--gtest_filter=StationChild.DISABLED_*";
+            ::execl(self.c_str(), self.c_str(), "--gtest_also_run_disabled_tests", filter.c_str(),
+                    static_cast<char *>(nullptr));
             ::_exit(127);
         }
         return pid;
