@@ -214,7 +214,10 @@ TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
     };
     for (const std::string subtotal : {"total", "locks", "empty"}) {
         for (const EvidenceCase &k : kinds) {
-            if (subtotal == "empty" && k.byAmount)
+            // A subtotal answered empty gives no amount: a stray frame is then caught only
+            // when the real reply comes in time for the next command, so the case is left
+            // to the readings that carry the amount.
+            if (subtotal == "empty" && (k.byAmount || std::string(k.fault).starts_with("stray:")))
                 continue;
             for (test::AfterFault then : {test::AfterFault::NextSale, test::AfterFault::Restart}) {
                 SCOPED_TRACE(std::string(k.what) + " / subtotal " + subtotal
