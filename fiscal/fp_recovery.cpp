@@ -114,7 +114,13 @@ FpRecovery closeUnknownReceipt(TFpDriver &fp, const FpReceiptState &receipt)
 // kinds in the driver's order, closed, and judged.
 FpRecovery closeOpenReceipt(TFpDriver &fp, const FpUnconfirmed &receipt, const FpReceiptState &state)
 {
-    fpMarkPaying(receipt.dokId);
+    // What may close the receipt goes only once it is recorded: a payment sent
+    // unrecorded would let a later recovery take a printed receipt for unprinted.
+    if (!fpMarkPaying(receipt.dokId)) {
+        warn(cp852("Fiskalni račun ") + receipt.dokId
+             + cp852(": stanje se ne može upisati; plaćanje nije poslato fiskalnom uređaju."));
+        return FpRecovery::LeftOpen;
+    }
     if (state.nAmount > 0) {
         const Decimal total = state.nTotal ? *state.nTotal : receipt.iznos;
         const Decimal paid = std::max(total - state.nAmount, Decimal(0));

@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kelvora::fuzz::Input in(data, size);
     const std::string_view bytes = in.rest();
 
+    // A subtotal's amount is never negative (digits only), or there is none.
+    if (const std::optional<dravlink::Decimal> amount = subtotalAmount(std::string(bytes)))
+        FUZZ_CHECK(!amount->isNegative());
+
     const std::optional<Reply> reply = readReply(bytes);
     FUZZ_CHECK(reply.has_value() == (bytes.find(FrameEnd) != std::string_view::npos));
     if (reply) {

@@ -219,7 +219,11 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         stopped(cDokId, cp852("Plaćanje nije ispravno; nije poslato fiskalnom uređaju."));
         return giveFocusBack();
     }
-    fiscal::fpMarkPaying(cDokId);
+    // Recorded before it goes: a later recovery never takes a printed receipt for unprinted.
+    if (!fiscal::fpMarkPaying(cDokId)) {
+        stopped(cDokId, cp852("Stanje računa se ne može upisati; plaćanje nije poslato fiskalnom uređaju."));
+        return giveFocusBack();
+    }
     const bool paid = Message(paymentsDocument(got, cek, kre));
     // The service took every payment of an amount that covers what was due: the
     // receipt is closed, whatever the question after it gets.

@@ -299,8 +299,12 @@ Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr
         text = device.text(lines, *window);
     }
 
-    // The receipt goes whole, its payment with it.
-    fiscal::fpMarkPaying(dokId);
+    // The receipt goes whole, its payment with it: only once that is recorded, so that
+    // a later recovery never takes a printed receipt for one that did not print.
+    if (!fiscal::fpMarkPaying(dokId)) {
+        stopped(dokId, cp852("Stanje računa se ne može upisati; račun nije poslat fiskalnom uređaju."));
+        return giveFocusBack();
+    }
     switch (device.handOver(text)) {
     case FpHandOver::Printed:
         fiscal::fpMarkPrinted(dokId);
@@ -345,7 +349,11 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
     }
     platform::killPoint("before-payment");
 
-    fiscal::fpMarkPaying(dokId);
+    // Recorded first, as the hand-over above.
+    if (!fiscal::fpMarkPaying(dokId)) {
+        stopped(dokId, cp852("Stanje računa se ne može upisati; plaćanje nije poslato fiskalnom uređaju."));
+        return giveFocusBack();
+    }
     const bool paid = device.pay(got, cek, kre);
     platform::killPoint("closed");
     // No answer at all: the receipt stays being issued, and the recovery tells

@@ -147,4 +147,19 @@ std::string nameField(std::string_view naziv)
     return cp852Upper(name);
 }
 
+std::optional<dravlink::Decimal> subtotalAmount(const std::string &dat)
+{
+    const size_t first = dat.find_first_not_of(' ');
+    const size_t last = dat.find_last_not_of(' ');
+    if (first == std::string::npos)
+        return std::nullopt;
+    const std::string text = dat.substr(first, last - first + 1);
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos || comma == 0 || text.size() - comma != 3
+        || text.find_first_not_of("0123456789", 0) != comma
+        || text.find_first_not_of("0123456789", comma + 1) != std::string::npos)
+        return std::nullopt;
+    return dravlink::Decimal::parse(text.substr(0, comma) + "." + text.substr(comma + 1));
+}
+
 } // namespace kelvora::drivers::smart

@@ -1,7 +1,7 @@
 #pragma once
 
-// The Smart serial protocol's frames and field forms, bytes in and bytes out,
-// shared by the driver and the simulated device.
+// The Smart serial protocol's frames and field forms, bytes in and bytes out, as the
+// driver reads and writes them (the simulated device has its own).
 //
 // A command goes out as
 //   03h, 20h + frame length (text + 6), 20h + sequence, text, two sum bytes, 04h
@@ -52,6 +52,10 @@ struct Reply
 // The reply in the bytes collected so far: no value until an 04h has come.
 // Whatever follows the first 04h is not part of it.
 std::optional<Reply> readReply(std::string_view collected);
+
+// The amount of a subtotal reply's data ("1500,00", blanks around it allowed); no
+// value when the data holds none.
+std::optional<dravlink::Decimal> subtotalAmount(const std::string &data);
 
 // A command frame as the device checks it.
 enum class RequestState {

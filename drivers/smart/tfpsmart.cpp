@@ -52,23 +52,6 @@ bool renumber(int64_t plu)
     return dravlink::PGEXEC(Value(update));
 }
 
-// The amount of a subtotal reply ("1500,00", blanks around it allowed); no
-// value when the reply holds none.
-std::optional<Decimal> subtotalAmount(const std::string &dat)
-{
-    const size_t first = dat.find_first_not_of(' ');
-    const size_t last = dat.find_last_not_of(' ');
-    if (first == std::string::npos)
-        return std::nullopt;
-    const std::string text = dat.substr(first, last - first + 1);
-    const size_t comma = text.find(',');
-    if (comma == std::string::npos || comma == 0 || text.size() - comma != 3
-        || text.find_first_not_of("0123456789", 0) != comma
-        || text.find_first_not_of("0123456789", comma + 1) != std::string::npos)
-        return std::nullopt;
-    return Decimal::parse(text.substr(0, comma) + "." + text.substr(comma + 1));
-}
-
 } // namespace
 
 // Construction and port ---------------------------------------------------------
@@ -424,7 +407,7 @@ std::optional<FpReceiptState> TFpSmart::receiptState()
         // A device that counts another amount than the bill's (a line it did not
         // sell, a receipt closed with its own key in between) holds no receipt of
         // this bill: it is not paid, and is left for the administrator.
-        r.deviceTotal = subtotalAmount(Dat);
+        r.deviceTotal = smart::subtotalAmount(Dat);
         if (r.deviceTotal && *r.deviceTotal != r.total)
             leaveForChecking(false);
     }
