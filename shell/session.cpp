@@ -77,7 +77,8 @@ bool SessionSetUp(const std::string &connInfo)
     dravlink::PGTYPES();
     const Value row = dravlink::PGGET(Value("select sifra from godina where sifra='" + y + "';"));
     if (std::string(trimBlanks(row.toText())).empty())
-        dravlink::PGEXEC(Value("insert into godina (sifra) values ('" + y + "');"));
+        // Another till starting at the same moment may insert it first.
+        dravlink::PGEXEC(Value("insert into godina (sifra) values ('" + y + "') on conflict do nothing;"));
     dravlink::PGEXEC(Value("set search_path to public, root, funkcije, posl" + y + ";"));
     dravlink::PGSCHEMAADD(nullptr, "public");
     dravlink::PGSCHEMAADD(nullptr, "root");

@@ -39,7 +39,7 @@ const char *const kFixture =
 const Statement kStatements[] = {
     // Session and settings.
     {"session: year row", "select sifra from godina where sifra='2024';"},
-    {"session: year row insert", "insert into godina (sifra) values ('2024');"},
+    {"session: year row insert", "insert into godina (sifra) values ('2024') on conflict do nothing;"},
     {"settings: placeholder check", "select true from postavka;"},
     {"settings: read", "select * from postavka;"},
     {"settings: fiscal models", "select naziv, klasa from moduli where tip='FP' order by sifra;"},

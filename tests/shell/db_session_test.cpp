@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -102,6 +104,33 @@ TEST_F(SessionTest, TheFirstStartOfAYearInsertsItsRowAndLaterStartsNone)
     EXPECT_EQ(db->query("select count(*) from godina where sifra='" + year() + "';"), "1");
     ASSERT_TRUE(start());
     EXPECT_EQ(db->query("select count(*) from godina;"), "1");
+}
+
+// Two tills starting at once in a new year: both find no row and both insert it.
+// The second insert waits on the first one's row and must then leave it be,
+// not fail with a duplicate key.
+TEST_F(SessionTest, TwoStartsAtOnceInANewYearBothSucceed)
+{
+    const dravlink::TDravlinkPtr other = dravlink::TDravlink::New();
+    ASSERT_TRUE(other->connect(db->conninfo()));
+    ASSERT_TRUE(other->exec("begin;"));
+    ASSERT_TRUE(other->exec("insert into godina (sifra) values ('" + year() + "');"));
+
+    // The other till commits once this one's insert waits for it.
+    std::thread committer([this, other] {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (db->query("select count(*) from pg_locks where not granted;") == "0"
+               && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        other->exec("commit;");
+    });
+    dravlink::host::MessageRecorder boxes;
+    const bool ok = SessionSetUp(db->conninfo());
+    committer.join();
+    other->disconnect();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(db->query("select count(*) from godina where sifra='" + year() + "';"), "1");
 }
 
 TEST_F(SessionTest, AYearWithoutItsSchemaGetsNoTablesAndTheSchemaIsNotMade)
