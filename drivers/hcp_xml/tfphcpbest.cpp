@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 #include "core/number_utils.h"
 #include "core/tquery.h"
+#include "drivers/receipt/paper_wait.h"
 #include "dravlink/statements.h"
 #include "platform/prompt.h"
 #include "platform/xml_tags.h"
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace kelvora::drivers {
 
@@ -272,7 +274,8 @@ bool TFpHcpBest::Message(const std::string &cXml)
         ok = Receive();
         if (!ok) {
             m_noAnswer = nError == 30;
-            ErrDisplay();
+            if (!(m_paperBox && paperOut()))
+                ErrDisplay();
         }
     }
     if (!iClose())
@@ -396,6 +399,35 @@ std::optional<FpClock> TFpHcpBest::Vreme(const dravlink::Date &, const std::stri
     return clock;
 }
 
+// Paper out --------------------------------------------------------------------------
+
+bool TFpHcpBest::messageUntilPaper(const std::string &cXml)
+{
+    const bool shown = std::exchange(m_paperBox, true);
+    bool ok = Message(cXml);
+    while (!ok && paperOut() && askForPaper())
+        ok = Message(cXml);
+    m_paperBox = shown;
+    return ok;
+}
+
+bool TFpHcpBest::payUntilPaper(const std::string &cXml, const Decimal &due)
+{
+    const bool shown = std::exchange(m_paperBox, true);
+    bool ok = Message(cXml);
+    while (!ok && paperOut() && askForPaper()) {
+        // Sent again only while the receipt owes what it owed: a payment the
+        // service took in part is never paid twice.
+        const std::optional<FpReceiptState> state = receiptState();
+        if (!state || (state->lOpen && state->nAmount != due))
+            break;
+        // Closed: the payment went before the paper ran out.
+        ok = !state->lOpen || Message(cXml);
+    }
+    m_paperBox = shown;
+    return ok;
+}
+
 // Operations the device does without ------------------------------------------------
 
 Value TFpHcpBest::Papir(int)
@@ -468,7 +500,7 @@ bool TFpHcpBest::articleCommand(char cmd, int64_t nPlu, const std::string &naziv
                              + " VAT=" + integerValue(nTarifa) + " BCR='-1' PRC="
                              + integerValue((nCena * 100).trunc().toInt64())
                              + " DEP='0' MES='0' AMN='0' CMD='" + std::string(1, cmd) + "'/>";
-    return Message(articleDocument(data));
+    return messageUntilPaper(articleDocument(data));
 }
 
 bool TFpHcpBest::holdsArticle(int64_t nPlu, const std::string &naziv852, int64_t nTarifa, const Decimal &nCena)
@@ -528,7 +560,7 @@ Value TFpHcpBest::ArtikleCitaj(fiscal::FpArticleWindow *oWin)
 
 std::optional<FpReceiptState> TFpHcpBest::receiptState()
 {
-    if (Message(commandDocument("<DATA CMD='STANJE_RACUNA'/>"))) {
+    if (messageUntilPaper(commandDocument("<DATA CMD='STANJE_RACUNA'/>"))) {
         if (cBuffer.find("ERROR_FISCAL_BILL_NOT_STARTED") != std::string::npos)
             return FpReceiptState{false, Decimal(0), std::nullopt};
         const std::vector<Row> rows = ReadTagAttr(cBuffer, "STANJE_RACUNA", {"MEDJUZBIR"});
@@ -550,8 +582,9 @@ std::optional<FpReceiptState> TFpHcpBest::RacunInfo()
 
 Value TFpHcpBest::RacunPlati(const Decimal &nAmount)
 {
-    return Message(std::string(Declaration) + CrLf + "<RACUN>" + CrLf + "<DATA PAY='G' AMN=" + amountValue(nAmount, 2)
-                   + "/>" + CrLf + "</RACUN>" + CrLf);
+    return payUntilPaper(std::string(Declaration) + CrLf + "<RACUN>" + CrLf + "<DATA PAY='G' AMN="
+                             + amountValue(nAmount, 2) + "/>" + CrLf + "</RACUN>" + CrLf,
+                         nAmount);
 }
 
 void registerHcpXmlDrivers()

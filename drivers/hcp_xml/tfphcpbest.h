@@ -123,6 +123,23 @@ private:
     bool holdsArticle(int64_t nPlu, const std::string &naziv852, int64_t nTarifa, const dravlink::Decimal &nCena);
     // The open receipt's state; no value when the device could not tell.
     std::optional<fiscal::FpReceiptState> receiptState();
+
+    // The device's error for paper out: the document was not done, or, where
+    // the service prints a document as it goes, done up to where the paper ran out.
+    static constexpr int PaperOutCode = 218;
+    bool paperOut() const { return m_refused && nErrFp == PaperOutCode; }
+    // While set, paper out is the paper box's to show, not the error box's.
+    bool m_paperBox = false;
+    // A document the service does whole or not at all; after paper out, sent
+    // again once paper is in.
+    bool messageUntilPaper(const std::string &cXml);
+    // The sale lines, each DATA element with its amount; after paper out, once
+    // paper is in, what the service's open receipt lacks of them. False when
+    // they did not all go: the receipt is then left to the recovery.
+    bool sendSaleLines(const std::vector<std::string> &elements, const std::vector<dravlink::Decimal> &amounts);
+    // A payments document for an open receipt that owed due; after paper out,
+    // once paper is in, again while the receipt still owes just that.
+    bool payUntilPaper(const std::string &cXml, const dravlink::Decimal &due);
 };
 
 // A value as the service's documents write it: trimmed, in single quotes, the

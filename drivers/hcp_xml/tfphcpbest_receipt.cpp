@@ -9,7 +9,9 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tpgtable.h"
+#include "drivers/hcp_xml/hcp_xml_lines.h"
 #include "drivers/receipt/fp_receipt_flow.h"
+#include "drivers/receipt/paper_wait.h"
 #include "drivers/receipt/receipt_guard.h"
 #include "fiscal/fp_artsync.h"
 #include "fiscal/fp_state.h"
@@ -22,6 +24,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace kelvora::drivers {
 
@@ -97,7 +100,38 @@ void stopped(const std::string &dokId, const std::string &why)
 
 bool TFpHcpBest::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
-    return Message(paymentsDocument(nGot, nCek, nKre));
+    // The recovery pays what the open receipt owes.
+    return payUntilPaper(paymentsDocument(nGot, nCek, nKre), nGot + nCek + nKre);
+}
+
+bool TFpHcpBest::sendSaleLines(const std::vector<std::string> &elements, const std::vector<Decimal> &amounts)
+{
+    auto document = [&elements](size_t from) {
+        std::string text = std::string(Declaration) + CrLf + "<RACUN>" + CrLf;
+        for (size_t i = from; i < elements.size(); ++i)
+            text += elements[i];
+        return text + "</RACUN>";
+    };
+    const bool shown = std::exchange(m_paperBox, true);
+    bool ok = Message(document(0));
+    bool seenOpen = false;
+    while (!ok && paperOut() && askForPaper()) {
+        // The open receipt tells what of the lines printed before the paper ran out.
+        const std::optional<fiscal::FpReceiptState> state = receiptState();
+        if (!state || (!state->lOpen && seenOpen))
+            break;
+        size_t from = 0;
+        if (state->lOpen) {
+            seenOpen = true;
+            const std::optional<size_t> printed = hcpXmlLinesPrinted(amounts, state->nAmount);
+            if (!printed)
+                break;
+            from = *printed;
+        }
+        ok = from == elements.size() || Message(document(from));
+    }
+    m_paperBox = shown;
+    return ok;
 }
 
 Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
@@ -180,15 +214,18 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     // The whole document goes at once: anything from here on may stand on the device.
     fiscal::fpMarkOpened(cDokId);
 
-    std::string document = std::string(Declaration) + CrLf + "<RACUN>" + CrLf;
-    for (const SaleLine &line : lines)
+    std::vector<std::string> elements;
+    std::vector<Decimal> amounts;
+    for (const SaleLine &line : lines) {
         // A line of quantity 0 sells nothing, and the service refuses a document holding one.
-        if (!line.kol.round(3).isZero())
-            document += "\t<DATA BCR=" + hcpXmlValue(std::to_string(line.plu)) + " PRC="
-                    + hcpXmlValue(NUMTOSTR(line.cena.round(2), 2)) + " AMN=" + hcpXmlValue(NUMTOSTR(line.kol.round(3), 3))
-                    + "/>" + CrLf;
-    document += "</RACUN>";
-    if (!Message(document)) {
+        if (line.kol.round(3).isZero())
+            continue;
+        elements.push_back("\t<DATA BCR=" + hcpXmlValue(std::to_string(line.plu)) + " PRC="
+                           + hcpXmlValue(NUMTOSTR(line.cena.round(2), 2)) + " AMN="
+                           + hcpXmlValue(NUMTOSTR(line.kol.round(3), 3)) + "/>" + CrLf);
+        amounts.push_back((line.cena.round(2) * line.kol.round(3)).round(2));
+    }
+    if (!sendSaleLines(elements, amounts)) {
         // A refusal the service stated whole, with no receipt open after it:
         // nothing of this receipt is on the device and it may be issued again.
         const bool refused = !NoAnswer() && statedRefusal();
@@ -224,7 +261,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         stopped(cDokId, cp852("Stanje računa se ne može upisati; plaćanje nije poslato fiskalnom uređaju."));
         return giveFocusBack();
     }
-    const bool paid = Message(paymentsDocument(got, cek, kre));
+    const bool paid = payUntilPaper(paymentsDocument(got, cek, kre), due->nAmount);
     // The service took every payment of an amount that covers what was due: the
     // receipt is closed, whatever the question after it gets.
     const bool paidWhole = paid && statusNumber() == "0" && got + cek + kre >= due->nAmount;

@@ -1,0 +1,23 @@
+#include "drivers/hcp_xml/hcp_xml_lines.h"
+
+namespace kelvora::drivers {
+
+std::optional<size_t> hcpXmlLinesPrinted(const std::vector<dravlink::Decimal> &amounts,
+                                         const dravlink::Decimal &subtotal)
+{
+    std::optional<size_t> found;
+    int matches = 0;
+    dravlink::Decimal sum(0);
+    for (size_t count = 0;; ++count) {
+        if (sum == subtotal) {
+            found = count;
+            ++matches;
+        }
+        if (count == amounts.size())
+            break;
+        sum = sum + amounts[count];
+    }
+    return matches == 1 ? found : std::nullopt;
+}
+
+} // namespace kelvora::drivers
