@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 #include "core/number_utils.h"
 #include "core/tquery.h"
+#include "drivers/hcp_xml/hcp_xml_resume.h"
 #include "drivers/receipt/paper_wait.h"
 #include "dravlink/statements.h"
 #include "platform/prompt.h"
@@ -411,18 +412,32 @@ bool TFpHcpBest::messageUntilPaper(const std::string &cXml)
     return ok;
 }
 
-bool TFpHcpBest::payUntilPaper(const std::string &cXml, const Decimal &due)
+bool TFpHcpBest::sendUntilPaper(const std::function<std::string(size_t from)> &document,
+                                const std::vector<Decimal> &amounts, const std::optional<Decimal> &due)
 {
     const bool shown = std::exchange(m_paperBox, true);
-    bool ok = Message(cXml);
+    bool ok = Message(document(0));
+    bool seenOpen = false;
     while (!ok && paperOut() && askForPaper()) {
-        // Sent again only while the receipt owes what it owed: a payment the
-        // service took in part is never paid twice.
+        // Nothing done twice: the open receipt tells what of the document the
+        // service did before the paper ran out.
         const std::optional<FpReceiptState> state = receiptState();
-        if (!state || (state->lOpen && state->nAmount != due))
+        if (!state)
             break;
-        // Closed: the payment went before the paper ran out.
-        ok = !state->lOpen || Message(cXml);
+        if (!state->lOpen) {
+            // Closed by the payments; lines of a receipt seen open are gone with it.
+            if (due || seenOpen) {
+                ok = due.has_value();
+                break;
+            }
+            ok = Message(document(0));
+            continue;
+        }
+        seenOpen = true;
+        const std::optional<size_t> done = hcpXmlEntriesDone(amounts, due ? *due - state->nAmount : state->nAmount);
+        if (!done)
+            break;
+        ok = *done == amounts.size() || Message(document(*done));
     }
     m_paperBox = shown;
     return ok;
@@ -505,7 +520,7 @@ bool TFpHcpBest::articleCommand(char cmd, int64_t nPlu, const std::string &naziv
 
 bool TFpHcpBest::holdsArticle(int64_t nPlu, const std::string &naziv852, int64_t nTarifa, const Decimal &nCena)
 {
-    if (!command("ARTIKLI", std::string()))
+    if (!messageUntilPaper(commandDocument("<DATA CMD='ARTIKLI'/>")))
         return false;
     const std::string price = std::to_string((nCena * 100).trunc().toInt64());
     for (const Row &row : ReadTagAttr2(cBuffer, "ARTICAL", {"PLU", "DESC", "VAT", "PRC"})) {
@@ -582,9 +597,9 @@ std::optional<FpReceiptState> TFpHcpBest::RacunInfo()
 
 Value TFpHcpBest::RacunPlati(const Decimal &nAmount)
 {
-    return payUntilPaper(std::string(Declaration) + CrLf + "<RACUN>" + CrLf + "<DATA PAY='G' AMN="
-                             + amountValue(nAmount, 2) + "/>" + CrLf + "</RACUN>" + CrLf,
-                         nAmount);
+    const std::string document = std::string(Declaration) + CrLf + "<RACUN>" + CrLf + "<DATA PAY='G' AMN="
+                                 + amountValue(nAmount, 2) + "/>" + CrLf + "</RACUN>" + CrLf;
+    return sendUntilPaper([&document](size_t) { return document; }, {nAmount}, nAmount);
 }
 
 void registerHcpXmlDrivers()

@@ -11,6 +11,7 @@
 #include "fiscal/fp_driver.h"
 #include "platform/tcp_client.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,13 +134,14 @@ private:
     // A document the service does whole or not at all; after paper out, sent
     // again once paper is in.
     bool messageUntilPaper(const std::string &cXml);
-    // The sale lines, each DATA element with its amount; after paper out, once
-    // paper is in, what the service's open receipt lacks of them. False when
-    // they did not all go: the receipt is then left to the recovery.
-    bool sendSaleLines(const std::vector<std::string> &elements, const std::vector<dravlink::Decimal> &amounts);
-    // A payments document for an open receipt that owed due; after paper out,
-    // once paper is in, again while the receipt still owes just that.
-    bool payUntilPaper(const std::string &cXml, const dravlink::Decimal &due);
+    // A document of entries the service does in order (sale lines, payments),
+    // built from entry `from` on, with each entry's amount; after paper out,
+    // once paper is in, the entries the service's open receipt shows undone.
+    // due: for payments, what the open receipt owed before them (closed after
+    // paper out is paid); no value for sale lines (the receipt's amount is what
+    // printed of them). False when they did not all go.
+    bool sendUntilPaper(const std::function<std::string(size_t from)> &document,
+                        const std::vector<dravlink::Decimal> &amounts, const std::optional<dravlink::Decimal> &due);
 };
 
 // A value as the service's documents write it: trimmed, in single quotes, the

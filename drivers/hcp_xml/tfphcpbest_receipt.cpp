@@ -9,9 +9,7 @@
 #include "core/tquery.h"
 #include "dravlink/statements.h"
 #include "dravlink/tpgtable.h"
-#include "drivers/hcp_xml/hcp_xml_lines.h"
 #include "drivers/receipt/fp_receipt_flow.h"
-#include "drivers/receipt/paper_wait.h"
 #include "drivers/receipt/receipt_guard.h"
 #include "fiscal/fp_artsync.h"
 #include "fiscal/fp_state.h"
@@ -24,7 +22,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <utility>
 
 namespace kelvora::drivers {
 
@@ -74,19 +71,38 @@ bool readSaleLines(fiscal::SaleProgress &window, const std::string &dokId, std::
     return true;
 }
 
-// The payments document: cash, cheque (with any further amount), card, each only when above 0.
-std::string paymentsDocument(const Decimal &got, const Decimal &cek, const Decimal &kre)
+// A document of the receipt: the declaration, "<RACUN>", the entries from
+// `from` on, each a line of its own, and "</RACUN>" without a line end.
+std::string receiptDocument(const std::vector<std::string> &entries, size_t from)
 {
     std::string document = std::string(Declaration) + CrLf + "<RACUN>" + CrLf;
-    auto payment = [&document](const char *kind, const Decimal &amount) {
-        if (amount > 0)
-            document += std::string("\t<DATA PAY='") + kind + "' AMN=" + hcpXmlValue(NUMTOSTR(amount.round(2), 2)) + "/>"
-                        + CrLf;
+    for (size_t i = from; i < entries.size(); ++i)
+        document += entries[i];
+    return document + "</RACUN>";
+}
+
+// The payments: cash, cheque (with any further amount), card, each only when
+// above 0, and the amount of each.
+struct Payments
+{
+    std::vector<std::string> entries;
+    std::vector<Decimal> amounts;
+};
+
+Payments payments(const Decimal &got, const Decimal &cek, const Decimal &kre)
+{
+    Payments out;
+    auto payment = [&out](const char *kind, const Decimal &amount) {
+        if (amount > 0) {
+            out.entries.push_back(std::string("\t<DATA PAY='") + kind + "' AMN="
+                                  + hcpXmlValue(NUMTOSTR(amount.round(2), 2)) + "/>" + CrLf);
+            out.amounts.push_back(amount.round(2));
+        }
     };
     payment("G", got);
     payment("C", cek);
     payment("K", kre);
-    return document + "</RACUN>";
+    return out;
 }
 
 // What a stopped receipt tells the user, after the service's own error box.
@@ -101,37 +117,9 @@ void stopped(const std::string &dokId, const std::string &why)
 bool TFpHcpBest::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
     // The recovery pays what the open receipt owes.
-    return payUntilPaper(paymentsDocument(nGot, nCek, nKre), nGot + nCek + nKre);
-}
-
-bool TFpHcpBest::sendSaleLines(const std::vector<std::string> &elements, const std::vector<Decimal> &amounts)
-{
-    auto document = [&elements](size_t from) {
-        std::string text = std::string(Declaration) + CrLf + "<RACUN>" + CrLf;
-        for (size_t i = from; i < elements.size(); ++i)
-            text += elements[i];
-        return text + "</RACUN>";
-    };
-    const bool shown = std::exchange(m_paperBox, true);
-    bool ok = Message(document(0));
-    bool seenOpen = false;
-    while (!ok && paperOut() && askForPaper()) {
-        // The open receipt tells what of the lines printed before the paper ran out.
-        const std::optional<fiscal::FpReceiptState> state = receiptState();
-        if (!state || (!state->lOpen && seenOpen))
-            break;
-        size_t from = 0;
-        if (state->lOpen) {
-            seenOpen = true;
-            const std::optional<size_t> printed = hcpXmlLinesPrinted(amounts, state->nAmount);
-            if (!printed)
-                break;
-            from = *printed;
-        }
-        ok = from == elements.size() || Message(document(from));
-    }
-    m_paperBox = shown;
-    return ok;
+    const Payments paid = payments(nGot, nCek, nKre);
+    return sendUntilPaper([&paid](size_t from) { return receiptDocument(paid.entries, from); }, paid.amounts,
+                          nGot + nCek + nKre);
 }
 
 Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
@@ -225,7 +213,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
                            + hcpXmlValue(NUMTOSTR(line.kol.round(3), 3)) + "/>" + CrLf);
         amounts.push_back((line.cena.round(2) * line.kol.round(3)).round(2));
     }
-    if (!sendSaleLines(elements, amounts)) {
+    if (!sendUntilPaper([&elements](size_t from) { return receiptDocument(elements, from); }, amounts, std::nullopt)) {
         // A refusal the service stated whole, with no receipt open after it:
         // nothing of this receipt is on the device and it may be issued again.
         const bool refused = !NoAnswer() && statedRefusal();
@@ -261,7 +249,9 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         stopped(cDokId, cp852("Stanje računa se ne može upisati; plaćanje nije poslato fiskalnom uređaju."));
         return giveFocusBack();
     }
-    const bool paid = payUntilPaper(paymentsDocument(got, cek, kre), due->nAmount);
+    const Payments entries = payments(got, cek, kre);
+    const bool paid = sendUntilPaper([&entries](size_t from) { return receiptDocument(entries.entries, from); },
+                                     entries.amounts, due->nAmount);
     // The service took every payment of an amount that covers what was due: the
     // receipt is closed, whatever the question after it gets.
     const bool paidWhole = paid && statusNumber() == "0" && got + cek + kre >= due->nAmount;

@@ -165,6 +165,9 @@ protected:
             recoverAfter(c.then, make);
             test::DeviceRecord device;
             device.closed = deviceReceipts(sim);
+            // Every bill is paid to the dinar: change on a receipt is a payment taken twice.
+            for (const test::DeviceReceipt &r : device.closed)
+                EXPECT_EQ((r.card + r.cheque + r.cash).toString(2), r.total.toString(2)) << "payments taken twice";
             device.leftOpen = leftOpen(make);
             // Lines printed before the paper ran out are completed only where the
             // service adds lines to an open receipt.
@@ -219,4 +222,15 @@ TEST_F(SaleHcpXmlFaultMatrix, PaperOutInTheMiddleOfTheLines)
          {std::vector<std::string>{"--partial", "--lines-join"}, {"--partial", "--lines-join", "--paper-stops-all"}})
         runMatrix(reading, {{"lines", "%s:RACUN@1"}}, {"paper"}, true);
     runMatrix({"--partial"}, {{"lines", "%s:RACUN@1"}}, {"paper"}, false);
+}
+
+// Paper out in the middle of a payments document leaves the payments taken
+// before it: the rest goes once paper is in, none twice, at the sale's payment
+// and at the recovery's close.
+TEST_F(SaleHcpXmlFaultMatrix, PaperOutInTheMiddleOfThePayments)
+{
+    const std::vector<test::FaultStep> steps = {HcpXmlPaperSteps[4], HcpXmlPaperSteps.back()};
+    for (const std::vector<std::string> &reading :
+         {std::vector<std::string>{"--partial-payments"}, {"--partial-payments", "--paper-stops-all"}})
+        runMatrix(reading, steps, {"paper"}, true);
 }

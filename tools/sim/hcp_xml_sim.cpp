@@ -6,7 +6,7 @@
 // the receipts issued and the day's totals.
 //
 //   hcp_xml_sim [--log FILE] [--state FILE] [--clock "YYYY-MM-DD HH:MM:SS"]
-//               [--document NAME] [--partial] [--lines-join] [--paper-back FILE]
+//               [--document NAME] [--partial] [--partial-payments] [--lines-join] [--paper-back FILE]
 //               [--paper-stops-all] [--fault KIND:KEY[:ARG][@N]]...
 //
 // --document: the reply's status and data elements inside one document element
@@ -14,6 +14,8 @@
 // --partial: the service hands a lines document to the printer line by line, so
 // paper running out in the middle leaves the receipt open with the lines printed
 // before; without it a lines document is printed whole or not at all.
+// --partial-payments: the same for a payments document: paper running out in
+// the middle leaves the receipt open with the payments taken before.
 // --lines-join: a lines document sent while a receipt is open adds its lines to
 // it; without it the service refuses it (error 31).
 // --paper-back: paper that ran out stays out until FILE appears (the waiter put
@@ -49,7 +51,7 @@
 //   paper:KEY        the paper runs out at this request: refused with error 218
 //                    (with --paper-back and without --paper-stops-all: when it
 //                    prints); nothing done, except with --partial for a lines
-//                    document
+//                    document and with --partial-payments for a payments one
 
 #include "simbase/hcp_xml_wire.h"
 #include "simbase/sim_base.h"
@@ -171,6 +173,7 @@ std::string attr(const std::string &text)
 
 std::string documentName;
 bool partialLines = false;
+bool partialPayments = false;
 bool linesJoin = false;
 std::string paperBackPath;
 bool paperStopsAll = false;
@@ -480,6 +483,25 @@ Answer paperOut(const std::string &request, const std::string &key)
             }
         }
     }
+    if (partialPayments && key == "PLACANJE" && !paperIsOut && receiptOpen) {
+        const std::optional<XmlTag> root = kelvora::sim::hcpxml::readDocument(request);
+        if (root && root->children.size() == 1 && root->children[0].children.size() > 1) {
+            XmlTag group = root->children[0];
+            group.children.resize(group.children.size() / 2);
+            // Taken only while they leave the receipt open: paper ran out before its end.
+            long long taken = 0;
+            for (const XmlTag &data : group.children) {
+                long long amount = 0;
+                fixed(value(data, "AMN"), 2, amount);
+                taken += amount;
+            }
+            const long long due = current.total - current.paid[0] - current.paid[1] - current.paid[2];
+            if (taken < due && payments(group).number == 0) {
+                logLine("PAPER after " + std::to_string(group.children.size()) + " payments");
+                return Answer{218, "ERROR 218", std::string()};
+            }
+        }
+    }
     logLine("PAPER");
     return Answer{218, "ERROR 218", std::string()};
 }
@@ -649,7 +671,7 @@ void serve(int fd)
 int usage()
 {
     std::fprintf(stderr, "usage: hcp_xml_sim [--log FILE] [--state FILE] [--clock TEXT] [--document NAME] [--partial]"
-                         " [--lines-join] [--paper-back FILE] [--paper-stops-all] [--fault KIND:KEY[:ARG][@N]]...\n");
+                         " [--partial-payments] [--lines-join] [--paper-back FILE] [--paper-stops-all] [--fault KIND:KEY[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -658,8 +680,8 @@ int usage()
 int main(int argc, char **argv)
 {
     if (!kelvora::sim::readCommandLine(argc, argv, faults, [](kelvora::sim::Arguments &args) {
-            for (auto [name, flag] : {std::pair{"--partial", &partialLines}, std::pair{"--lines-join", &linesJoin},
-                                      std::pair{"--paper-stops-all", &paperStopsAll}}) {
+            for (auto [name, flag] : {std::pair{"--partial", &partialLines}, std::pair{"--partial-payments", &partialPayments},
+                                      std::pair{"--lines-join", &linesJoin}, std::pair{"--paper-stops-all", &paperStopsAll}}) {
                 if (args.take(name)) {
                     *flag = true;
                     return true;

@@ -1,7 +1,7 @@
-// How many lines of a lines document stand on the service's open receipt,
-// read from its subtotal.
+// How many entries of a document stand on the service's open receipt,
+// read from its amount.
 
-#include "drivers/hcp_xml/hcp_xml_lines.h"
+#include "drivers/hcp_xml/hcp_xml_resume.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-using kelvora::drivers::hcpXmlLinesPrinted;
+using kelvora::drivers::hcpXmlEntriesDone;
 using dravlink::Decimal;
 
-TEST(HcpXmlLines, TheSubtotalNamesTheLinesPrintedOnlyWhenOneCountMakesIt)
+TEST(HcpXmlResume, TheAmountNamesTheEntriesDoneOnlyWhenOneCountMakesIt)
 {
     struct Case
     {
@@ -39,6 +39,6 @@ TEST(HcpXmlLines, TheSubtotalNamesTheLinesPrintedOnlyWhenOneCountMakesIt)
         std::vector<Decimal> amounts;
         for (const char *a : c.amounts)
             amounts.push_back(Decimal::parse(a));
-        EXPECT_EQ(hcpXmlLinesPrinted(amounts, Decimal::parse(c.subtotal)), c.printed);
+        EXPECT_EQ(hcpXmlEntriesDone(amounts, Decimal::parse(c.subtotal)), c.printed);
     }
 }
