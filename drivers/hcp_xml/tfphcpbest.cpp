@@ -402,11 +402,19 @@ std::optional<FpClock> TFpHcpBest::Vreme(const dravlink::Date &, const std::stri
 
 // Paper out --------------------------------------------------------------------------
 
+bool TFpHcpBest::paperPutIn()
+{
+    if (m_paperGivenUp)
+        return false;
+    m_paperGivenUp = !askForPaper();
+    return !m_paperGivenUp;
+}
+
 bool TFpHcpBest::messageUntilPaper(const std::string &cXml)
 {
     const bool shown = std::exchange(m_paperBox, true);
     bool ok = Message(cXml);
-    while (!ok && paperOut() && askForPaper())
+    while (!ok && paperOut() && paperPutIn())
         ok = Message(cXml);
     m_paperBox = shown;
     return ok;
@@ -418,7 +426,7 @@ bool TFpHcpBest::sendUntilPaper(const std::function<std::string(size_t from)> &d
     const bool shown = std::exchange(m_paperBox, true);
     bool ok = Message(document(0));
     bool seenOpen = false;
-    while (!ok && paperOut() && askForPaper()) {
+    while (!ok && paperOut() && paperPutIn()) {
         // Nothing done twice: the open receipt tells what of the document the
         // service did before the paper ran out.
         const std::optional<FpReceiptState> state = receiptState();
@@ -437,7 +445,8 @@ bool TFpHcpBest::sendUntilPaper(const std::function<std::string(size_t from)> &d
         const std::optional<size_t> done = hcpXmlEntriesDone(amounts, due ? *due - state->nAmount : state->nAmount);
         if (!done)
             break;
-        ok = *done == amounts.size() || Message(document(*done));
+        // A document without entries (a receipt of 0 closed) goes again whole.
+        ok = (*done == amounts.size() && !amounts.empty()) || Message(document(*done));
     }
     m_paperBox = shown;
     return ok;

@@ -131,6 +131,10 @@ private:
     bool paperOut() const { return m_refused && nErrFp == PaperOutCode; }
     // While set, paper out is the paper box's to show, not the error box's.
     bool m_paperBox = false;
+    // The waiter gave the receipt up for paper: it is not asked again for it.
+    bool m_paperGivenUp = false;
+    // Asks for paper; true when it is in again.
+    bool paperPutIn();
     // A document the service does whole or not at all; after paper out, sent
     // again once paper is in.
     bool messageUntilPaper(const std::string &cXml);

@@ -126,7 +126,9 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
 {
     const QPointer<QWidget> focus = QApplication::focusWidget() ? QApplication::focusWidget() : oWin;
     const TTypePtr pay = oPay ? oPay : TType::New();
+    m_paperGivenUp = false;
     auto giveFocusBack = [&] {
+        m_paperGivenUp = false;
         if (focus) {
             focus->window()->activateWindow();
             focus->setFocus(Qt::OtherFocusReason);

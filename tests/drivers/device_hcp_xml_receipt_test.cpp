@@ -442,6 +442,9 @@ TEST_F(DeviceHcpXmlReceipt, PaperOutAsksAndPaperPutInGoesOn)
         {"article, every request refused", {"paper:ARTICAL@1"}, {"--paper-stops-all"}, "", "Papir je zamenjen", "S",
          1, 3, 1},
         {"paper not put in", {"paper:RACUN@1"}, {}, "", "Odustani", "G", 0, 3, 1},
+        // The receipt given up is not asked about again while the paper is out.
+        {"paper not put in, every request refused", {"paper:RACUN@1"}, {"--paper-stops-all"}, "", "Odustani", "O", 0,
+         3, 1},
     };
     ASSERT_TRUE(till.exec("insert into artikli (sifra, naziv, jm, tarifa, cena) select '000901', 'Bombona', jm, "
                           "tarifa, 4.00 from artikli where sifra='000001';"));
