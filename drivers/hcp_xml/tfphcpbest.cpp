@@ -4,6 +4,8 @@
 #include "core/codepage.h"
 #include "core/number_utils.h"
 #include "core/tquery.h"
+#include "drivers/hcp_xml/hcp_xml_resume.h"
+#include "drivers/receipt/paper_wait.h"
 #include "dravlink/statements.h"
 #include "platform/prompt.h"
 #include "platform/xml_tags.h"
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace kelvora::drivers {
 
@@ -272,7 +275,8 @@ bool TFpHcpBest::Message(const std::string &cXml)
         ok = Receive();
         if (!ok) {
             m_noAnswer = nError == 30;
-            ErrDisplay();
+            if (!(m_paperBox && paperOut()))
+                ErrDisplay();
         }
     }
     if (!iClose())
@@ -396,6 +400,58 @@ std::optional<FpClock> TFpHcpBest::Vreme(const dravlink::Date &, const std::stri
     return clock;
 }
 
+// Paper out --------------------------------------------------------------------------
+
+bool TFpHcpBest::paperPutIn()
+{
+    if (m_paperGivenUp)
+        return false;
+    m_paperGivenUp = !askForPaper();
+    return !m_paperGivenUp;
+}
+
+bool TFpHcpBest::messageUntilPaper(const std::string &cXml)
+{
+    const bool shown = std::exchange(m_paperBox, true);
+    bool ok = Message(cXml);
+    while (!ok && paperOut() && paperPutIn())
+        ok = Message(cXml);
+    m_paperBox = shown;
+    return ok;
+}
+
+bool TFpHcpBest::sendUntilPaper(const std::function<std::string(size_t from)> &document,
+                                const std::vector<Decimal> &amounts, const std::optional<Decimal> &due)
+{
+    const bool shown = std::exchange(m_paperBox, true);
+    bool ok = Message(document(0));
+    bool seenOpen = false;
+    while (!ok && paperOut() && paperPutIn()) {
+        // Nothing done twice: the open receipt tells what of the document the
+        // service did before the paper ran out.
+        const std::optional<FpReceiptState> state = receiptState();
+        if (!state)
+            break;
+        if (!state->lOpen) {
+            // Closed by the payments; lines of a receipt seen open are gone with it.
+            if (due || seenOpen) {
+                ok = due.has_value();
+                break;
+            }
+            ok = Message(document(0));
+            continue;
+        }
+        seenOpen = true;
+        const std::optional<size_t> done = hcpXmlEntriesDone(amounts, due ? *due - state->nAmount : state->nAmount);
+        if (!done)
+            break;
+        // A document without entries (a receipt of 0 closed) goes again whole.
+        ok = (*done == amounts.size() && !amounts.empty()) || Message(document(*done));
+    }
+    m_paperBox = shown;
+    return ok;
+}
+
 // Operations the device does without ------------------------------------------------
 
 Value TFpHcpBest::Papir(int)
@@ -468,12 +524,12 @@ bool TFpHcpBest::articleCommand(char cmd, int64_t nPlu, const std::string &naziv
                              + " VAT=" + integerValue(nTarifa) + " BCR='-1' PRC="
                              + integerValue((nCena * 100).trunc().toInt64())
                              + " DEP='0' MES='0' AMN='0' CMD='" + std::string(1, cmd) + "'/>";
-    return Message(articleDocument(data));
+    return messageUntilPaper(articleDocument(data));
 }
 
 bool TFpHcpBest::holdsArticle(int64_t nPlu, const std::string &naziv852, int64_t nTarifa, const Decimal &nCena)
 {
-    if (!command("ARTIKLI", std::string()))
+    if (!messageUntilPaper(commandDocument("<DATA CMD='ARTIKLI'/>")))
         return false;
     const std::string price = std::to_string((nCena * 100).trunc().toInt64());
     for (const Row &row : ReadTagAttr2(cBuffer, "ARTICAL", {"PLU", "DESC", "VAT", "PRC"})) {
@@ -528,7 +584,7 @@ Value TFpHcpBest::ArtikleCitaj(fiscal::FpArticleWindow *oWin)
 
 std::optional<FpReceiptState> TFpHcpBest::receiptState()
 {
-    if (Message(commandDocument("<DATA CMD='STANJE_RACUNA'/>"))) {
+    if (messageUntilPaper(commandDocument("<DATA CMD='STANJE_RACUNA'/>"))) {
         if (cBuffer.find("ERROR_FISCAL_BILL_NOT_STARTED") != std::string::npos)
             return FpReceiptState{false, Decimal(0), std::nullopt};
         const std::vector<Row> rows = ReadTagAttr(cBuffer, "STANJE_RACUNA", {"MEDJUZBIR"});
@@ -550,8 +606,9 @@ std::optional<FpReceiptState> TFpHcpBest::RacunInfo()
 
 Value TFpHcpBest::RacunPlati(const Decimal &nAmount)
 {
-    return Message(std::string(Declaration) + CrLf + "<RACUN>" + CrLf + "<DATA PAY='G' AMN=" + amountValue(nAmount, 2)
-                   + "/>" + CrLf + "</RACUN>" + CrLf);
+    const std::string document = std::string(Declaration) + CrLf + "<RACUN>" + CrLf + "<DATA PAY='G' AMN="
+                                 + amountValue(nAmount, 2) + "/>" + CrLf + "</RACUN>" + CrLf;
+    return sendUntilPaper([&document](size_t) { return document; }, {nAmount}, nAmount);
 }
 
 void registerHcpXmlDrivers()

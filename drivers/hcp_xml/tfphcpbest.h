@@ -11,6 +11,7 @@
 #include "fiscal/fp_driver.h"
 #include "platform/tcp_client.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,6 +124,28 @@ private:
     bool holdsArticle(int64_t nPlu, const std::string &naziv852, int64_t nTarifa, const dravlink::Decimal &nCena);
     // The open receipt's state; no value when the device could not tell.
     std::optional<fiscal::FpReceiptState> receiptState();
+
+    // The device's error for paper out: the document was not done, or, where
+    // the service prints a document as it goes, done up to where the paper ran out.
+    static constexpr int PaperOutCode = 218;
+    bool paperOut() const { return m_refused && nErrFp == PaperOutCode; }
+    // While set, paper out is the paper box's to show, not the error box's.
+    bool m_paperBox = false;
+    // The waiter gave the receipt up for paper: it is not asked again for it.
+    bool m_paperGivenUp = false;
+    // Asks for paper; true when it is in again.
+    bool paperPutIn();
+    // A document the service does whole or not at all; after paper out, sent
+    // again once paper is in.
+    bool messageUntilPaper(const std::string &cXml);
+    // A document of entries the service does in order (sale lines, payments),
+    // built from entry `from` on, with each entry's amount; after paper out,
+    // once paper is in, the entries the service's open receipt shows undone.
+    // due: for payments, what the open receipt owed before them (closed after
+    // paper out is paid); no value for sale lines (the receipt's amount is what
+    // printed of them). False when they did not all go.
+    bool sendUntilPaper(const std::function<std::string(size_t from)> &document,
+                        const std::vector<dravlink::Decimal> &amounts, const std::optional<dravlink::Decimal> &due);
 };
 
 // A value as the service's documents write it: trimmed, in single quotes, the

@@ -71,19 +71,38 @@ bool readSaleLines(fiscal::SaleProgress &window, const std::string &dokId, std::
     return true;
 }
 
-// The payments document: cash, cheque (with any further amount), card, each only when above 0.
-std::string paymentsDocument(const Decimal &got, const Decimal &cek, const Decimal &kre)
+// A document of the receipt: the declaration, "<RACUN>", the entries from
+// `from` on, each a line of its own, and "</RACUN>" without a line end.
+std::string receiptDocument(const std::vector<std::string> &entries, size_t from)
 {
     std::string document = std::string(Declaration) + CrLf + "<RACUN>" + CrLf;
-    auto payment = [&document](const char *kind, const Decimal &amount) {
-        if (amount > 0)
-            document += std::string("\t<DATA PAY='") + kind + "' AMN=" + hcpXmlValue(NUMTOSTR(amount.round(2), 2)) + "/>"
-                        + CrLf;
+    for (size_t i = from; i < entries.size(); ++i)
+        document += entries[i];
+    return document + "</RACUN>";
+}
+
+// The payments: cash, cheque (with any further amount), card, each only when
+// above 0, and the amount of each.
+struct Payments
+{
+    std::vector<std::string> entries;
+    std::vector<Decimal> amounts;
+};
+
+Payments payments(const Decimal &got, const Decimal &cek, const Decimal &kre)
+{
+    Payments out;
+    auto payment = [&out](const char *kind, const Decimal &amount) {
+        if (amount > 0) {
+            out.entries.push_back(std::string("\t<DATA PAY='") + kind + "' AMN="
+                                  + hcpXmlValue(NUMTOSTR(amount.round(2), 2)) + "/>" + CrLf);
+            out.amounts.push_back(amount.round(2));
+        }
     };
     payment("G", got);
     payment("C", cek);
     payment("K", kre);
-    return document + "</RACUN>";
+    return out;
 }
 
 // What a stopped receipt tells the user, after the service's own error box.
@@ -97,14 +116,19 @@ void stopped(const std::string &dokId, const std::string &why)
 
 bool TFpHcpBest::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
-    return Message(paymentsDocument(nGot, nCek, nKre));
+    // The recovery pays what the open receipt owes.
+    const Payments paid = payments(nGot, nCek, nKre);
+    return sendUntilPaper([&paid](size_t from) { return receiptDocument(paid.entries, from); }, paid.amounts,
+                          nGot + nCek + nKre);
 }
 
 Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
 {
     const QPointer<QWidget> focus = QApplication::focusWidget() ? QApplication::focusWidget() : oWin;
     const TTypePtr pay = oPay ? oPay : TType::New();
+    m_paperGivenUp = false;
     auto giveFocusBack = [&] {
+        m_paperGivenUp = false;
         if (focus) {
             focus->window()->activateWindow();
             focus->setFocus(Qt::OtherFocusReason);
@@ -180,15 +204,18 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     // The whole document goes at once: anything from here on may stand on the device.
     fiscal::fpMarkOpened(cDokId);
 
-    std::string document = std::string(Declaration) + CrLf + "<RACUN>" + CrLf;
-    for (const SaleLine &line : lines)
+    std::vector<std::string> elements;
+    std::vector<Decimal> amounts;
+    for (const SaleLine &line : lines) {
         // A line of quantity 0 sells nothing, and the service refuses a document holding one.
-        if (!line.kol.round(3).isZero())
-            document += "\t<DATA BCR=" + hcpXmlValue(std::to_string(line.plu)) + " PRC="
-                    + hcpXmlValue(NUMTOSTR(line.cena.round(2), 2)) + " AMN=" + hcpXmlValue(NUMTOSTR(line.kol.round(3), 3))
-                    + "/>" + CrLf;
-    document += "</RACUN>";
-    if (!Message(document)) {
+        if (line.kol.round(3).isZero())
+            continue;
+        elements.push_back("\t<DATA BCR=" + hcpXmlValue(std::to_string(line.plu)) + " PRC="
+                           + hcpXmlValue(NUMTOSTR(line.cena.round(2), 2)) + " AMN="
+                           + hcpXmlValue(NUMTOSTR(line.kol.round(3), 3)) + "/>" + CrLf);
+        amounts.push_back((line.cena.round(2) * line.kol.round(3)).round(2));
+    }
+    if (!sendUntilPaper([&elements](size_t from) { return receiptDocument(elements, from); }, amounts, std::nullopt)) {
         // A refusal the service stated whole, with no receipt open after it:
         // nothing of this receipt is on the device and it may be issued again.
         const bool refused = !NoAnswer() && statedRefusal();
@@ -224,7 +251,9 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         stopped(cDokId, cp852("Stanje računa se ne može upisati; plaćanje nije poslato fiskalnom uređaju."));
         return giveFocusBack();
     }
-    const bool paid = Message(paymentsDocument(got, cek, kre));
+    const Payments entries = payments(got, cek, kre);
+    const bool paid = sendUntilPaper([&entries](size_t from) { return receiptDocument(entries.entries, from); },
+                                     entries.amounts, due->nAmount);
     // The service took every payment of an amount that covers what was due: the
     // receipt is closed, whatever the question after it gets.
     const bool paidWhole = paid && statusNumber() == "0" && got + cek + kre >= due->nAmount;

@@ -56,12 +56,11 @@ protected:
 
     // A case of a table: its boxes cleared, a service of its own with these
     // faults, and a driver on it; false when the simulator is not built.
-    bool startCase(const std::vector<std::string> &faults)
+    bool startCase(const std::vector<std::string> &faults, std::vector<std::string> args = {})
     {
         boxes.clear();
         caseFp.reset();
         caseSim.emplace();
-        std::vector<std::string> args;
         for (const std::string &f : faults)
             args.insert(args.end(), {"--fault", f});
         if (!caseSim->start(args))
@@ -412,5 +411,83 @@ TEST_F(DeviceHcpXmlReceipt, OnlyTheServicesAnswersDecideAReceipt)
         EXPECT_EQ(closed.size(), c.state == "S" ? 1u : 0u) << testing::PrintToString(caseSim->state());
         ASSERT_FALSE(boxes.empty());
         EXPECT_NE(boxTexts().back().find(c.lastBox), std::string::npos) << testing::PrintToString(boxTexts());
+    }
+}
+
+// Paper out on a request of the receipt asks for paper; paper put in sends the
+// request again, and of a lines document the service printed in part only the
+// lines its open receipt lacks. A subtotal more than one count of lines makes,
+// and paper not put in, leave the receipt as a failed request does.
+TEST_F(DeviceHcpXmlReceipt, PaperOutAsksAndPaperPutInGoesOn)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<std::string> faults, options;
+        std::string zeroLine;  // "" or the quantity of a line of amount 0 second
+        std::string answer;    // to the paper box
+        std::string state;
+        size_t receipts;       // the service closed
+        long lineElements;     // sale lines in the lines documents sent
+        int paperBoxes;
+    };
+    const Case cases[] = {
+        {"lines refused whole", {"paper:RACUN@1"}, {}, "", "Papir je zamenjen", "S", 1, 6, 1},
+        {"lines printed in part", {"paper:RACUN@1"}, {"--partial", "--lines-join"}, "", "Papir je zamenjen", "S", 1, 5, 1},
+        {"lines in part, the count not told", {"paper:RACUN@1"}, {"--partial", "--lines-join"}, "0.001",
+         "Papir je zamenjen", "O", 0, 3, 1},
+        {"payment", {"paper:PLACANJE@1"}, {}, "", "Papir je zamenjen", "S", 1, 3, 1},
+        {"state question, every request refused", {"paper:STANJE_RACUNA@2"}, {"--paper-stops-all"}, "",
+         "Papir je zamenjen", "S", 1, 3, 1},
+        {"article, every request refused", {"paper:ARTICAL@1"}, {"--paper-stops-all"}, "", "Papir je zamenjen", "S",
+         1, 3, 1},
+        {"paper not put in", {"paper:RACUN@1"}, {}, "", "Odustani", "G", 0, 3, 1},
+        // The receipt given up is not asked about again while the paper is out.
+        {"paper not put in, every request refused", {"paper:RACUN@1"}, {"--paper-stops-all"}, "", "Odustani", "O", 0,
+         3, 1},
+    };
+    ASSERT_TRUE(till.exec("insert into artikli (sifra, naziv, jm, tarifa, cena) select '000901', 'Bombona', jm, "
+                          "tarifa, 4.00 from artikli where sifra='000001';"));
+    int number = 800000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!startCase(c.faults, c.options))
+            GTEST_SKIP() << "hcp_xml_sim is not built";
+        ASSERT_TRUE(till.exec("delete from fp_artikli; update kasa_dok set fp_stanje='S' where fp_stanje in ('U','O');"));
+        int paperBoxes = 0;
+        boxes.onCall([&](const gui::ScriptedPrompt::Call &call) {
+            if (call.text.find("Nema papira") == std::string::npos)
+                return;
+            ++paperBoxes;
+            if (c.answer != "Odustani")
+                caseSim->paperIn();
+        });
+        boxes.answer(c.answer);
+        std::vector<std::vector<std::string>> lines = {{"000900", "1.000", "120.50"}};
+        if (!c.zeroLine.empty())
+            lines.push_back({"000901", c.zeroLine, "4.00"});
+        lines.push_back({"000900", "2.000", "120.50"});
+        if (c.zeroLine.empty())
+            lines.push_back({"000900", "1.000", "120.50"});
+        const std::string dokId = receipt(std::to_string(++number), lines);
+        caseFp->Racun(&panel, dokId, fiscal::newPlacanje(Decimal(482), Decimal(482)));
+        boxes.onCall(nullptr);
+
+        EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), c.state)
+            << testing::PrintToString(boxTexts()) << testing::PrintToString(caseSim->log());
+        const Lines closed = caseSim->receipts();
+        EXPECT_EQ(closed.size(), c.receipts) << testing::PrintToString(caseSim->state());
+        if (c.receipts == 1) {
+            EXPECT_EQ(closed.front(), "receipt 1 total=482.00 G=482.00 C=0.00 K=0.00");
+        }
+        long elements = 0;
+        for (const std::string &request : caseSim->requests())
+            for (size_t at = request.find("<DATA BCR="); at != std::string::npos; at = request.find("<DATA BCR=", at + 1))
+                ++elements;
+        EXPECT_EQ(elements, c.lineElements);
+        EXPECT_EQ(paperBoxes, c.paperBoxes);
+        // The paper box stands for the service's own error box.
+        for (const std::string &box : boxTexts())
+            EXPECT_EQ(box.find("Fpp:[218]"), std::string::npos) << box;
     }
 }

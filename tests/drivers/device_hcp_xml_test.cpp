@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,33 @@ TEST_F(DeviceHcpXml, TheOpenReceiptIsReadAndPaid)
     EXPECT_EQ(sim.log().size(), 1u); // nothing refused
     EXPECT_FALSE(fp.RacunInfo()->lOpen);
     EXPECT_TRUE(boxes.empty());
+}
+
+// The recovery's close of an open receipt: paper out asks, and paper put in
+// pays the receipt once.
+TEST_F(DeviceHcpXml, AnOpenReceiptIsPaidOnceAfterPaperOut)
+{
+    start({"--fault", "paper:PLACANJE@1"});
+    ASSERT_TRUE(fp.articleCommand('N', 1, "Sok", 2, Decimal::parse("120.5")));
+    ASSERT_TRUE(fp.Message(std::string("<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\r\n<RACUN>\r\n"
+                                       "\t<DATA BCR='1' PRC='120.50' AMN='1.000'/>\r\n</RACUN>")));
+    boxes.onCall([this](const gui::ScriptedPrompt::Call &call) {
+        if (call.text.find("Nema papira") != std::string::npos)
+            sim.paperIn();
+    });
+    boxes.answer("Papir je zamenjen");
+    sim.clearLog();
+
+    EXPECT_TRUE(fp.RacunPlati(Decimal::parse("120.5")).toBool());
+    const std::string pay = Decl + "<RACUN>\\r\\n<DATA PAY='G' AMN='120.50'/>\\r\\n</RACUN>\\r\\n";
+    EXPECT_EQ(sim.requests(), (Lines{pay, commandRequest("<DATA CMD='STANJE_RACUNA'/>"), pay}));
+    ASSERT_EQ(boxes.calls().size(), 1u); // the paper box alone
+    EXPECT_NE(boxes.calls()[0].text.find("Nema papira"), std::string::npos);
+    const Lines state = sim.state();
+    EXPECT_EQ(std::count_if(state.begin(), state.end(), [](const std::string &l) { return l.starts_with("receipt "); }),
+              1);
+    EXPECT_NE(std::find(state.begin(), state.end(), "receipt 1 total=120.50 G=120.50 C=0.00 K=0.00"), state.end());
+    boxes.onCall(nullptr);
 }
 
 TEST_F(DeviceHcpXml, AnUnreadableReceiptStateIsNoAnswer)

@@ -41,7 +41,9 @@ public:
         const std::string stem = "hcp_xml_sim_" + std::to_string(::getpid()) + "_" + std::to_string(++started);
         m_log = std::filesystem::temp_directory_path() / (stem + ".log");
         m_state = std::filesystem::temp_directory_path() / (stem + ".state");
+        m_paperBack = std::filesystem::temp_directory_path() / (stem + ".paper");
         std::filesystem::remove(m_log);
+        std::filesystem::remove(m_paperBack);
         if (!std::filesystem::exists(program()))
             return false;
         int out[2];
@@ -53,7 +55,7 @@ public:
             ::close(out[0]);
             ::close(out[1]);
             std::vector<std::string> all = {program(), "--log", m_log.string(), "--state", m_state.string(), "--clock",
-                                            "2012-03-15 14:05:09"};
+                                            "2012-03-15 14:05:09", "--paper-back", m_paperBack.string()};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char *> argv;
             for (std::string &a : all)
@@ -80,7 +82,11 @@ public:
         }
         std::filesystem::remove(m_log);
         std::filesystem::remove(m_state);
+        std::filesystem::remove(m_paperBack);
     }
+
+    // The waiter puts paper in: from the next request on the service prints again.
+    void paperIn() const { std::ofstream(m_paperBack).put('\n'); }
 
     // The log's lines: "REQ <request>" (CR, LF, TAB as \r, \n, \t), "BAD <reason>".
     std::vector<std::string> log() const { return lines(m_log); }
@@ -122,6 +128,7 @@ private:
     pid_t m_pid = -1;
     std::filesystem::path m_log;
     std::filesystem::path m_state;
+    std::filesystem::path m_paperBack;
 };
 
 // Opens the protected parts of the driver to the tests.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,50 @@ const std::vector<test::FaultStep> HcpXmlSteps = {
 };
 // Silent, answered after the driver gave up, a damaged reply, a refusal, paper out.
 const std::vector<std::string> HcpXmlFaults = {"silent", "late", "garble", "status", "paper"};
+// Paper out at every request of the receipt and at the recovery's close: the
+// payment refused first leaves the receipt open for the recovery to pay.
+const std::vector<test::FaultStep> HcpXmlPaperSteps = [] {
+    std::vector<test::FaultStep> steps = HcpXmlSteps;
+    steps.push_back({"recovery's close", "%s:PLACANJE@2 status:PLACANJE:31@1"});
+    return steps;
+}();
+
+// The waiter of the matrix who, asked for paper, puts it in the service.
+class PaperWaiter : public test::MatrixWaiter
+{
+public:
+    explicit PaperWaiter(const test::HcpXmlSimPeer &sim) : m_sim(sim) {}
+
+    int question(QWidget *owner, const std::string &title, const std::string &text,
+                 const std::vector<std::string> &buttons, int sysIcon) override
+    {
+        if (text.find("Nema papira") == std::string::npos)
+            return MatrixWaiter::question(owner, title, text, buttons, sysIcon);
+        m_sim.paperIn();
+        // Paper put in ends the wait: a receipt asking on and on is a fault, not a waiter's patience.
+        if (++m_asked > 3) {
+            ADD_FAILURE() << "paper asked for again and again";
+            answer("Odustani");
+            return ScriptedPrompt::question(owner, title, text, buttons, sysIcon);
+        }
+        return MatrixWaiter::question(owner, title, text, buttons, sysIcon);
+    }
+
+    int asked() const { return m_asked; }
+
+private:
+    const test::HcpXmlSimPeer &m_sim;
+    int m_asked = 0;
+};
+
+// The requests the service refused for paper.
+int paperRefusals(const test::HcpXmlSimPeer &sim)
+{
+    const std::vector<std::string> log = sim.log();
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [](const std::string &line) {
+        return line.starts_with("PAPER") && line != "PAPER IN";
+    }));
+}
 
 class SaleHcpXmlFaultMatrix : public test::FaultMatrixSession
 {
@@ -98,12 +143,15 @@ protected:
             EXPECT_TRUE(freshDay());
             test::HcpXmlSimPeer sim;
             std::vector<std::string> args = reading;
-            args.insert(args.end(), {"--fault", c.fault});
+            // A step may add a fault of its own after the case's.
+            std::istringstream faults(c.fault);
+            for (std::string fault; faults >> fault;)
+                args.insert(args.end(), {"--fault", fault});
             if (!sim.start(args)) {
                 ADD_FAILURE() << "hcp_xml_sim did not start";
                 return printed;
             }
-            test::MatrixWaiter prompt;
+            PaperWaiter prompt(sim);
             gui::ScopedPrompt usePrompt(prompt);
 
             auto make = [&sim] { return openDriver(sim.port); };
@@ -117,11 +165,18 @@ protected:
             recoverAfter(c.then, make);
             test::DeviceRecord device;
             device.closed = deviceReceipts(sim);
+            // Every bill is paid to the dinar: change on a receipt is a payment taken twice.
+            for (const test::DeviceReceipt &r : device.closed)
+                EXPECT_EQ((r.card + r.cheque + r.cash).toString(2), r.total.toString(2)) << "payments taken twice";
             device.leftOpen = leftOpen(make);
-            // Paper out in the middle of the lines leaves lines printed that the
-            // service does not name: the receipt is not taken up again.
-            const bool partial = std::find(reading.begin(), reading.end(), "--partial") != reading.end();
-            judgeCase(c, prompt, first, second, device, tally, !partial);
+            // Lines printed before the paper ran out are completed only where the
+            // service adds lines to an open receipt.
+            const auto given = [&reading](const char *option) {
+                return std::find(reading.begin(), reading.end(), option) != reading.end();
+            };
+            judgeCase(c, prompt, first, second, device, tally, !given("--partial") || given("--lines-join"));
+            // Every refusal for paper asked for paper, and nothing else did.
+            EXPECT_EQ(prompt.asked(), paperRefusals(sim)) << testing::PrintToString(sim.log());
             printed += fpState(first) == "S" ? 1 : 0;
             for (const std::string &dokId : {first, second})
                 if (!dokId.empty() && fpState(dokId) == "N")
@@ -149,9 +204,33 @@ TEST_F(SaleHcpXmlFaultMatrix, RepliesInsideOneElement)
     runMatrix({"--document", "ODGOVOR"}, HcpXmlSteps, {"garble", "status", "paper"}, true, true);
 }
 
+// Paper out at every request, the recovery's close included, whether the
+// service refuses only what prints while the paper is out or every request.
+TEST_F(SaleHcpXmlFaultMatrix, PaperOutAtEveryStep)
+{
+    for (const std::vector<std::string> &reading : {std::vector<std::string>{}, {"--paper-stops-all"}})
+        runMatrix(reading, HcpXmlPaperSteps, {"paper"}, true);
+}
+
 // Paper out in the middle of a lines document leaves a part of the receipt open:
-// only the lines document prints, so only its step differs.
+// only the lines document prints, so only its step differs. A service that adds
+// lines to an open receipt takes the rest; one that does not leaves the part for
+// the recovery.
 TEST_F(SaleHcpXmlFaultMatrix, PaperOutInTheMiddleOfTheLines)
 {
+    for (const std::vector<std::string> &reading :
+         {std::vector<std::string>{"--partial", "--lines-join"}, {"--partial", "--lines-join", "--paper-stops-all"}})
+        runMatrix(reading, {{"lines", "%s:RACUN@1"}}, {"paper"}, true);
     runMatrix({"--partial"}, {{"lines", "%s:RACUN@1"}}, {"paper"}, false);
+}
+
+// Paper out in the middle of a payments document leaves the payments taken
+// before it: the rest goes once paper is in, none twice, at the sale's payment
+// and at the recovery's close.
+TEST_F(SaleHcpXmlFaultMatrix, PaperOutInTheMiddleOfThePayments)
+{
+    const std::vector<test::FaultStep> steps = {HcpXmlPaperSteps[4], HcpXmlPaperSteps.back()};
+    for (const std::vector<std::string> &reading :
+         {std::vector<std::string>{"--partial-payments"}, {"--partial-payments", "--paper-stops-all"}})
+        runMatrix(reading, steps, {"paper"}, true);
 }

@@ -6,13 +6,24 @@
 // the receipts issued and the day's totals.
 //
 //   hcp_xml_sim [--log FILE] [--state FILE] [--clock "YYYY-MM-DD HH:MM:SS"]
-//               [--document NAME] [--partial] [--fault KIND:KEY[:ARG][@N]]...
+//               [--document NAME] [--partial] [--partial-payments] [--lines-join] [--paper-back FILE]
+//               [--paper-stops-all] [--fault KIND:KEY[:ARG][@N]]...
 //
 // --document: the reply's status and data elements inside one document element
 // NAME, a well-formed XML document; without it they stand side by side.
 // --partial: the service hands a lines document to the printer line by line, so
 // paper running out in the middle leaves the receipt open with the lines printed
 // before; without it a lines document is printed whole or not at all.
+// --partial-payments: the same for a payments document: paper running out in
+// the middle leaves the receipt open with the payments taken before.
+// --lines-join: a lines document sent while a receipt is open adds its lines to
+// it; without it the service refuses it (error 31).
+// --paper-back: paper that ran out stays out until FILE appears (the waiter put
+// paper in); the service then removes FILE. Without it the paper is out for the
+// faulted request alone.
+// --paper-stops-all: while the paper is out every request is refused with
+// error 218; without it only those that print (the lines, the payments, the
+// reports), and the others are served.
 //
 // The printer takes no article command while a receipt is open (error 31).
 //
@@ -37,8 +48,10 @@
 //                    logs "LATE <key>"), serving the next requests meanwhile
 //   garble:KEY       do the command, answer with its status element damaged, so
 //                    that the reply is no readable document
-//   paper:KEY        the paper runs out at this request: refused with error 218;
-//                    nothing done, except with --partial for a lines document
+//   paper:KEY        the paper runs out at this request: refused with error 218
+//                    (with --paper-back and without --paper-stops-all: when it
+//                    prints); nothing done, except with --partial for a lines
+//                    document and with --partial-payments for a payments one
 
 #include "simbase/hcp_xml_wire.h"
 #include "simbase/sim_base.h"
@@ -52,6 +65,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -159,6 +173,12 @@ std::string attr(const std::string &text)
 
 std::string documentName;
 bool partialLines = false;
+bool partialPayments = false;
+bool linesJoin = false;
+std::string paperBackPath;
+bool paperStopsAll = false;
+// The paper ran out and was not put in yet (with --paper-back).
+bool paperIsOut = false;
 
 std::string reply(const std::string &number, const std::string &description, const std::string &body = std::string())
 {
@@ -392,7 +412,7 @@ Answer article(const XmlTag &data)
 
 Answer lines(const XmlTag &group)
 {
-    if (receiptOpen)
+    if (receiptOpen && !linesJoin)
         return refuse(31, "receipt already open");
     Receipt receipt;
     for (const XmlTag &data : group.children) {
@@ -412,8 +432,11 @@ Answer lines(const XmlTag &group)
     }
     if (receipt.lines.empty())
         return refuse(21, "receipt without lines");
+    if (!receiptOpen)
+        current = Receipt{};
     receiptOpen = true;
-    current = receipt;
+    current.lines.insert(current.lines.end(), receipt.lines.begin(), receipt.lines.end());
+    current.total += receipt.total;
     return Answer{};
 }
 
@@ -447,20 +470,65 @@ Answer payments(const XmlTag &group)
 // with the first half of its lines (at least one), as far as they are sound.
 Answer paperOut(const std::string &request, const std::string &key)
 {
-    if (partialLines && key == "RACUN" && !receiptOpen) {
+    if (partialLines && key == "RACUN" && !paperIsOut && (!receiptOpen || linesJoin)) {
         const std::optional<XmlTag> root = kelvora::sim::hcpxml::readDocument(request);
         if (root && root->children.size() == 1) {
             XmlTag group = root->children[0];
             if (group.children.size() > 1)
                 group.children.resize(group.children.size() / 2);
+            const size_t before = receiptOpen ? current.lines.size() : 0;
             if (lines(group).number == 0) {
-                logLine("PAPER after " + std::to_string(current.lines.size()) + " lines");
+                logLine("PAPER after " + std::to_string(current.lines.size() - before) + " lines");
+                return Answer{218, "ERROR 218", std::string()};
+            }
+        }
+    }
+    if (partialPayments && key == "PLACANJE" && !paperIsOut && receiptOpen) {
+        const std::optional<XmlTag> root = kelvora::sim::hcpxml::readDocument(request);
+        if (root && root->children.size() == 1 && root->children[0].children.size() > 1) {
+            XmlTag group = root->children[0];
+            group.children.resize(group.children.size() / 2);
+            // Taken only while they leave the receipt open: paper ran out before its end.
+            long long taken = 0;
+            for (const XmlTag &data : group.children) {
+                long long amount = 0;
+                fixed(value(data, "AMN"), 2, amount);
+                taken += amount;
+            }
+            const long long due = current.total - current.paid[0] - current.paid[1] - current.paid[2];
+            if (taken < due && payments(group).number == 0) {
+                logLine("PAPER after " + std::to_string(group.children.size()) + " payments");
                 return Answer{218, "ERROR 218", std::string()};
             }
         }
     }
     logLine("PAPER");
     return Answer{218, "ERROR 218", std::string()};
+}
+
+// The requests that print, and so need paper.
+bool prints(const std::string &key)
+{
+    for (const char *printing : {"RACUN", "PLACANJE", "DNEVNI_IZVESTAJ", "PRESEK_STANJA", "PERIODICNI_IZVESTAJ",
+                                 "PRODATI_ARTIKLI"})
+        if (key == printing)
+            return true;
+    return false;
+}
+
+// Whether this request is refused for paper; the paper running out at it, or
+// put in since the last request, is taken in.
+bool refusedForPaper(const std::string &key, bool runsOut)
+{
+    if (paperBackPath.empty())
+        return runsOut;
+    if (paperIsOut && ::access(paperBackPath.c_str(), F_OK) == 0) {
+        std::remove(paperBackPath.c_str());
+        paperIsOut = false;
+        logLine("PAPER IN");
+    }
+    const bool out = paperIsOut || runsOut;
+    return out && (paperStopsAll || prints(key));
 }
 
 // The key faults are matched with, and the answer.
@@ -544,11 +612,14 @@ void serve(int fd)
     if (const Fault *f = findFault("status", probeKey)) {
         number = f->hasArg ? f->args()[0] : "1";
         answer = Answer{0, "ERROR " + number, std::string()};
-    } else if (findFault("paper", probeKey)) {
-        answer = paperOut(request, probeKey);
-        number = std::to_string(answer.number);
     } else {
-        answer = handle(request, key);
+        const bool runsOut = findFault("paper", probeKey) != nullptr;
+        if (refusedForPaper(probeKey, runsOut))
+            answer = paperOut(request, probeKey);
+        else
+            answer = handle(request, key);
+        if (runsOut && !paperBackPath.empty())
+            paperIsOut = true;
         number = std::to_string(answer.number);
     }
     writeState();
@@ -599,7 +670,8 @@ void serve(int fd)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: hcp_xml_sim [--log FILE] [--state FILE] [--clock TEXT] [--document NAME] [--partial] [--fault KIND:KEY[:ARG][@N]]...\n");
+    std::fprintf(stderr, "usage: hcp_xml_sim [--log FILE] [--state FILE] [--clock TEXT] [--document NAME] [--partial]"
+                         " [--partial-payments] [--lines-join] [--paper-back FILE] [--paper-stops-all] [--fault KIND:KEY[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -608,12 +680,15 @@ int usage()
 int main(int argc, char **argv)
 {
     if (!kelvora::sim::readCommandLine(argc, argv, faults, [](kelvora::sim::Arguments &args) {
-            if (args.take("--partial")) {
-                partialLines = true;
-                return true;
+            for (auto [name, flag] : {std::pair{"--partial", &partialLines}, std::pair{"--partial-payments", &partialPayments},
+                                      std::pair{"--lines-join", &linesJoin}, std::pair{"--paper-stops-all", &paperStopsAll}}) {
+                if (args.take(name)) {
+                    *flag = true;
+                    return true;
+                }
             }
             return args.take("--state", statePath) || args.take("--clock", clockText)
-                   || args.take("--document", documentName);
+                   || args.take("--document", documentName) || args.take("--paper-back", paperBackPath);
         }))
         return usage();
 
