@@ -154,14 +154,16 @@ protected:
         return false;
     }
 
-    // Whether a message said the bill's fiscal receipt was not issued.
-    static bool saidNotIssued(const gui::ScriptedPrompt &prompt, const std::string &dokId)
+    // A receipt that may have printed (left for checking) is never said not to be issued.
+    static void expectNotCalledUnissued(const gui::ScriptedPrompt &prompt, const std::vector<test::BillRecord> &bills)
     {
-        const std::string text = cp852("Fiskalni račun ") + dokId + " nije izdat.";
-        for (const gui::ScriptedPrompt::Call &call : prompt.calls())
-            if (call.kind == gui::ScriptedPrompt::Kind::Message && call.text.find(text) != std::string::npos)
-                return true;
-        return false;
+        for (const test::BillRecord &b : bills) {
+            const std::string text = cp852("Fiskalni račun ") + b.dokId + " nije izdat.";
+            for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+                if (b.state == "N" && call.kind == gui::ScriptedPrompt::Kind::Message
+                    && call.text.find(text) != std::string::npos)
+                    ADD_FAILURE() << b.dokId << " left for checking, and told it was not issued";
+        }
     }
 
     test::ScratchFolder scratch;
@@ -277,10 +279,7 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
                                                                second, secondTold || toldSince(prompt, 0));
         printed += bills[0].state == "S" ? 1 : 0;
         expectAgreement(bills, test::deviceReceipts(peer.receipts()));
-        // A receipt that may have printed is never said not to be issued.
-        for (const test::BillRecord &b : bills)
-            if (b.state == "N")
-                EXPECT_FALSE(saidNotIssued(prompt, b.dokId)) << b.dokId;
+        expectNotCalledUnissued(prompt, bills);
         EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
         EXPECT_EQ(prompt.unanswered(), 0);
         EXPECT_EQ(prompt.mismatches(), 0);
@@ -405,6 +404,7 @@ TEST_F(SaleColibriFaultMatrix, EveryFault)
             const std::vector<test::BillRecord> bills = namedBills(prompt, first, firstTold || toldSince(prompt, 0),
                                                                    second, secondTold || toldSince(prompt, 0));
             printed += bills[0].state == "S" ? 1 : 0;
+            expectNotCalledUnissued(prompt, bills);
             const std::vector<std::string> wrong =
                 test::faultMatrixViolations(bills, test::deviceReceipts(kasa.receipts()));
             if (f.fault == Fault::ThrownAway) {
