@@ -354,6 +354,9 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         const std::optional<FpReceiptState> state = RacunInfo();
         if (state && !state->lOpen)
             return false;
+        // Unanswered: said so already, and the receipt's own message follows.
+        if (m_noAnswer)
+            return true;
         platform::prompt().message(oWin, Paznja,
                               std::string(state ? cp852("Na fiskalnom uređaju je ostao otvoren račun")
                                                 : cp852("Stanje fiskalnog uređaja nije poznato"))

@@ -314,7 +314,13 @@ Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr
         stopped(dokId, std::string());
         break;
     case FpHandOver::Unknown:
-        stopped(dokId, cp852("Nije poznato da li je fiskalni uređaj odštampao račun."));
+        // It may have printed: never "not issued". The recovery the caller runs
+        // asks a device that can tell and says what it holds; one that cannot be
+        // asked now leaves the receipt to the next recovery, and the user is told.
+        if (!device.driver || !device.driver->CanTellOpenReceipt() || device.driver->NoAnswer())
+            platform::prompt().message(nullptr, "Paznja !",
+                                       cp852("Nije poznato da li je fiskalni uređaj odštampao račun ") + dokId
+                                           + cp852("; račun čeka proveru."));
         break;
     }
     return giveFocusBack();

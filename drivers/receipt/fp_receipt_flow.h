@@ -133,9 +133,11 @@ struct FpReceiptFile
 // steps 0 to 2 above; the payment refused when an amount is negative or nothing
 // is paid for a positive sum; the receipt claimed without a turnover and taken
 // as opened (all of it may reach the device from here); then the text built and
-// handed over. Printed marks it printed, NotPrinted failed, and Unknown leaves it
-// Opened for fpResolveSending; all but Printed end in the
-// message that the fiscal receipt was not issued. Gives oPay's pairs, unchanged.
+// handed over. Printed marks it printed, NotPrinted failed (with the message that
+// the fiscal receipt was not issued), and Unknown leaves it Opened for
+// fpResolveSending, whose message names what the device holds; where the device
+// cannot be asked now, a message that it may have printed and waits to be
+// checked. Gives oPay's pairs, unchanged.
 dravlink::Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr &oPay,
                                   const FpReceiptFile &device);
 

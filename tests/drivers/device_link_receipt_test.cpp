@@ -199,7 +199,9 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
     EXPECT_FALSE(std::filesystem::exists(peer.folder() / "PF000004.DAT"));
     EXPECT_EQ(state(none), "G");
 
-    // Taken without a reply, then "Ne": nobody can tell; the receipt stays for the recovery.
+    // Taken without a reply, then "Ne": it may have printed, so it is never said
+    // not to be issued; the recovery the panel runs then says what is known, in
+    // one message naming the bill, and its reply, come at last, makes it printed.
     boxes.clear();
     peer.clear();
     peer.script("F", {Reply::Late});
@@ -207,8 +209,34 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
     const std::string unknown = receipt("000005", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, unknown, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
     EXPECT_EQ(state(unknown), "O");
-    EXPECT_EQ(boxes.last().text, cp852("Nije poznato da li je fiskalni uređaj odštampao račun.\r\nFiskalni račun ") + unknown
-                                     + " nije izdat.");
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_EQ(boxes.last().kind, gui::ScriptedPrompt::Kind::Question);
+    fiscal::fpRecover(&panel, fp);
+    EXPECT_EQ(state(unknown), "N");
+    Lines naming;
+    for (const auto &call : boxes.calls())
+        if (call.kind == gui::ScriptedPrompt::Kind::Message && call.text.find(unknown) != std::string::npos)
+            naming.push_back(call.text);
+    ASSERT_EQ(naming.size(), 1u);
+    EXPECT_NE(naming[0].find(cp852("možda nije odštampan: uređaj to ne može da potvrdi.")), std::string::npos);
+    peer.deliverLate();
+    fiscal::fpRecover(&panel, fp);
+    EXPECT_EQ(state(unknown), "S");
+    EXPECT_EQ(receiptFiles().size(), 1u);
+
+    // The device program refuses and does not say whether it left the receipt
+    // open: the one message that follows its silence names the bill as unknown.
+    boxes.clear();
+    peer.clear();
+    peer.script("F", {Reply::Refusal});
+    peer.script("FTS", {Reply::Success, Reply::None});
+    const std::string silent = receipt("000006", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, silent, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+    EXPECT_EQ(state(silent), "O");
+    EXPECT_TRUE(fp.NoAnswer());
+    EXPECT_EQ(shown(), (Lines{cp852("Paznja Fiskalni uređaj se ne odaziva."),
+                              cp852("Paznja ! Nije poznato da li je fiskalni uređaj odštampao račun ") + silent
+                                  + cp852("; račun čeka proveru.")}));
     EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
 }
 

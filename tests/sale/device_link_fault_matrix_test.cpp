@@ -154,6 +154,18 @@ protected:
         return false;
     }
 
+    // A receipt that may have printed (left for checking) is never said not to be issued.
+    static void expectNotCalledUnissued(const gui::ScriptedPrompt &prompt, const std::vector<test::BillRecord> &bills)
+    {
+        for (const test::BillRecord &b : bills) {
+            const std::string text = cp852("Fiskalni račun ") + b.dokId + " nije izdat.";
+            for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+                if (b.state == "N" && call.kind == gui::ScriptedPrompt::Kind::Message
+                    && call.text.find(text) != std::string::npos)
+                    ADD_FAILURE() << b.dokId << " left for checking, and told it was not issued";
+        }
+    }
+
     test::ScratchFolder scratch;
 };
 
@@ -187,25 +199,30 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
         linkClock.setWallTime(clock.wallNow());
         platform::ScopedClock useClock(linkClock);
 
-        // The resend question gets the case's answer once, then "Ne"; every other
-        // question (receipts offered again, a receipt left open) "Da".
+        // The resend question gets the case's answer once, then "Ne"; the bills
+        // without a receipt are issued when offered. Only the receipt file's
+        // faults ask about the receipt; any other question is a fault.
         gui::ScriptedPrompt prompt;
         gui::ScopedPrompt usePrompt(prompt);
+        const bool receiptFault = std::string(c.step->kind) == "F";
         bool answered = false;
         int waitQuestions = 0;
         prompt.onCall([&](const gui::ScriptedPrompt::Call &call) {
             if (call.kind != gui::ScriptedPrompt::Kind::Question)
                 return;
-            if (call.text.ends_with(Resend)) {
+            if (receiptFault && call.text.ends_with(Resend)) {
                 prompt.answer(std::string(c.da && !answered ? "Da" : "Ne"));
                 answered = true;
-            } else if (call.text.ends_with(WaitAgain)) {
+            } else if (receiptFault && call.text.ends_with(WaitAgain)) {
                 // A file taken: "Da" waits for its reply once more, "Ne" gives it up.
                 ++waitQuestions;
                 prompt.answer(cp852(c.da && !answered ? "Sačekaj" : "Odustani"));
                 answered = true;
-            } else {
+            } else if (call.text.find(cp852("Izdati fiskalne isečke")) != std::string::npos) {
                 prompt.answer(std::string("Da"));
+            } else {
+                ADD_FAILURE() << "a question the waiter was not expected to answer: " << call.text;
+                prompt.answer(std::string("Ne"));
             }
         });
         auto make = [&] {
@@ -262,6 +279,7 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
                                                                second, secondTold || toldSince(prompt, 0));
         printed += bills[0].state == "S" ? 1 : 0;
         expectAgreement(bills, test::deviceReceipts(peer.receipts()));
+        expectNotCalledUnissued(prompt, bills);
         EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
         EXPECT_EQ(prompt.unanswered(), 0);
         EXPECT_EQ(prompt.mismatches(), 0);
@@ -317,10 +335,18 @@ TEST_F(SaleColibriFaultMatrix, EveryFault)
                                                                        : Mode::Prints);
             gui::ScriptedPrompt prompt;
             gui::ScopedPrompt usePrompt(prompt);
-            // The user vouches that the register holds no open receipt.
+            // The user vouches that the register holds no open receipt (it keeps
+            // none: a receipt goes whole) and issues the bills without one.
             prompt.onCall([&](const gui::ScriptedPrompt::Call &call) {
-                if (call.kind == gui::ScriptedPrompt::Kind::Question)
+                if (call.kind != gui::ScriptedPrompt::Kind::Question)
+                    return;
+                if (call.text.find(cp852("možda je ostao otvoren")) != std::string::npos
+                    || call.text.find(cp852("Izdati fiskalne isečke")) != std::string::npos) {
                     prompt.answer(std::string("Da"));
+                } else {
+                    ADD_FAILURE() << "a question the waiter was not expected to answer: " << call.text;
+                    prompt.answer(std::string("Ne"));
+                }
             });
             auto make = [&] {
                 auto fp = std::make_unique<drivers::TFpColibri>();
@@ -378,6 +404,7 @@ TEST_F(SaleColibriFaultMatrix, EveryFault)
             const std::vector<test::BillRecord> bills = namedBills(prompt, first, firstTold || toldSince(prompt, 0),
                                                                    second, secondTold || toldSince(prompt, 0));
             printed += bills[0].state == "S" ? 1 : 0;
+            expectNotCalledUnissued(prompt, bills);
             const std::vector<std::string> wrong =
                 test::faultMatrixViolations(bills, test::deviceReceipts(kasa.receipts()));
             if (f.fault == Fault::ThrownAway) {

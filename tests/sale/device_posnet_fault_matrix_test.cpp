@@ -147,6 +147,7 @@ protected:
             ASSERT_TRUE(freshDay());
             test::PosNetSimPeer sim;
             std::vector<std::string> args = {"--totals", layout, "--fault", simOption(c.fault)};
+            args.insert(args.end(), simArgs.begin(), simArgs.end());
             for (const std::string &fault : moreFaults)
                 args.insert(args.end(), {"--fault", fault});
             ASSERT_TRUE(sim.start(args));
@@ -177,11 +178,35 @@ protected:
             device.keyed = test::deviceReceipts(sim.keyedReceipts());
             device.leftOpen = leftOpen(make);
             judgeCase(c, prompt, first, second, device, tally);
+            // The printer's own cancel, under a reading that has one.
+            const std::vector<std::string> log = sim.lines();
+            if (provenUnprinted && simArgs.size() == 2 && simArgs[1] != "kept")
+                EXPECT_NE(std::count(log.begin(), log.end(), "CANCELLED EMPTY"), 0);
+            if (provenUnprinted) {
+                // Left as failed, offered again and printed once.
+                EXPECT_EQ(billRecord(first, false).state, "S");
+                EXPECT_TRUE(offered(prompt, first)) << "the bill was not offered again";
+            }
         }
         expectPrinting(tally, mostPrinted);
     }
 
+    // Whether the bills offered for a receipt listed this one.
+    static bool offered(const gui::ScriptedPrompt &prompt, const std::string &dokId)
+    {
+        for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+            if (call.kind == gui::ScriptedPrompt::Kind::Question
+                && call.text.find(cp852("Izdati fiskalne isečke")) != std::string::npos
+                && call.text.find(dokId) != std::string::npos)
+                return true;
+        return false;
+    }
+
     QTimer acceptCorrection;
+    // More of the simulator's options.
+    std::vector<std::string> simArgs;
+    // Every case's printer proves the first bill unprinted after its fault.
+    bool provenUnprinted = false;
 };
 
 } // namespace
@@ -207,4 +232,28 @@ TEST_F(SalePosnetFaultMatrix, TotalsReplyGrandTotalFirst)
 TEST_F(SalePosnetFaultMatrix, AReceiptOpenedOnTheKeysIsNotTheBills)
 {
     runMatrix("turnover", {{"opening", "silent:*t@1", test::AfterFault::Restart}}, false, {"keyed:*i:30000@2"});
+}
+
+// The printer holds an empty receipt when its first line is refused (or the paper
+// runs out there), and whether it keeps it, drops it at the refusal or drops it
+// once its state is asked is not documented: under each reading a bill whose
+// empty receipt is gone is proven unprinted, left as failed, offered again and
+// printed once; one whose receipt was kept through the paper wait goes on.
+TEST_F(SalePosnetFaultMatrix, AReceiptCancelledEmptyIsOfferedAgain)
+{
+    auto firstLine = [](const char *kind) {
+        std::vector<test::FaultCase> cases;
+        for (const test::FaultCase &c : test::faultCases({{"first line", "%s:*l@1"}}, {kind}))
+            if (c.then != test::AfterFault::CrashInRecovery)
+                cases.push_back(c);
+        return cases;
+    };
+    for (const std::string reading : {"kept", "refused", "asked"}) {
+        SCOPED_TRACE("an empty receipt " + reading);
+        simArgs = {"--empty", reading};
+        provenUnprinted = true;
+        runMatrix("turnover", firstLine("error"), true);
+        provenUnprinted = reading == "refused";
+        runMatrix("turnover", firstLine("paper"), true);
+    }
 }

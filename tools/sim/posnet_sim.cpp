@@ -5,7 +5,7 @@
 // for queries, one status byte for the byte 10h. It keeps an open receipt, an
 // article memory by name, the turnover since the last daily report and a clock.
 //
-//   posnet_sim [--log FILE] [--clock YYMMDDhhmm] [--totals LAYOUT]
+//   posnet_sim [--log FILE] [--clock YYMMDDhhmm] [--totals LAYOUT] [--empty READING]
 //              [--fault KIND:CMD[:ARG][@N]]...
 //
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
@@ -20,6 +20,13 @@
 // the receipts' count), "count" (the count first, then the turnover), "grand"
 // (the printer's grand total of every receipt since it was made, then the
 // turnover).
+// --empty: what the printer does with an open receipt that holds no line, which
+// nothing documents either; each plausible reading: "kept" (default: it stays
+// open until "*x" cancels it), "refused" (any command it refuses while the
+// receipt is empty, a first line among them, cancels it: nothing printed),
+// "asked" (the receipt state "*i" reports it open with 0 and the printer then
+// cancels it by itself, so that a "*x" after it finds no receipt: error 58).
+// Each cancel is logged "CANCELLED EMPTY".
 // Faults, KIND:CMD[:ARG][@N] (CMD a command code such as *l, "st" for the status
 // query, "any" for every command; N: only the N-th frame of that command):
 //   silent:CMD         answer nothing
@@ -93,6 +100,7 @@ std::vector<Line> lines;
 long long turnover = 0;
 long long receipts = 0;
 std::string totalsLayout = "turnover";
+std::string emptyReading = "kept";
 // The grand total before this run, in hundredths.
 long long grandTotal = 123456789;
 long long reports = 0;
@@ -193,6 +201,15 @@ Outcome fail(int code)
     return Outcome{code, {}, false};
 }
 
+// The printer drops an open receipt that holds no line, as --empty says.
+void cancelEmpty()
+{
+    receiptOpen = false;
+    receiptKeyed = false;
+    lines.clear();
+    logLine("CANCELLED EMPTY");
+}
+
 Outcome answer(std::vector<Field> values)
 {
     return Outcome{0, std::move(values), true};
@@ -268,8 +285,11 @@ Outcome execute(const Request &r)
     if (c == "*i") {
         if (!shape(""))
             return fail(3);
-        return answer({small(receiptOpen ? 1 : 0), small(static_cast<long long>(lines.size())),
-                       number(receiptOpen ? receiptTotal() : 0)});
+        Outcome state = answer({small(receiptOpen ? 1 : 0), small(static_cast<long long>(lines.size())),
+                                number(receiptOpen ? receiptTotal() : 0)});
+        if (emptyReading == "asked" && receiptOpen && lines.empty())
+            cancelEmpty();
+        return state;
     }
     if (c == "*g") {
         if (!shape("@"))
@@ -559,6 +579,8 @@ void handleFrame(const std::string &frame)
         logLine("BAD frame: " + hexBytes(frame));
     if (noPaper && problem == RequestError::None)
         logLine("PAPER " + code);
+    if (emptyReading == "refused" && outcome.error != 0 && receiptOpen && lines.empty())
+        cancelEmpty();
     if (kind == "lost")
         return;
     if (outcome.query && outcome.error == 0)
@@ -589,7 +611,7 @@ void handleStatus()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: posnet_sim [--log FILE] [--clock YYMMDDhhmm] [--totals turnover|count|grand] [--fault KIND:CMD[:ARG][@N]]...\n");
+    std::fprintf(stderr, "usage: posnet_sim [--log FILE] [--clock YYMMDDhhmm] [--totals turnover|count|grand] [--empty kept|refused|asked] [--fault KIND:CMD[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -600,10 +622,13 @@ int main(int argc, char **argv)
     if (!kelvora::sim::readCommandLine(argc, argv, faults,
                                        [](kelvora::sim::Arguments &args) {
                                            return args.take("--clock", clockText)
-                                                  || args.take("--totals", totalsLayout);
+                                                  || args.take("--totals", totalsLayout)
+                                                  || args.take("--empty", emptyReading);
                                        }))
         return usage();
     if (totalsLayout != "turnover" && totalsLayout != "count" && totalsLayout != "grand")
+        return usage();
+    if (emptyReading != "kept" && emptyReading != "refused" && emptyReading != "asked")
         return usage();
     for (const Fault &fault : faults)
         if (fault.cmd.empty())
