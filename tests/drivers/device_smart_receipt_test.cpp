@@ -178,8 +178,8 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
          "N"},
         {"silent:sub", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ"},
          cp852("Stanje računa na fiskalnom uređaju nije poznato; plaćanje nije poslato.\r\n"), "O", "N", 2},
-        {"silent:pay", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"},
-         cp852("Plaćanje nije primljeno.\r\n"), "O", "N"},
+        // The payment may have been taken: left for checking at once, in one message.
+        {"silent:pay", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"}, "", "N", "N", 0},
         // The subtotal answered when asked again: the receipt goes on.
         {"silent:sub@1", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ", "*S450,00K"}, "", "S", "S"},
     };
@@ -205,7 +205,12 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
         d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(450)));
         EXPECT_EQ(peer.texts(), c.texts);
         EXPECT_EQ(state(dokId), c.state);
-        if (c.state != "S") {
+        if (c.state == "N") {
+            EXPECT_EQ(shown(), Lines{"Paznja ! " + cp852("Fiskalni račun za račun ") + dokId
+                                     + cp852(" (450.00): fiskalni uređaj nije odgovorio na plaćanje; nije poznato da li "
+                                             "je plaćanje primio i isečak odštampao.\r\nRačun je označen za proveru. "
+                                             "Obavestite administratora.")});
+        } else if (c.state != "S") {
             Lines expected(static_cast<size_t>(c.unanswered), cp852("Greska ! Uređaj se ne odaziva."));
             expected.push_back("Paznja ! " + c.why + cp852("Fiskalni račun ") + dokId + " nije izdat.");
             EXPECT_EQ(shown(), expected);
@@ -225,10 +230,12 @@ TEST_F(DeviceSmartReceipt, AReceiptLeftOpenOnTheDeviceIsNeverJoinedByTheNextBill
     {
         std::vector<std::string> faults;
         Lines texts; // what the device received of the first bill
+        // The first bill was left for checking at once, not when the next one began.
+        bool leftAtOnce = false;
     };
     const Case cases[] = {
         // The payment unanswered: the device holds the receipt with both lines.
-        {{"silent:pay@1"}, {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"}},
+        {{"silent:pay@1"}, {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"}, true},
         // The subtotal unanswered twice: no payment was sent.
         {{"silent:sub@1", "silent:sub@2"}, {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ"}},
     };
@@ -255,24 +262,31 @@ TEST_F(DeviceSmartReceipt, AReceiptLeftOpenOnTheDeviceIsNeverJoinedByTheNextBill
         const std::string first =
             receipt(std::to_string(200000 + ++number), {{"000001", "1.000", "150.00"}, {"000001", "2.000", "150.00"}});
         ASSERT_TRUE(till.exec("update kasa_dok set iznos=450 where dokid='" + first + "';"));
+        boxes.clear();
         d.Racun(&panel, first, fiscal::newPlacanje(Decimal(1), Decimal(450)));
         ASSERT_EQ(peer.texts(), c.texts);
         ASSERT_TRUE(peer.receiptOpen());
+        const size_t toldBefore = boxes.calls().size();
+        if (c.leftAtOnce) {
+            ASSERT_EQ(toldBefore, 1u) << testing::PrintToString(shown());
+            EXPECT_EQ(state(first), "N");
+        }
 
         // The waiter sees the receipt open on the device: the next bill does not start.
-        boxes.clear();
         const std::string second = receipt(std::to_string(200000 + ++number), {{"000001", "1.000", "150.00"}});
         boxes.answer(std::string("Ne"));
         d.Racun(&panel, second, fiscal::newPlacanje(Decimal(1), Decimal(150)));
         EXPECT_EQ(peer.texts(), c.texts);
         EXPECT_EQ(state(first), "N");
         EXPECT_EQ(state(second), "C");
-        ASSERT_EQ(boxes.calls().size(), 3u) << testing::PrintToString(shown());
-        EXPECT_NE(boxes.calls()[0].text.find(cp852("Fiskalni račun za račun ") + first + " (450.00)"), std::string::npos);
-        EXPECT_EQ(boxes.calls()[1].text, cp852("Fiskalni isečak računa ") + first
+        // The first bill left for checking, said once: at its payment or when the next bill began.
+        const size_t at = c.leftAtOnce ? 0 : toldBefore;
+        ASSERT_EQ(boxes.calls().size(), at + 3) << testing::PrintToString(shown());
+        EXPECT_NE(boxes.calls()[at].text.find(cp852("Fiskalni račun za račun ") + first + " (450.00)"), std::string::npos);
+        EXPECT_EQ(boxes.calls()[at + 1].text, cp852("Fiskalni isečak računa ") + first
                                              + cp852(" (450.00) možda je ostao otvoren na uređaju.;"
                                                      "Da li je na fiskalnom uređaju zatvoren (nema otvorenog isečka) ?"));
-        EXPECT_EQ(boxes.calls()[2].text, cp852("Na fiskalnom uređaju je možda otvoren isečak računa ") + first
+        EXPECT_EQ(boxes.calls()[at + 2].text, cp852("Na fiskalnom uređaju je možda otvoren isečak računa ") + first
                                              + cp852(". Zatvorite ga na uređaju.\r\nFiskalni račun ") + second + " nije izdat.");
 
         // Closed with the device's own key, it no longer stands in the way: the next
