@@ -111,6 +111,7 @@ void TFpSmart::ErrDisplay()
     case NoReply: text = cp852("Uređaj se ne odaziva."); break;
     case 32: text = cp852("Poruka za uređaj je preduga."); break;
     case Refused: text = cp852("Uređaj je odbio komandu."); break;
+    case NotSent: text = cp852("Podaci nisu poslati uređaju."); break;
     default: return;
     }
     platform::prompt().message(nullptr, "Greska !", text);
@@ -118,13 +119,18 @@ void TFpSmart::ErrDisplay()
 
 // Exchange ---------------------------------------------------------------------------
 
-void TFpSmart::Send(const std::string &bytes)
+bool TFpSmart::Send(const std::string &bytes)
 {
     // A late reply to an earlier command must never pass for this one's.
     com::COM_FLUSH(nCom);
     LedSend(true);
-    com::COM_SEND(nCom, bytes);
+    const bool sent = com::COM_SEND(nCom, bytes);
     LedSend(false);
+    // Bytes that never left are no reason to wait for the device, nor to say it
+    // does not answer.
+    if (!sent)
+        nError = lConnected ? NotSent : framed::PortNotOpen;
+    return sent;
 }
 
 bool TFpSmart::Receive()
@@ -195,8 +201,7 @@ bool TFpSmart::exchange(const std::string &cText)
         nError = 32;
         return false;
     }
-    Send(*frame);
-    return Receive();
+    return Send(*frame) && Receive();
 }
 
 bool TFpSmart::shown(bool ok)
@@ -209,8 +214,7 @@ bool TFpSmart::shown(bool ok)
 bool TFpSmart::enquire()
 {
     nError = 0;
-    Send(std::string(1, smart::Enquiry));
-    return Receive();
+    return Send(std::string(1, smart::Enquiry)) && Receive();
 }
 
 bool TFpSmart::print(const std::string &cText)

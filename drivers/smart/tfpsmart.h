@@ -72,6 +72,8 @@ public:
     static constexpr int Refused = 33;
     // nError of a command not done for want of paper, given up by the user.
     static constexpr int PaperGivenUp = 34;
+    // nError of bytes the port did not send.
+    static constexpr int NotSent = 35;
 
     // How long a reply may keep the device silent, and how long it may take in all
     // (a device that keeps sending fill bytes is given up too).
@@ -90,7 +92,8 @@ protected:
     // been shown.
     bool Hello();
     bool Message(const std::string &cText);
-    void Send(const std::string &bytes);
+    // False when the bytes did not go (nError 21 on a port not open, NotSent).
+    bool Send(const std::string &bytes);
     bool Receive();
     bool Capture();
     void ErrDisplay();

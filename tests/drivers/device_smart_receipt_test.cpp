@@ -10,6 +10,7 @@
 #include "fiscal/fiscal_db_session.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
+#include "drivers/receipt/paper_wait.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -42,6 +43,19 @@ protected:
                    + "', " + l[1] + ", " + l[2] + ");";
         EXPECT_TRUE(till.exec(sql));
         return dokId;
+    }
+
+    // A case on a device of its own: Espresso known with PLU 7, no receipt left
+    // open on the device, no boxes yet.
+    bool freshCase()
+    {
+        if (!till.exec("delete from fp_artikli; insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, "
+                       "stt) values ('Espresso', '000001', 'KOM', 3, 7, 150.00, true);"))
+            return false;
+        for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmedFree())
+            fiscal::fpConfirmDeviceFree(r.dokId);
+        boxes.clear();
+        return true;
     }
 
     std::string state(const std::string &dokId) const
@@ -188,12 +202,7 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
     for (const char *subtotal : {"total", "empty", "locks"})
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(subtotal) + " " + c.fault);
-        ASSERT_TRUE(till.exec("delete from fp_artikli; insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, "
-                              "stt) values ('Espresso', '000001', 'KOM', 3, 7, 150.00, true);"));
-        // Each case has a device of its own, with no receipt left open on it.
-        for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmedFree())
-            fiscal::fpConfirmDeviceFree(r.dokId);
-        boxes.clear();
+        ASSERT_TRUE(freshCase());
         test::SmartSimPeer peer;
         ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--subtotal", subtotal, "--fault", c.fault}));
         test::SmartProbe d;
@@ -220,6 +229,76 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
         boxes.clear();
         EXPECT_EQ(fiscal::fpResolveSending(&panel, d), fiscal::FpRecovery::Done);
         EXPECT_EQ(state(dokId), c.recovered);
+        d.Close();
+    }
+}
+
+// A sale line the device cannot print for want of paper, in each reading of how
+// it says so: the device's state is asked (05h), the waiter asked while the
+// paper is out, and the line sent again once it is in; the way out gives the
+// receipt up. Another refusal is no paper question.
+TEST_F(DeviceSmartReceipt, PaperOutAsksAndTheLineGoesAgain)
+{
+    struct Case
+    {
+        const char *fault;
+        std::vector<std::string> answers; // to the paper questions, in order; paper put in before the last
+        Lines texts;                      // what the device received
+        std::string state;
+    };
+    const Lines upToLine = {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R"};
+    auto with = [&](Lines tail) {
+        Lines all = upToLine;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    const Case cases[] = {
+        // Put in at the second question: the state asked after each answer.
+        {"paper:sale@2", {"Papir je zamenjen", "Papir je zamenjen"}, with({"05", "05", "05", "*S2,000A7R", "*SQ", "*S450,00K"}), "S"},
+        {"paper:sale@2", {"Odustani"}, with({"05"}), "O"},
+        {"nak:sale@2", {}, with({"05"}), "O"},
+    };
+    int number = 0;
+    for (const char *reading : {"refuse", "reply"})
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(reading) + " " + c.fault + " " + testing::PrintToString(c.answers));
+        ASSERT_TRUE(freshCase());
+        test::SmartSimPeer peer;
+        ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--paper", reading, "--fault", c.fault}));
+        size_t asked = 0;
+        boxes.onCall([&](const gui::ScriptedPrompt::Call &call) {
+            if (call.kind != gui::ScriptedPrompt::Kind::Question)
+                return;
+            EXPECT_EQ(call.text, drivers::PaperOutText);
+            ASSERT_LT(asked, c.answers.size());
+            if (asked + 1 == c.answers.size() && c.answers[asked] != "Odustani")
+                EXPECT_TRUE(peer.putPaperIn());
+            boxes.answer(c.answers[asked++]);
+        });
+        test::SmartProbe d;
+        ASSERT_TRUE(test::connectSmart(d));
+        const std::string dokId =
+            receipt(std::to_string(300000 + ++number), {{"000001", "1.000", "150.00"}, {"000001", "2.000", "150.00"}});
+        d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(450)));
+        boxes.onCall(nullptr);
+        EXPECT_EQ(asked, c.answers.size());
+        EXPECT_EQ(peer.texts(), c.texts);
+        EXPECT_EQ(state(dokId), c.state);
+        if (c.state == "S") {
+            EXPECT_EQ(peer.receipts(), Lines{"45000 K 45000 L 0 M 0"});
+        } else {
+            Lines expected;
+            if (std::string(c.fault).starts_with("nak:"))
+                expected.push_back(cp852("Greska ! Uređaj je odbio komandu."));
+            expected.push_back("Paznja ! Stavka Espresso nije primljena.\r\n" + cp852("Fiskalni račun ") + dokId
+                               + " nije izdat.");
+            Lines messages;
+            for (const gui::ScriptedPrompt::Call &call : boxes.calls())
+                if (call.kind == gui::ScriptedPrompt::Kind::Message)
+                    messages.push_back(call.title + " " + call.text);
+            EXPECT_EQ(messages, expected);
+        }
+        fiscal::fpResolveSending(&panel, d);
         d.Close();
     }
 }

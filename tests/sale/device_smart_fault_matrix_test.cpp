@@ -284,7 +284,9 @@ TEST_F(SaleSmartFaultMatrix, ALostPaymentReplyIsToldOnce)
 
             const std::string second = quickBill(test::SecondBillItems, "900", "0");
             sell(*fp, second, Decimal(900), Decimal(0));
-            // The panel's button, as the waiter presses it.
+            // The panel's button, as the waiter presses it to have the next bill
+            // printed, the receipt left open closed by hand by then.
+            answerAsWaiter(prompt, sim, Waiter::ClosesIt);
             using fiscal::FpStanje;
             if (!fiscal::fpUnconfirmed({FpStanje::Pending, FpStanje::Sending, FpStanje::Opened, FpStanje::Failed})
                      .empty())
@@ -298,10 +300,9 @@ TEST_F(SaleSmartFaultMatrix, ALostPaymentReplyIsToldOnce)
             test::DeviceRecord device;
             device.closed = test::deviceReceipts(sim.closedReceipts());
             device.provesUnprinted = false;
-            device.closedByHand = waiter == Waiter::ClosesIt;
+            device.closedByHand = true;
             expectAgreement(bills, device);
-            if (waiter == Waiter::ClosesIt)
-                EXPECT_EQ(bills[1].state, "S") << testing::PrintToString(sim.lines());
+            EXPECT_EQ(bills[1].state, "S") << testing::PrintToString(sim.lines());
             EXPECT_EQ(prompt.unanswered(), 0);
             EXPECT_EQ(prompt.mismatches(), 0);
         }
