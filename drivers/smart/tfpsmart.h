@@ -6,8 +6,12 @@
 // state or turnover to ask: the receipt's amount is the driver's own sum of its
 // lines, and the device learns an article when it answers a sale line with "I".
 // A subtotal reply that states another amount, or a payment the device refuses
-// (15h), leaves the receipt unpaid for checking. Port errors, refusals and a
-// device that does not answer are shown titled "Greska !".
+// (15h) or does not answer, leaves the receipt for checking. A command of a
+// receipt the device refuses or answers with its paper out (the status field,
+// smart_frame.h) waits for paper: the device's state is asked with 05h, the user
+// while the paper is out, and the command goes again once it is in. Port
+// errors, refusals and a device that does not answer are shown titled
+// "Greska !".
 
 #include "drivers/framed/device_port.h"
 #include "fiscal/fp_driver.h"
