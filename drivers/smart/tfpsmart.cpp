@@ -580,7 +580,7 @@ Value TFpSmart::RacunPlati(const Decimal &)
 
 bool TFpSmart::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
-    return Hello() && TrsEnd(nGot, nCek, nKre);
+    return greet(true) && TrsEnd(nGot, nCek, nKre);
 }
 
 void registerSmartDrivers()
