@@ -147,6 +147,11 @@ std::string nameField(std::string_view naziv)
     return cp852Upper(name);
 }
 
+bool paperOut(std::string_view status)
+{
+    return status.starts_with('P');
+}
+
 std::optional<dravlink::Decimal> subtotalAmount(const std::string &dat)
 {
     const size_t first = dat.find_first_not_of(' ');

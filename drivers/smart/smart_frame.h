@@ -53,6 +53,10 @@ struct Reply
 // Whatever follows the first 04h is not part of it.
 std::optional<Reply> readReply(std::string_view collected);
 
+// Whether a reply's status field says the device has no paper: its first
+// character "P". A command that prints answered so was not done.
+bool paperOut(std::string_view status);
+
 // The amount of a subtotal reply's data ("1500,00", blanks around it allowed); no
 // value when the data holds none.
 std::optional<dravlink::Decimal> subtotalAmount(const std::string &data);

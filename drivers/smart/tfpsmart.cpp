@@ -8,6 +8,7 @@
 #include "dravlink/statements.h"
 #include "dravlink/tresult.h"
 #include "drivers/receipt/fp_receipt_flow.h"
+#include "drivers/receipt/paper_wait.h"
 #include "drivers/smart/smart_frame.h"
 #include "fiscal/fp_artsync.h"
 #include "fiscal/fp_state.h"
@@ -107,9 +108,10 @@ void TFpSmart::ErrDisplay()
     case 13: text = cp852("COM port se nemože inicirati."); break;
     case 21: text = "COM port nije otvoren."; break;
     case 22: text = cp852("COM port se nemože zatvoriti."); break;
-    case 31: text = cp852("Uređaj se ne odaziva."); break;
+    case NoReply: text = cp852("Uređaj se ne odaziva."); break;
     case 32: text = cp852("Poruka za uređaj je preduga."); break;
     case Refused: text = cp852("Uređaj je odbio komandu."); break;
+    case NotSent: text = cp852("Podaci nisu poslati uređaju."); break;
     default: return;
     }
     platform::prompt().message(nullptr, "Greska !", text);
@@ -117,13 +119,18 @@ void TFpSmart::ErrDisplay()
 
 // Exchange ---------------------------------------------------------------------------
 
-void TFpSmart::Send(const std::string &bytes)
+bool TFpSmart::Send(const std::string &bytes)
 {
     // A late reply to an earlier command must never pass for this one's.
     com::COM_FLUSH(nCom);
     LedSend(true);
-    com::COM_SEND(nCom, bytes);
+    const bool sent = com::COM_SEND(nCom, bytes);
     LedSend(false);
+    // Bytes that never left are no reason to wait for the device, nor to say it
+    // does not answer.
+    if (!sent)
+        nError = lConnected ? NotSent : framed::PortNotOpen;
+    return sent;
 }
 
 bool TFpSmart::Receive()
@@ -137,7 +144,7 @@ bool TFpSmart::Receive()
 bool TFpSmart::Capture()
 {
     platform::Clock &clock = platform::currentClock();
-    std::optional<platform::DeviceWait> wait(std::in_place, platform::FiscalReplyWaitText);
+    const platform::DeviceWait wait(platform::FiscalReplyWaitText);
     const auto started = clock.now();
     auto lastByte = started;
     std::string collected;
@@ -157,8 +164,6 @@ bool TFpSmart::Capture()
                 Sys.clear();
                 Dat.clear();
                 nError = Refused;
-                wait.reset();
-                ErrDisplay();
                 return false;
             } else {
                 continue;
@@ -176,10 +181,8 @@ bool TFpSmart::Capture()
         if (clock.elapsedMs(lastByte) >= silenceMs || clock.elapsedMs(started) >= replyMs) {
             Sys.clear();
             Dat.clear();
-            nError = 31;
+            nError = NoReply;
             m_replyOwed = true;
-            wait.reset();
-            ErrDisplay();
             return false;
         }
     }
@@ -187,15 +190,73 @@ bool TFpSmart::Capture()
 
 bool TFpSmart::Message(const std::string &cText)
 {
+    return shown(exchange(cText));
+}
+
+bool TFpSmart::exchange(const std::string &cText)
+{
     nError = 0;
     const std::optional<std::string> frame = smart::packFrame(SEQ, cText);
     if (!frame) {
         nError = 32;
-        ErrDisplay();
         return false;
     }
-    Send(*frame);
-    return Receive();
+    return Send(*frame) && Receive();
+}
+
+bool TFpSmart::shown(bool ok)
+{
+    if (!ok && nError != PaperGivenUp)
+        ErrDisplay();
+    return ok;
+}
+
+bool TFpSmart::enquire()
+{
+    nError = 0;
+    return Send(std::string(1, smart::Enquiry)) && Receive();
+}
+
+bool TFpSmart::print(const std::string &cText)
+{
+    // A reply that said the paper was out although the device's state then said
+    // it was in: the command goes again once without a question, then the user
+    // is asked.
+    bool resentUnasked = false;
+    for (;;) {
+        const bool answered = exchange(cText);
+        if (answered && !smart::paperOut(Sys))
+            return true;
+        if (!answered && nError != Refused)
+            return false;
+        // Refused, or not done for want of paper: the device's state says why.
+        const Paper paper = waitForPaper(answered && !resentUnasked);
+        if (paper == Paper::In) {
+            resentUnasked = false;
+            continue;
+        }
+        if (paper == Paper::InUnasked) {
+            resentUnasked = true;
+            continue;
+        }
+        if (paper == Paper::NotOut)
+            nError = Refused;
+        return false;
+    }
+}
+
+TFpSmart::Paper TFpSmart::waitForPaper(bool saidOut)
+{
+    for (bool asked = false;; asked = true) {
+        if (!enquire())
+            return Paper::NoAnswer;
+        if (!smart::paperOut(Sys))
+            return asked ? Paper::In : saidOut ? Paper::InUnasked : Paper::NotOut;
+        if (!askForPaper()) {
+            nError = PaperGivenUp;
+            return Paper::GivenUp;
+        }
+    }
 }
 
 void TFpSmart::Settle()
@@ -221,10 +282,13 @@ void TFpSmart::Settle()
 
 bool TFpSmart::Hello()
 {
-    nError = 0;
-    Send(std::string(1, smart::Enquiry));
-    if (!Receive())
-        return false;
+    return greet(false);
+}
+
+bool TFpSmart::greet(bool printing)
+{
+    if (!enquire())
+        return shown(false);
     // A reply given up on earlier may come now, around the greeting's: were it
     // taken for the answer to the next command, every later one would be out of
     // step and a command the device refused would pass for taken.
@@ -232,7 +296,7 @@ bool TFpSmart::Hello()
         Settle();
         m_replyOwed = false;
     }
-    return Message("*SZZZi");
+    return printing ? shown(print("*SZZZi")) : Message("*SZZZi");
 }
 
 // Operations the device does not offer -------------------------------------------------
@@ -322,23 +386,28 @@ bool TFpSmart::TrsLine(int64_t nPlu, const std::string &cNaziv, const std::strin
     const std::optional<std::string> price = smart::priceField(nCena);
     if (!price || nTarifa < 0 || nTarifa >= TaxGroups)
         return false;
-    if (!Message("*S" + smart::quantityField(nKol) + "A" + std::to_string(nPlu) + "R"))
-        return false;
+    if (!print("*S" + smart::quantityField(nKol) + "A" + std::to_string(nPlu) + "R"))
+        return shown(false);
     if (Dat.starts_with('I'))
-        return Message(smart::nameField(cNaziv) + *price + "A" + std::to_string(nTarifa) + "0000");
+        return shown(print(smart::nameField(cNaziv) + *price + "A" + std::to_string(nTarifa) + "0000"));
     return true;
 }
 
 bool TFpSmart::TrsSub()
 {
-    return Message("*SQ");
+    return shown(print("*SQ"));
 }
 
 bool TFpSmart::TrsEnd(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
-    const std::pair<const Decimal *, char> payments[] = {{&nGot, 'K'}, {&nCek, 'L'}, {&nKre, 'M'}};
-    for (const auto &[amount, letter] : payments)
-        if (*amount > 0 && !Message("*S" + smart::amountField(*amount) + letter))
+    return shown(payments(nGot, nCek, nKre));
+}
+
+bool TFpSmart::payments(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
+{
+    const std::pair<const Decimal *, char> kinds[] = {{&nGot, 'K'}, {&nCek, 'L'}, {&nKre, 'M'}};
+    for (const auto &[amount, letter] : kinds)
+        if (*amount > 0 && !print("*S" + smart::amountField(*amount) + letter))
             return false;
     return true;
 }
@@ -389,7 +458,7 @@ std::optional<FpReceiptState> TFpSmart::receiptState()
     Receipt &r = m_receipt;
     if (!r.linesSent)
         return FpReceiptState{false, Decimal(0), std::nullopt};
-    if (r.differs)
+    if (r.leftForChecking)
         return std::nullopt;
     if (r.paying) {
         // The device closes the receipt once its payments cover it; a payment it
@@ -409,27 +478,38 @@ std::optional<FpReceiptState> TFpSmart::receiptState()
         // this bill: it is not paid, and is left for the administrator.
         r.deviceTotal = smart::subtotalAmount(Dat);
         if (r.deviceTotal && *r.deviceTotal != r.total)
-            leaveForChecking(false);
+            leaveForChecking(Doubt::Subtotal);
     }
-    if (r.differs)
+    if (r.leftForChecking)
         return std::nullopt;
     return FpReceiptState{true, r.total, r.total};
 }
 
-void TFpSmart::leaveForChecking(bool paymentRefused)
+void TFpSmart::leaveForChecking(Doubt doubt)
 {
     Receipt &r = m_receipt;
-    r.differs = true;
+    r.leftForChecking = true;
     const std::string counted = r.deviceTotal ? cp852("obračunao ") + NUMTOSTR(*r.deviceTotal, 2) : std::string();
-    std::string device = paymentRefused ? cp852("plaćanje odbijeno") : std::string();
-    if (!counted.empty())
-        device += (device.empty() ? cp852("uređaj ") : std::string(", uređaj ")) + counted;
-    const std::string why = paymentRefused ? cp852("fiskalni uređaj je odbio plaćanje")
-                                                 + (counted.empty() ? std::string() : " (" + counted + ")")
-                                           : cp852("fiskalni uređaj je ") + counted;
-    const std::string text = cp852("Fiskalni račun za račun ") + r.dokId + " (" + NUMTOSTR(r.total, 2)
-                             + cp852(") nije odštampan kako je naplaćen: ") + why + "." + text::CrLf
-                             + cp852("Račun je označen za proveru. Obavestite administratora.");
+    std::string device;
+    std::string why;
+    switch (doubt) {
+    case Doubt::Subtotal:
+        device = cp852("uređaj ") + counted;
+        why = cp852(" nije odštampan kako je naplaćen: fiskalni uređaj je ") + counted + ".";
+        break;
+    case Doubt::PaymentRefused:
+        device = cp852("plaćanje odbijeno") + (counted.empty() ? std::string() : cp852(", uređaj ") + counted);
+        why = cp852(" nije odštampan kako je naplaćen: fiskalni uređaj je odbio plaćanje")
+              + (counted.empty() ? std::string() : " (" + counted + ")") + ".";
+        break;
+    case Doubt::PaymentUnanswered:
+        device = cp852("plaćanje bez odgovora uređaja");
+        why = cp852(": fiskalni uređaj nije odgovorio na plaćanje; nije poznato da li je plaćanje primio i "
+                    "isečak odštampao.");
+        break;
+    }
+    const std::string text = cp852("Fiskalni račun za račun ") + r.dokId + " (" + NUMTOSTR(r.total, 2) + ")" + why
+                             + text::CrLf + cp852("Račun je označen za proveru. Obavestite administratora.");
     fiscal::fpMarkIncomplete(r.dokId, device, text);
     platform::prompt().message(nullptr, "Paznja !", text);
 }
@@ -437,16 +517,23 @@ void TFpSmart::leaveForChecking(bool paymentRefused)
 bool TFpSmart::pay(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
     m_receipt.paying = true;
-    const bool ok = TrsEnd(nGot, nCek, nKre);
-    // A payment the device refused: the receipt is not as billed.
-    if (!ok && nError == Refused)
-        leaveForChecking(true);
-    if (ok) {
+    if (payments(nGot, nCek, nKre)) {
         m_receipt.payAnswered = true;
         m_receipt.paid = nGot + nCek + nKre;
         m_receipt.closed = m_receipt.paid > 0 && m_receipt.paid >= m_receipt.total;
+        return true;
     }
-    return ok;
+    // A payment the device did not answer may have been taken, one it refused
+    // (or that waited for paper in vain) was not: either way the receipt is not
+    // as billed, and one message says what is known.
+    if (nError == NoReply) {
+        leaveForChecking(Doubt::PaymentUnanswered);
+        return false;
+    }
+    shown(false);
+    if (nError == Refused || nError == PaperGivenUp)
+        leaveForChecking(Doubt::PaymentRefused);
+    return false;
 }
 
 Value TFpSmart::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)
@@ -464,10 +551,13 @@ Value TFpSmart::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &
     device.taxGroups = TaxGroups;
     // No turnover: a receipt cut short is never taken for one that did not print.
     device.header = [] {};
-    device.open = [this, cDokId] { return readArticles(cDokId) && Hello(); };
+    device.open = [this, cDokId] { return readArticles(cDokId) && greet(true); };
     device.line = [this](int64_t plu, const Decimal &kol) { return sendLine(plu, kol); };
     device.state = [this] { return receiptState(); };
     device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return pay(got, cek, kre); };
+    // A receipt left for checking has been said all about: the receipt stops
+    // without a message of its own and without asking the device again.
+    device.noAnswer = [this] { return m_receipt.leftForChecking; };
     const Value result = FpReceiptFlow(oWin, cDokId, oPay, device);
     m_receipt = Receipt();
     return result;
@@ -490,7 +580,7 @@ Value TFpSmart::RacunPlati(const Decimal &)
 
 bool TFpSmart::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
-    return Hello() && TrsEnd(nGot, nCek, nKre);
+    return greet(true) && TrsEnd(nGot, nCek, nKre);
 }
 
 void registerSmartDrivers()

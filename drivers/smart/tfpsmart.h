@@ -6,8 +6,12 @@
 // state or turnover to ask: the receipt's amount is the driver's own sum of its
 // lines, and the device learns an article when it answers a sale line with "I".
 // A subtotal reply that states another amount, or a payment the device refuses
-// (15h), leaves the receipt unpaid for checking. Port errors, refusals and a
-// device that does not answer are shown titled "Greska !".
+// (15h) or does not answer, leaves the receipt for checking. A command of a
+// receipt the device refuses or answers with its paper out (the status field,
+// smart_frame.h) waits for paper: the device's state is asked with 05h, the user
+// while the paper is out, and the command goes again once it is in. Port
+// errors, refusals and a device that does not answer are shown titled
+// "Greska !".
 
 #include "drivers/framed/device_port.h"
 #include "fiscal/fp_driver.h"
@@ -66,8 +70,14 @@ public:
                       const dravlink::Decimal &nKre) override;
 
     int nError = 0;
+    // nError of an exchange the device did not answer.
+    static constexpr int NoReply = 31;
     // nError of a command the device refused (15h in place of its reply).
     static constexpr int Refused = 33;
+    // nError of a command not done for want of paper, given up by the user.
+    static constexpr int PaperGivenUp = 34;
+    // nError of bytes the port did not send.
+    static constexpr int NotSent = 35;
 
     // How long a reply may keep the device silent, and how long it may take in all
     // (a device that keeps sending fill bytes is given up too).
@@ -82,10 +92,12 @@ protected:
     std::string Sys;
     std::string Dat;
 
-    // Each true when the device's reply came; a silent device has been shown.
+    // Each true when the device's reply came; a silent device or a refusal has
+    // been shown.
     bool Hello();
     bool Message(const std::string &cText);
-    void Send(const std::string &bytes);
+    // False when the bytes did not go (nError 21 on a port not open, NotSent).
+    bool Send(const std::string &bytes);
     bool Receive();
     bool Capture();
     void ErrDisplay();
@@ -101,6 +113,32 @@ protected:
     bool TrsEnd(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
 
 private:
+    // What the device's state, asked after a command that prints failed, says.
+    enum class Paper {
+        In,        // paper was out and is in again: the command goes again
+        InUnasked, // the command's reply said paper out, the state says it is in
+        NotOut,    // the command failed for another reason
+        GivenUp,   // the user gave the receipt up (PaperGivenUp)
+        NoAnswer,
+    };
+
+    // The exchanges without a box; Message and the receipt's commands show
+    // their failure (shown) unless the user gave the receipt up.
+    bool exchange(const std::string &cText);
+    bool shown(bool ok);
+    // 05h: the device's state in Sys.
+    bool enquire();
+    // A command of a receipt, which prints: refused, or answered with the paper
+    // out (the status field), it was not done; the device's state is asked and,
+    // while its paper is out, the user (askForPaper); once paper is in the
+    // command goes again. A refusal for another reason stays one (Refused).
+    bool print(const std::string &cText);
+    // saidOut: the command's own reply said the paper is out.
+    Paper waitForPaper(bool saidOut);
+    // The greeting; printing: that of a receipt, asking for paper as print does.
+    bool greet(bool printing);
+    bool payments(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
+
     struct Article
     {
         std::string naziv;
@@ -119,9 +157,9 @@ private:
         std::string dokId;
         // The device's own amount, from its subtotal reply.
         std::optional<dravlink::Decimal> deviceTotal;
-        // The device's subtotal was not the bill's, or it refused a payment: the
-        // receipt was left for checking.
-        bool differs = false;
+        // The device's subtotal was not the bill's, or it refused or did not
+        // answer a payment: the receipt was left for checking.
+        bool leftForChecking = false;
         bool paying = false;
         bool payAnswered = false;
         bool closed = false;
@@ -131,9 +169,10 @@ private:
     bool sendLine(int64_t nPlu, const dravlink::Decimal &nKol);
     std::optional<fiscal::FpReceiptState> receiptState();
     bool pay(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
+    enum class Doubt { Subtotal, PaymentRefused, PaymentUnanswered };
     // Marks the receipt Incomplete with the device's amount where it gave one, and
     // says so.
-    void leaveForChecking(bool paymentRefused);
+    void leaveForChecking(Doubt doubt);
 
     Receipt m_receipt;
     // A reply the driver gave up on may still come.

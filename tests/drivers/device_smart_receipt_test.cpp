@@ -10,6 +10,7 @@
 #include "fiscal/fiscal_db_session.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
+#include "drivers/receipt/paper_wait.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -42,6 +43,19 @@ protected:
                    + "', " + l[1] + ", " + l[2] + ");";
         EXPECT_TRUE(till.exec(sql));
         return dokId;
+    }
+
+    // A case on a device of its own: Espresso known with PLU 7, no receipt left
+    // open on the device, no boxes yet.
+    bool freshCase()
+    {
+        if (!till.exec("delete from fp_artikli; insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, "
+                       "stt) values ('Espresso', '000001', 'KOM', 3, 7, 150.00, true);"))
+            return false;
+        for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmedFree())
+            fiscal::fpConfirmDeviceFree(r.dokId);
+        boxes.clear();
+        return true;
     }
 
     std::string state(const std::string &dokId) const
@@ -178,8 +192,8 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
          "N"},
         {"silent:sub", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ"},
          cp852("Stanje računa na fiskalnom uređaju nije poznato; plaćanje nije poslato.\r\n"), "O", "N", 2},
-        {"silent:pay", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"},
-         cp852("Plaćanje nije primljeno.\r\n"), "O", "N"},
+        // The payment may have been taken: left for checking at once, in one message.
+        {"silent:pay", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"}, "", "N", "N", 0},
         // The subtotal answered when asked again: the receipt goes on.
         {"silent:sub@1", {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ", "*S450,00K"}, "", "S", "S"},
     };
@@ -188,12 +202,7 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
     for (const char *subtotal : {"total", "empty", "locks"})
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(subtotal) + " " + c.fault);
-        ASSERT_TRUE(till.exec("delete from fp_artikli; insert into fp_artikli (naziv, sifra, jm, tarifa, plu, cena, "
-                              "stt) values ('Espresso', '000001', 'KOM', 3, 7, 150.00, true);"));
-        // Each case has a device of its own, with no receipt left open on it.
-        for (const fiscal::FpUnconfirmed &r : fiscal::fpUnconfirmedFree())
-            fiscal::fpConfirmDeviceFree(r.dokId);
-        boxes.clear();
+        ASSERT_TRUE(freshCase());
         test::SmartSimPeer peer;
         ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--subtotal", subtotal, "--fault", c.fault}));
         test::SmartProbe d;
@@ -205,7 +214,12 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
         d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(450)));
         EXPECT_EQ(peer.texts(), c.texts);
         EXPECT_EQ(state(dokId), c.state);
-        if (c.state != "S") {
+        if (c.state == "N") {
+            EXPECT_EQ(shown(), Lines{"Paznja ! " + cp852("Fiskalni račun za račun ") + dokId
+                                     + cp852(" (450.00): fiskalni uređaj nije odgovorio na plaćanje; nije poznato da li "
+                                             "je plaćanje primio i isečak odštampao.\r\nRačun je označen za proveru. "
+                                             "Obavestite administratora.")});
+        } else if (c.state != "S") {
             Lines expected(static_cast<size_t>(c.unanswered), cp852("Greska ! Uređaj se ne odaziva."));
             expected.push_back("Paznja ! " + c.why + cp852("Fiskalni račun ") + dokId + " nije izdat.");
             EXPECT_EQ(shown(), expected);
@@ -219,16 +233,88 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
     }
 }
 
+// A sale line the device cannot print for want of paper, in each reading of how
+// it says so: the device's state is asked (05h), the waiter asked while the
+// paper is out, and the line sent again once it is in; the way out gives the
+// receipt up. Another refusal is no paper question.
+TEST_F(DeviceSmartReceipt, PaperOutAsksAndTheLineGoesAgain)
+{
+    struct Case
+    {
+        const char *fault;
+        std::vector<std::string> answers; // to the paper questions, in order; paper put in before the last
+        Lines texts;                      // what the device received
+        std::string state;
+    };
+    const Lines upToLine = {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R"};
+    auto with = [&](Lines tail) {
+        Lines all = upToLine;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    const Case cases[] = {
+        // Put in at the second question: the state asked after each answer.
+        {"paper:sale@2", {"Papir je zamenjen", "Papir je zamenjen"}, with({"05", "05", "05", "*S2,000A7R", "*SQ", "*S450,00K"}), "S"},
+        {"paper:sale@2", {"Odustani"}, with({"05"}), "O"},
+        {"nak:sale@2", {}, with({"05"}), "O"},
+    };
+    int number = 0;
+    for (const char *reading : {"refuse", "reply"})
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(reading) + " " + c.fault + " " + testing::PrintToString(c.answers));
+        ASSERT_TRUE(freshCase());
+        test::SmartSimPeer peer;
+        ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--paper", reading, "--fault", c.fault}));
+        size_t asked = 0;
+        boxes.onCall([&](const gui::ScriptedPrompt::Call &call) {
+            if (call.kind != gui::ScriptedPrompt::Kind::Question)
+                return;
+            EXPECT_EQ(call.text, drivers::PaperOutText);
+            ASSERT_LT(asked, c.answers.size());
+            if (asked + 1 == c.answers.size() && c.answers[asked] != "Odustani")
+                EXPECT_TRUE(peer.putPaperIn());
+            boxes.answer(c.answers[asked++]);
+        });
+        test::SmartProbe d;
+        ASSERT_TRUE(test::connectSmart(d));
+        const std::string dokId =
+            receipt(std::to_string(300000 + ++number), {{"000001", "1.000", "150.00"}, {"000001", "2.000", "150.00"}});
+        d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(450)));
+        boxes.onCall(nullptr);
+        EXPECT_EQ(asked, c.answers.size());
+        EXPECT_EQ(peer.texts(), c.texts);
+        EXPECT_EQ(state(dokId), c.state);
+        if (c.state == "S") {
+            EXPECT_EQ(peer.receipts(), Lines{"45000 K 45000 L 0 M 0"});
+        } else {
+            Lines expected;
+            if (std::string(c.fault).starts_with("nak:"))
+                expected.push_back(cp852("Greska ! Uređaj je odbio komandu."));
+            expected.push_back("Paznja ! Stavka Espresso nije primljena.\r\n" + cp852("Fiskalni račun ") + dokId
+                               + " nije izdat.");
+            Lines messages;
+            for (const gui::ScriptedPrompt::Call &call : boxes.calls())
+                if (call.kind == gui::ScriptedPrompt::Kind::Message)
+                    messages.push_back(call.title + " " + call.text);
+            EXPECT_EQ(messages, expected);
+        }
+        fiscal::fpResolveSending(&panel, d);
+        d.Close();
+    }
+}
+
 TEST_F(DeviceSmartReceipt, AReceiptLeftOpenOnTheDeviceIsNeverJoinedByTheNextBill)
 {
     struct Case
     {
         std::vector<std::string> faults;
         Lines texts; // what the device received of the first bill
+        // The first bill was left for checking at once, not when the next one began.
+        bool leftAtOnce = false;
     };
     const Case cases[] = {
         // The payment unanswered: the device holds the receipt with both lines.
-        {{"silent:pay@1"}, {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"}},
+        {{"silent:pay@1"}, {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*S450,00K"}, true},
         // The subtotal unanswered twice: no payment was sent.
         {{"silent:sub@1", "silent:sub@2"}, {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R", "*SQ", "*SQ"}},
     };
@@ -255,24 +341,31 @@ TEST_F(DeviceSmartReceipt, AReceiptLeftOpenOnTheDeviceIsNeverJoinedByTheNextBill
         const std::string first =
             receipt(std::to_string(200000 + ++number), {{"000001", "1.000", "150.00"}, {"000001", "2.000", "150.00"}});
         ASSERT_TRUE(till.exec("update kasa_dok set iznos=450 where dokid='" + first + "';"));
+        boxes.clear();
         d.Racun(&panel, first, fiscal::newPlacanje(Decimal(1), Decimal(450)));
         ASSERT_EQ(peer.texts(), c.texts);
         ASSERT_TRUE(peer.receiptOpen());
+        const size_t toldBefore = boxes.calls().size();
+        if (c.leftAtOnce) {
+            ASSERT_EQ(toldBefore, 1u) << testing::PrintToString(shown());
+            EXPECT_EQ(state(first), "N");
+        }
 
         // The waiter sees the receipt open on the device: the next bill does not start.
-        boxes.clear();
         const std::string second = receipt(std::to_string(200000 + ++number), {{"000001", "1.000", "150.00"}});
         boxes.answer(std::string("Ne"));
         d.Racun(&panel, second, fiscal::newPlacanje(Decimal(1), Decimal(150)));
         EXPECT_EQ(peer.texts(), c.texts);
         EXPECT_EQ(state(first), "N");
         EXPECT_EQ(state(second), "C");
-        ASSERT_EQ(boxes.calls().size(), 3u) << testing::PrintToString(shown());
-        EXPECT_NE(boxes.calls()[0].text.find(cp852("Fiskalni račun za račun ") + first + " (450.00)"), std::string::npos);
-        EXPECT_EQ(boxes.calls()[1].text, cp852("Fiskalni isečak računa ") + first
+        // The first bill left for checking, said once: at its payment or when the next bill began.
+        const size_t at = c.leftAtOnce ? 0 : toldBefore;
+        ASSERT_EQ(boxes.calls().size(), at + 3) << testing::PrintToString(shown());
+        EXPECT_NE(boxes.calls()[at].text.find(cp852("Fiskalni račun za račun ") + first + " (450.00)"), std::string::npos);
+        EXPECT_EQ(boxes.calls()[at + 1].text, cp852("Fiskalni isečak računa ") + first
                                              + cp852(" (450.00) možda je ostao otvoren na uređaju.;"
                                                      "Da li je na fiskalnom uređaju zatvoren (nema otvorenog isečka) ?"));
-        EXPECT_EQ(boxes.calls()[2].text, cp852("Na fiskalnom uređaju je možda otvoren isečak računa ") + first
+        EXPECT_EQ(boxes.calls()[at + 2].text, cp852("Na fiskalnom uređaju je možda otvoren isečak računa ") + first
                                              + cp852(". Zatvorite ga na uređaju.\r\nFiskalni račun ") + second + " nije izdat.");
 
         // Closed with the device's own key, it no longer stands in the way: the next

@@ -214,3 +214,18 @@ TEST_F(DeviceSmart, TheDeviceTakesNoOperationWithoutTheGreeting)
     EXPECT_EQ(sim.events(), (Lines{"BAD no greeting before the operation"}));
     EXPECT_EQ(shown(), Lines{cp852("Greska ! Uređaj je odbio komandu.")});
 }
+
+// Bytes that never leave (the port closed under the driver) are told at once as
+// such: no wait for the device, no word of a device that does not answer.
+TEST_F(DeviceSmart, BytesThatDoNotGoAreToldAtOnce)
+{
+    open();
+    ASSERT_TRUE(fp.Close());
+    boxes.clear();
+    const long long before = clock.advancedMs();
+    EXPECT_FALSE(fp.Fioka().toBool());
+    EXPECT_EQ(fp.nError, 21);
+    EXPECT_EQ(shown(), Lines{"Greska ! COM port nije otvoren."});
+    EXPECT_LT(clock.advancedMs() - before, 2'000);
+    EXPECT_TRUE(sim.received().empty());
+}

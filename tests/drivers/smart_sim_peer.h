@@ -88,17 +88,28 @@ public:
 
     // The waiter closes the open receipt with the device's own key (what is still
     // due in cash); false when the device did not do it in time.
-    bool closeByHand() const
+    bool closeByHand() const { return signalled(SIGUSR1, "KEY "); }
+
+    // The waiter puts paper in; false when the device did not take it in time.
+    bool putPaperIn() const { return signalled(SIGUSR2, "PAPER in"); }
+
+    // How many times the device had no paper for a command.
+    size_t paperOuts() const { return count("PAPER out "); }
+
+private:
+    size_t count(const std::string &start) const
     {
-        auto keys = [](const std::vector<std::string> &log) {
-            size_t n = 0;
-            for (const std::string &line : log)
-                n += line.starts_with("KEY ") ? 1 : 0;
-            return n;
-        };
-        const size_t before = keys(lines());
-        return signal(SIGUSR1)
-               && waitFor([&](const std::vector<std::string> &log) { return keys(log) > before; });
+        size_t n = 0;
+        for (const std::string &line : lines())
+            n += line.starts_with(start) ? 1 : 0;
+        return n;
+    }
+
+    // Sends the signal and waits for the device to log what it did.
+    bool signalled(int number, const std::string &done) const
+    {
+        const size_t before = count(done);
+        return signal(number) && waitFor([&](const std::vector<std::string> &) { return count(done) > before; });
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/codepage.h"
 #include "fault_matrix_session.h"
 
+#include "drivers/receipt/paper_wait.h"
 #include "drivers/smart_sim_peer.h"
 #include "gui/scripted_prompt.h"
 
@@ -121,13 +122,20 @@ protected:
         return false;
     }
 
-    // The careful waiter's answers, given as each question comes.
-    static void answerAsWaiter(gui::ScriptedPrompt &prompt, const test::SmartSimPeer &sim, Waiter waiter)
+    // The careful waiter's answers, given as each question comes; paper asked for
+    // is put in when the case runs the paper out (paperAsked counts the questions),
+    // and any other question is a failure.
+    static void answerAsWaiter(gui::ScriptedPrompt &prompt, const test::SmartSimPeer &sim, Waiter waiter,
+                               int *paperAsked = nullptr)
     {
-        prompt.onCall([&prompt, &sim, waiter](const gui::ScriptedPrompt::Call &call) {
+        prompt.onCall([&prompt, &sim, waiter, paperAsked](const gui::ScriptedPrompt::Call &call) {
             if (call.kind != gui::ScriptedPrompt::Kind::Question)
                 return;
-            if (call.text.find(cp852("možda je ostao otvoren")) != std::string::npos) {
+            if (paperAsked && call.text == drivers::PaperOutText) {
+                ++*paperAsked;
+                EXPECT_TRUE(sim.putPaperIn());
+                prompt.answer(std::string("Papir je zamenjen"));
+            } else if (call.text.find(cp852("možda je ostao otvoren")) != std::string::npos) {
                 if (sim.receiptOpen() && waiter == Waiter::ClosesIt)
                     EXPECT_TRUE(sim.closeByHand());
                 prompt.answer(std::string(sim.receiptOpen() ? "Ne" : "Da"));
@@ -154,7 +162,9 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
         ASSERT_TRUE(sim.start(withFaults({"--subtotal", c.subtotal}, c.faults)));
         gui::ScriptedPrompt prompt;
         gui::ScopedPrompt usePrompt(prompt);
-        answerAsWaiter(prompt, sim, c.waiter);
+        const bool paper = c.faults.front().starts_with("paper:");
+        int paperAsked = 0;
+        answerAsWaiter(prompt, sim, c.waiter, paper ? &paperAsked : nullptr);
 
         // 1800.00: 800 in cash, 1000 by card.
         const std::string first = quickBill(test::FirstBillItems, "800", "1000");
@@ -178,6 +188,11 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
         // gets the next bill printed, as a receipt of its own.
         if (c.then == test::AfterFault::NextSale && c.waiter == Waiter::ClosesIt)
             EXPECT_EQ(bills[1].state, "S") << testing::PrintToString(sim.lines());
+        // Paper put in when asked: the receipt goes on and prints once.
+        if (paper) {
+            EXPECT_GE(paperAsked, 1);
+            EXPECT_EQ(bills[0].state, "S") << testing::PrintToString(sim.lines());
+        }
         EXPECT_EQ(prompt.unanswered(), 0);
         EXPECT_EQ(prompt.mismatches(), 0);
     }
@@ -185,6 +200,113 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
     // once its first line went: most first bills are left for the administrator,
     // and only those of which nothing reached the device are printed again.
     EXPECT_GT(printed, 0u);
+}
+
+// Paper out at every step of a receipt, under each reading of how the device
+// answers a command it cannot print and of its subtotal: the waiter is asked,
+// puts paper in, and the bill ends printed once, every line and payment taken
+// once, no frame refused (the sequence in step); the next bill prints after it.
+TEST_F(SaleSmartFaultMatrix, PaperAtEveryStep)
+{
+    for (const std::string paperReading : {"refuse", "reply"}) {
+        for (const std::string &subtotal : SubtotalReadings) {
+            for (size_t s = subtotal == "total" ? 0 : FirstStepAfterSubtotal; s < SmartSteps.size(); ++s) {
+                // The first of the step's commands runs out of paper.
+                std::string fault = SmartSteps[s].options;
+                fault = "paper" + fault.substr(2, fault.find(' ') - 2);
+                SCOPED_TRACE(std::string(SmartSteps[s].name) + " / paper " + paperReading + " / subtotal " + subtotal);
+                ASSERT_TRUE(freshDay());
+                test::SmartSimPeer sim;
+                ASSERT_TRUE(sim.start({"--subtotal", subtotal, "--paper", paperReading, "--fault", fault}));
+                gui::ScriptedPrompt prompt;
+                gui::ScopedPrompt usePrompt(prompt);
+                int paperAsked = 0;
+                answerAsWaiter(prompt, sim, Waiter::LeavesIt, &paperAsked);
+
+                const std::string first = quickBill(test::FirstBillItems, "800", "1000");
+                bool failed = false;
+                const std::string second = sellCase(test::AfterFault::NextSale, openDriver, prompt,
+                                                    {first, Decimal(800), Decimal(1000)}, [&] {
+                    return CaseBill{quickBill(test::SecondBillItems, "900", "0"), Decimal(900), Decimal(0)};
+                }, failed);
+                const std::vector<test::BillRecord> bills =
+                    billRecords(first, told(prompt, first), second, told(prompt, second));
+                test::DeviceRecord device;
+                device.closed = test::deviceReceipts(sim.closedReceipts());
+                device.provesUnprinted = false;
+                device.leftOpen = sim.receiptOpen();
+                expectAgreement(bills, device);
+                EXPECT_EQ(bills[0].state, "S");
+                EXPECT_EQ(bills[1].state, "S");
+                EXPECT_GE(paperAsked, 1);
+                EXPECT_EQ(sim.paperOuts(), static_cast<size_t>(paperAsked));
+                size_t sold = 0, paid = 0;
+                for (const std::string &line : sim.lines()) {
+                    sold += line.starts_with("SALE ") ? 1 : 0;
+                    paid += line.starts_with("PAID ") ? 1 : 0;
+                    EXPECT_FALSE(line.starts_with("BAD ")) << line;
+                }
+                EXPECT_EQ(sold, 5u) << testing::PrintToString(sim.lines());
+                EXPECT_EQ(paid, 3u) << testing::PrintToString(sim.lines());
+                EXPECT_EQ(prompt.unanswered(), 0);
+                EXPECT_EQ(prompt.mismatches(), 0);
+            }
+        }
+    }
+}
+
+// A payment the device takes without answering: the waiter is told at once, in
+// one message naming the bill, that its outcome is not known and the bill is
+// left for checking. The next bill and the panel's "Bez fiskalnog isečka" after
+// it then work with a device that answers again: no word of a silent device.
+TEST_F(SaleSmartFaultMatrix, ALostPaymentReplyIsToldOnce)
+{
+    for (const char *fault : {"lost:pay@1", "lost:pay@2"}) {
+        for (Waiter waiter : {Waiter::LeavesIt, Waiter::ClosesIt}) {
+            SCOPED_TRACE(std::string(fault) + (waiter == Waiter::ClosesIt ? " / closes it by hand" : " / leaves it"));
+            ASSERT_TRUE(freshDay());
+            test::SmartSimPeer sim;
+            ASSERT_TRUE(sim.start({"--fault", fault}));
+            gui::ScriptedPrompt prompt;
+            gui::ScopedPrompt usePrompt(prompt);
+            answerAsWaiter(prompt, sim, waiter);
+
+            auto fp = openDriver();
+            const std::string first = quickBill(test::FirstBillItems, "800", "1000");
+            sell(*fp, first, Decimal(800), Decimal(1000));
+            std::vector<std::string> aboutFirst;
+            for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+                aboutFirst.push_back(call.text);
+            ASSERT_EQ(aboutFirst.size(), 1u) << testing::PrintToString(aboutFirst);
+            EXPECT_NE(aboutFirst[0].find(first), std::string::npos);
+            EXPECT_NE(aboutFirst[0].find(cp852("nije poznato")), std::string::npos) << aboutFirst[0];
+            EXPECT_EQ(value("select fp_stanje from kasa_dok where dokid='" + first + "';"), "N");
+
+            const std::string second = quickBill(test::SecondBillItems, "900", "0");
+            sell(*fp, second, Decimal(900), Decimal(0));
+            // The panel's button, as the waiter presses it to have the next bill
+            // printed, the receipt left open closed by hand by then.
+            answerAsWaiter(prompt, sim, Waiter::ClosesIt);
+            using fiscal::FpStanje;
+            if (!fiscal::fpUnconfirmed({FpStanje::Pending, FpStanje::Sending, FpStanje::Opened, FpStanje::Failed})
+                     .empty())
+                fiscal::fpRecover(nullptr, *fp);
+            fp->Close();
+
+            for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+                EXPECT_EQ(call.text.find(cp852("ne odaziva")), std::string::npos) << call.text;
+            const std::vector<test::BillRecord> bills =
+                billRecords(first, told(prompt, first), second, told(prompt, second));
+            test::DeviceRecord device;
+            device.closed = test::deviceReceipts(sim.closedReceipts());
+            device.provesUnprinted = false;
+            device.closedByHand = true;
+            expectAgreement(bills, device);
+            EXPECT_EQ(bills[1].state, "S") << testing::PrintToString(sim.lines());
+            EXPECT_EQ(prompt.unanswered(), 0);
+            EXPECT_EQ(prompt.mismatches(), 0);
+        }
+    }
 }
 
 // What the device's subtotal proves: a receipt it counts at another amount than

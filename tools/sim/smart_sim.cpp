@@ -5,16 +5,16 @@
 // reply frame, keeping an article memory, an open receipt and its payments.
 //
 //   smart_sim [--log FILE] [--seq N] [--article PLU:GROUP:PARA:NAME]...
-//             [--subtotal total|empty|locks] [--long-sum wrap|digits]
-//             [--fault KIND:CMD[:ARG][@N]]...
+//             [--subtotal total|empty|locks] [--paper refuse|reply]
+//             [--long-sum wrap|digits] [--fault KIND:CMD[:ARG][@N]]...
 //
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
 // runs until SIGINT or SIGTERM. --log appends one line per thing received:
 // "RAW 05" for the enquiry byte, "RX" and a frame's bytes in hexadecimal,
 // "BAD <reason>" for a refusal, then what the device did ("SALE plu qty para",
-// "DEFINE plu name para group", "CLOSED total paid", "DRAWER", "REPORT daily"),
-// and the device's own record of each receipt it closed: "RECEIPT <total> K
-// <cash> L <cheque> M <card>", in para.
+// "DEFINE plu name para group", "CLOSED total paid", "DRAWER", "REPORT daily",
+// "PAPER out <command>", "PAPER in"), and the device's own record of each
+// receipt it closed: "RECEIPT <total> K <cash> L <cheque> M <card>", in para.
 // --seq: the sequence value the device starts with (0). --article: an article
 // the device already knows (price in para). --subtotal: what the subtotal does,
 // which nothing documents; each plausible reading: it answers the receipt's
@@ -23,10 +23,22 @@
 // frame whose byte sum is 4096 or more, which nothing settles; its low twelve
 // bits (default) or the first six and the last six of its binary digits, both
 // ways.
-// The sequence value moves by one (0 .. 95) with every frame it takes. A sale of
-// an article the device does not know is answered with the data "I"; the next
-// frame must then define it (name, price in ten characters, "A", tax group,
-// "0000"), and the line is sold with it.
+// The status field (the reply body's first ten characters) is the device's
+// state when it answers: character 1 is "P" while the device has no paper and
+// "0" otherwise, the other nine are "0". Every reply carries it, the reply to
+// 05h too. --paper: how a command that prints (a sale line, a definition, the
+// subtotal, a payment, a report) is answered while the paper is out, which
+// nothing documents; it is not done either way: refused with 15h (default), the
+// paper shown by the next reply to 05h, or answered with a reply frame whose
+// status shows the paper out (the sequence moving as for any frame answered).
+// The paper stays out until the waiter puts it in (SIGUSR2).
+// The sequence value moves by one (0 .. 95) with every frame it answers with a
+// frame. A sale of an article the device does not know is answered with the
+// data "I"; the next frame must then define it (name, price in ten characters,
+// "A", tax group, "0000"), and the line is sold with it. 05h asks the device's
+// state; within an operation it leaves the greeting, the open receipt and a
+// definition still due as they are. The greeting begins a new operation: a
+// definition still due is not coming.
 // Faults, KIND:CMD[:ARG][@N]; CMD one of enquiry, greet, daily, interim, drawer,
 // sale, define, sub, pay or * (N: only the N-th of that command):
 //   silent     answer nothing, do nothing
@@ -40,15 +52,16 @@
 //   late:MS    the reply after MS milliseconds
 //   late       the reply held back until the next byte comes in (the driver
 //              has given up on it by then), sent 10 ms before that is taken
-//   paper      out of paper: the command is not done and refused with 15h, as
+//   paper      the paper runs out just before the command comes: it is not
+//              done and answered as --paper says (whatever the command), as
 //              is every later command that prints, until the paper is put in
-//              again, which the waiter does before the next operation's 05h
 //   key        the waiter presses the device's close key just before the
 //              command comes (as SIGUSR1); a later sale line opens a new receipt
 //   unsold     a sale line answered as taken but not sold ("UNSOLD" in the log)
 //   stray      the device's previous reply once more, before this one's
 // SIGUSR1 is the waiter closing the open receipt with the device's own key: what
-// is still due is paid in cash ("KEY ..." in the log).
+// is still due is paid in cash ("KEY ..." in the log). SIGUSR2 is the waiter
+// putting paper in ("PAPER in").
 
 #include "simbase/sim_base.h"
 #include "simbase/sim_pty.h"
@@ -74,7 +87,6 @@ using Fault = kelvora::sim::FaultOption;
 
 constexpr char Nak = '\x15';
 constexpr int SeqValues = 96;
-const char *const Status = "0000000000";
 
 struct Article
 {
@@ -95,10 +107,18 @@ bool receiptOpen = false;
 long long receiptTotal = 0, receiptPaid = 0;
 std::map<char, long long> receiptKinds; // paid by letter K, L, M
 bool paperOut = false;
+bool paperReplies = false; // --paper reply
+volatile std::sig_atomic_t paperPutIn = 0;
 std::string heldReply; // a late reply waiting for the next byte
 volatile std::sig_atomic_t keyPressed = 0;
 bool pending = false; // a sale line waits for its article's definition
 long long pendingPlu = 0, pendingQty = 0;
+
+// The status field: the device's state.
+std::string status()
+{
+    return std::string(paperOut ? "P" : "0") + "000000000";
+}
 
 const Fault *faultFor(const std::string &cmd)
 {
@@ -211,6 +231,8 @@ Outcome execute(const std::string &kind, const std::string &text)
         if (!enquired)
             return refuse("greeting without 05h");
         greeted = true;
+        // A new operation: a definition still due is not coming.
+        pending = false;
         return {};
     }
     if (kind == "unknown")
@@ -370,15 +392,11 @@ void handleEnquiry()
     const Fault *fault = faultFor("enquiry");
     if (answeredWithoutDoing(fault))
         return;
+    // Only the device's state is asked: an operation under way goes on after it.
     enquired = true;
-    greeted = false;
-    // The waiter has put the paper in before this operation.
-    paperOut = false;
-    // A new operation: a definition still due is not coming.
-    pending = false;
     if (fault && fault->kind == "lost")
         return;
-    reply(Status, fault, fault && fault->kind == "wrongseq" ? (seq + 7) % SeqValues : seq);
+    reply(status(), fault, fault && fault->kind == "wrongseq" ? (seq + 7) % SeqValues : seq);
 }
 
 void handleFrame(const Request &request, const std::string &frame)
@@ -408,8 +426,13 @@ void handleFrame(const Request &request, const std::string &frame)
         return;
     if ((fault && fault->kind == "paper") || (paperOut && prints(kind))) {
         paperOut = true;
-        logLine("PAPER " + kind);
-        port.write(std::string(1, Nak));
+        logLine("PAPER out " + kind);
+        if (!paperReplies) {
+            port.write(std::string(1, Nak));
+            return;
+        }
+        seq = (seq + 1) % SeqValues;
+        port.write(packReply(seq, status(), longSum));
         return;
     }
     unsoldNow = fault && fault->kind == "unsold" && kind == "sale";
@@ -425,7 +448,7 @@ void handleFrame(const Request &request, const std::string &frame)
         return;
     // The device counts on: the value it sent is not the one it takes next.
     const int sent = fault && fault->kind == "wrongseq" ? (seq + 7) % SeqValues : seq;
-    reply(std::string(Status) + outcome.data, fault, sent);
+    reply(status() + outcome.data, fault, sent);
 }
 
 bool parseArticle(const std::string &text)
@@ -441,7 +464,7 @@ bool parseArticle(const std::string &text)
 int usage()
 {
     std::fprintf(stderr, "usage: smart_sim [--log FILE] [--seq N] [--article PLU:GROUP:PARA:NAME]... "
-                         "[--subtotal total|empty|locks] [--long-sum wrap|digits] [--fault KIND:CMD[:ARG][@N]]...\n");
+                         "[--subtotal total|empty|locks] [--paper refuse|reply] [--long-sum wrap|digits] [--fault KIND:CMD[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -457,6 +480,10 @@ int main(int argc, char **argv)
         }
         if (args.take("--subtotal", subtotalMode))
             return subtotalMode == "total" || subtotalMode == "empty" || subtotalMode == "locks";
+        if (args.take("--paper", value)) {
+            paperReplies = value == "reply";
+            return value == "reply" || value == "refuse";
+        }
         if (args.take("--long-sum", value)) {
             longSum = value == "digits" ? LongSum::Digits : LongSum::Wrap;
             return value == "digits" || value == "wrap";
@@ -469,6 +496,7 @@ int main(int argc, char **argv)
         return 1;
 
     std::signal(SIGUSR1, [](int) { keyPressed = 1; });
+    std::signal(SIGUSR2, [](int) { paperPutIn = 1; });
     port.serve(
         [](std::string &input) {
             if (!heldReply.empty()) {
@@ -509,6 +537,11 @@ int main(int argc, char **argv)
             if (keyPressed) {
                 keyPressed = 0;
                 pressKey();
+            }
+            if (paperPutIn) {
+                paperPutIn = 0;
+                paperOut = false;
+                logLine("PAPER in");
             }
             // A frame that stops coming half way is thrown away after half a second.
             if (!input.empty() && quietPolls >= 5) {
