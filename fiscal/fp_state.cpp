@@ -190,6 +190,11 @@ std::vector<FpUnconfirmed> fpUnconfirmedFree()
     return unconfirmed({FpStanje::Incomplete}, " and fp_potvrda is null and fp_resenje is null");
 }
 
+std::vector<FpUnconfirmed> fpLeftForChecking()
+{
+    return unconfirmed({FpStanje::Incomplete}, " and fp_resenje is null");
+}
+
 std::vector<FpForChecking> fpForChecking()
 {
     std::vector<FpForChecking> list;

@@ -118,6 +118,9 @@ std::vector<FpUnconfirmed> fpInFlight();
 // the user has not confirmed that the device holds no open receipt (for a device
 // that cannot be asked).
 std::vector<FpUnconfirmed> fpUnconfirmedFree();
+
+// This till's Incomplete receipts the administrator has not settled yet.
+std::vector<FpUnconfirmed> fpLeftForChecking();
 // The user confirmed that the device holds no open receipt of dokId.
 bool fpConfirmDeviceFree(const std::string &dokId);
 

@@ -575,7 +575,12 @@ void TKonobar::Nepotvrdjeni()
         return;
     using fiscal::FpStanje;
     if (fiscal::fpUnconfirmed({FpStanje::Pending, FpStanje::Sending, FpStanje::Opened, FpStanje::Failed}).empty()) {
-        gui::prompt().message(this, "Obavestenje", cp852("Svi računi ove kase imaju fiskalni isečak."));
+        // Receipts left for checking have no confirmed fiscal receipt either: they wait for the administrator.
+        const bool checking = !fiscal::fpLeftForChecking().empty();
+        gui::prompt().message(this, "Obavestenje",
+                              checking ? cp852("Nijedan račun ove kase ne čeka izdavanje fiskalnog isečka; "
+                                               "računi označeni za proveru čekaju administratora.")
+                                       : cp852("Svi računi ove kase imaju fiskalni isečak."));
         return;
     }
     fiscal::fpRecover(this, *Fp);

@@ -593,6 +593,14 @@ TEST_F(GuiKonobar, ReceiptsWithoutAFiscalReceiptAreListedAndPrintedFromTheirButt
         ASSERT_EQ(answers.calls().size(), 1u);
         EXPECT_EQ(answers.last().kind, gui::ScriptedPrompt::Kind::Message);
         EXPECT_EQ(answers.last().text, cp852("Svi računi ove kase imaju fiskalni isečak."));
+
+        // A receipt left for checking is not called one with a fiscal receipt.
+        ASSERT_TRUE(exec("update kasa_dok set fp_stanje='N' where dokid='" + key + "';"));
+        answers.clear();
+        p.BtnFp->click();
+        ASSERT_EQ(answers.calls().size(), 1u);
+        EXPECT_EQ(answers.last().text, cp852("Nijedan račun ove kase ne čeka izdavanje fiskalnog isečka; "
+                                             "računi označeni za proveru čekaju administratora."));
     });
     EXPECT_EQ(answers.unanswered(), 0);
 }
