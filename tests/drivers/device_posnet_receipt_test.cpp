@@ -432,8 +432,14 @@ TEST_F(DevicePosNetReceipt, PaperRunOutInsideAReceiptSendsTheCommandAgainOrLeave
             boxes.answer(cp852(a));
         d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(900), Decimal(900)));
         EXPECT_EQ(stanje(dokId), c.state);
-        if (c.state != "S") {
+        // Not issued only where nothing of it is on the printer; the part it
+        // holds, or the payment it may take, is the recovery's to tell.
+        if (c.state == "G") {
             EXPECT_NE(shown().back().find(cp852("Fiskalni račun ") + dokId + " nije izdat."), std::string::npos);
+        }
+        if (c.state == "O") {
+            for (const std::string &box : shown())
+                EXPECT_EQ(box.find("nije izdat"), std::string::npos) << box;
         }
         if (c.state == "O") {
             EXPECT_EQ(fiscal::fpResolveSending(&panel, d), fiscal::FpRecovery::Done);
