@@ -58,6 +58,33 @@ void stopped(const std::string &dokId, const std::string &why, bool lost)
         stopped(dokId, why);
 }
 
+// Whether the recovery the caller runs after a stop asks the device what it holds
+// of the receipt and names the receipt in a message of its own when it is not
+// simply printed or failed.
+bool recoveryTells(const fiscal::TFpDriver *driver)
+{
+    return driver && driver->CanTellOpenReceipt() && !driver->NoAnswer();
+}
+
+// A stop once the device took the opening: a part of the receipt, or all of it,
+// may stand on the device, so it is never said not to be issued. Only the step
+// that failed (why) is said, and the recovery says what the device holds; a
+// device that cannot be asked now leaves the receipt to be checked. After the
+// device's silence its communication message is the only one.
+void stoppedOpen(const std::string &dokId, const std::string &why, const FpReceiptDevice &device, bool lost)
+{
+    if (lost)
+        return;
+    if (recoveryTells(device.driver)) {
+        if (!why.empty())
+            platform::prompt().message(nullptr, "Paznja !", why);
+        return;
+    }
+    platform::prompt().message(nullptr, "Paznja !",
+                               (why.empty() ? std::string() : why + CrLf) + cp852("Fiskalni račun ") + dokId
+                                   + cp852(" čeka proveru."));
+}
+
 } // namespace
 
 void FpReceiptRefused(const std::string &dokId, const std::string &why)
@@ -226,7 +253,7 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
         (*window).step(fiscal::SaleProgress::Lines, static_cast<int>(row + 1));
         if (!sendLine(device, lines[row])) {
             window.close();
-            stopped(dokId, "Stavka " + lines[row].naziv + " nije primljena.", silent(device));
+            stoppedOpen(dokId, "Stavka " + lines[row].naziv + " nije primljena.", device, silent(device));
             return false;
         }
         platform::killPoint("line");
@@ -317,7 +344,7 @@ Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr
         // It may have printed: never "not issued". The recovery the caller runs
         // asks a device that can tell and says what it holds; one that cannot be
         // asked now leaves the receipt to the next recovery, and the user is told.
-        if (!device.driver || !device.driver->CanTellOpenReceipt() || device.driver->NoAnswer())
+        if (!recoveryTells(device.driver))
             platform::prompt().message(nullptr, "Paznja !",
                                        cp852("Nije poznato da li je fiskalni uređaj odštampao račun ") + dokId
                                            + cp852("; račun čeka proveru."));
@@ -339,9 +366,14 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
         return giveFocusBack();
 
     const std::optional<FpReceiptState> due = askState(device);
-    if (!due || !due->lOpen) {
-        stopped(dokId, cp852("Stanje računa na fiskalnom uređaju nije poznato; plaćanje nije poslato."),
-                !due && silent(device));
+    const std::string dueUnknown = cp852("Stanje računa na fiskalnom uređaju nije poznato; plaćanje nije poslato.");
+    if (!due) {
+        stoppedOpen(dokId, dueUnknown, device, silent(device));
+        return giveFocusBack();
+    }
+    // Nothing open: the device proves nothing of the receipt stands.
+    if (!due->lOpen) {
+        stopped(dokId, dueUnknown);
         return giveFocusBack();
     }
     KorekturaPlacanja(owner, *pay, due->nAmount);
@@ -350,14 +382,15 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
     const Decimal kre = pay->get("Kre").toNumber();
     if (got.isNegative() || cek.isNegative() || kre.isNegative()
         || (due->nAmount > 0 && (got + cek + kre).isZero())) {
-        stopped(dokId, cp852("Plaćanje nije ispravno; nije poslato fiskalnom uređaju."));
+        stoppedOpen(dokId, cp852("Plaćanje nije ispravno; nije poslato fiskalnom uređaju."), device, false);
         return giveFocusBack();
     }
     platform::killPoint("before-payment");
 
     // Recorded first, as the hand-over above.
     if (!fiscal::fpMarkPaying(dokId)) {
-        stopped(dokId, cp852("Stanje računa se ne može upisati; plaćanje nije poslato fiskalnom uređaju."));
+        stoppedOpen(dokId, cp852("Stanje računa se ne može upisati; plaćanje nije poslato fiskalnom uređaju."), device,
+                    false);
         return giveFocusBack();
     }
     const bool paid = device.pay(got, cek, kre);
@@ -368,15 +401,16 @@ Value FpReceiptFlow(QWidget *owner, const std::string &dokId, const TTypePtr &oP
         return giveFocusBack();
     // Closed on the device is printed, also when the close's reply was garbled.
     const std::optional<FpReceiptState> after = askState(device);
-    // Paid and the device's state not known: it may have printed. The recovery
-    // the caller runs asks a device that can tell, and says what it holds in one
-    // message of its own.
-    const bool recoveryTells = !after && device.driver && device.driver->CanTellOpenReceipt();
-    if (after && !after->lOpen)
+    if (after && !after->lOpen) {
         fiscal::fpMarkPrinted(dokId);
-    else if (!recoveryTells)
-        stopped(dokId, paid ? cp852("Fiskalni isečak je ostao otvoren.") : cp852("Plaćanje nije primljeno."),
-                !after && silent(device));
+        return giveFocusBack();
+    }
+    // Paid and the device's state not known: it may have printed, and the
+    // recovery's message is the only one.
+    std::string why;
+    if (after || !recoveryTells(device.driver))
+        why = paid ? cp852("Fiskalni isečak je ostao otvoren.") : cp852("Plaćanje nije primljeno.");
+    stoppedOpen(dokId, why, device, !after && silent(device));
     return giveFocusBack();
 }
 

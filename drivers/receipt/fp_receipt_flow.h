@@ -31,12 +31,14 @@
 //      recovery, which asks a device that answers again).
 // A stop before 3 marks the receipt Failed, and so does an opening that sent
 // nothing; a stop after it leaves it Sending for fpResolveSending
-// (fiscal/fp_recovery.h), which the caller runs. Every stop
-// ends in a message saying the fiscal receipt was not issued, except one where
-// the device did not answer (its communication message is the only one) and
-// one where the payment went and the state of a device that can tell its open
-// receipt is not known after it: it may have printed, and the recovery's
-// message says what the device holds.
+// (fiscal/fp_recovery.h), which the caller runs. A stop before the device took
+// the opening, or with the device showing nothing open, ends in a message saying
+// the fiscal receipt was not issued. From the opening on, a part of the receipt
+// may stand on the device (it may even have printed): the message says only the
+// step that failed, and the recovery's message what the device holds (the
+// receipt named, with the amount printed); a device that cannot be asked now
+// leaves the receipt to be checked, and says so. Where the device did not answer
+// its communication message is the only one.
 
 #include "core/ttype.h"
 #include "dravlink/decimal.h"

@@ -187,7 +187,10 @@ TEST_F(DeviceFp600Receipt, AFaultEndsInAMessageAndAReceiptWholeOrMarked)
         if (!c.told.empty()) {
             ASSERT_FALSE(boxes.empty());
             EXPECT_NE(boxes.last().text.find(c.told), std::string::npos) << boxes.last().text;
-            EXPECT_NE(boxes.last().text.find(cp852("Fiskalni račun ") + dokId + " nije izdat."), std::string::npos);
+            // Left open on the device it may still print: never said not to be issued.
+            EXPECT_EQ(boxes.last().text.find(cp852("Fiskalni račun ") + dokId + " nije izdat.") != std::string::npos,
+                      std::string(c.afterRacun) != "O")
+                << boxes.last().text;
         }
 
         // What the waiter's station does next: the device's open receipt settled.

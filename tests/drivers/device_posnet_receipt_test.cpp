@@ -184,7 +184,8 @@ TEST_F(DevicePosNetReceipt, ALineThePrinterRefusesStopsTheReceiptBeforeAnyPaymen
     EXPECT_EQ(stanje(dokId), "O");
     ASSERT_EQ(boxes.calls().size(), 2u);
     EXPECT_NE(boxes.calls()[0].text.find("Pokusaj prodaje sa nezadatom poreskom stopom"), std::string::npos);
-    EXPECT_NE(boxes.calls()[1].text.find("Stavka Pljeskavica nije primljena."), std::string::npos);
+    // The first line stands open on the printer: never said not to be issued.
+    EXPECT_EQ(boxes.calls()[1].text, "Stavka Pljeskavica nije primljena.");
 
     // The recovery closes what the printer holds with the recorded cash, and
     // marks the receipt incomplete: the printer has only a part of it.
@@ -195,6 +196,10 @@ TEST_F(DevicePosNetReceipt, ALineThePrinterRefusesStopsTheReceiptBeforeAnyPaymen
     EXPECT_NE(std::find(frames.begin(), frames.end(), hexFrame("*e", {n("15000"), n("0"), n("0")})), frames.end());
     EXPECT_EQ(stanje(dokId), "N");
     EXPECT_FALSE(fp.RacunInfo()->lOpen);
+    // Its one message names the bill and what printed.
+    ASSERT_EQ(boxes.calls().size(), 3u);
+    EXPECT_NE(boxes.last().text.find(dokId), std::string::npos);
+    EXPECT_NE(boxes.last().text.find("je zatvoren sa iznosom 150.00, nepotpun."), std::string::npos) << boxes.last().text;
 }
 
 TEST_F(DevicePosNetReceipt, ASwitchedOffPrinterFailsTheReceiptWithoutHoldingTheTill)
@@ -432,8 +437,14 @@ TEST_F(DevicePosNetReceipt, PaperRunOutInsideAReceiptSendsTheCommandAgainOrLeave
             boxes.answer(cp852(a));
         d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(900), Decimal(900)));
         EXPECT_EQ(stanje(dokId), c.state);
-        if (c.state != "S") {
+        // Not issued only where nothing of it is on the printer; the part it
+        // holds, or the payment it may take, is the recovery's to tell.
+        if (c.state == "G") {
             EXPECT_NE(shown().back().find(cp852("Fiskalni račun ") + dokId + " nije izdat."), std::string::npos);
+        }
+        if (c.state == "O") {
+            for (const std::string &box : shown())
+                EXPECT_EQ(box.find("nije izdat"), std::string::npos) << box;
         }
         if (c.state == "O") {
             EXPECT_EQ(fiscal::fpResolveSending(&panel, d), fiscal::FpRecovery::Done);

@@ -221,7 +221,10 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
                                              "Obavestite administratora.")});
         } else if (c.state != "S") {
             Lines expected(static_cast<size_t>(c.unanswered), cp852("Greska ! Uređaj se ne odaziva."));
-            expected.push_back("Paznja ! " + c.why + cp852("Fiskalni račun ") + dokId + " nije izdat.");
+            // Cut short after the opening: it may stand on the device in part,
+            // never said not to be issued.
+            expected.push_back("Paznja ! " + c.why + cp852("Fiskalni račun ") + dokId
+                               + (c.state == "G" ? std::string(" nije izdat.") : cp852(" čeka proveru.")));
             EXPECT_EQ(shown(), expected);
         }
         // The device cannot tell whether a receipt cut short printed: the

@@ -77,6 +77,7 @@ protected:
             device.closed = test::fp600Receipts(sim);
             device.leftOpen = leftOpen(make);
             judgeCase(c, prompt, first, second, device, tally);
+            expectNotCalledUnissued(prompt, billRecords(first, false, second, false));
         }
         expectPrinting(tally, true);
     }
@@ -248,4 +249,32 @@ TEST(FaultMatrixVerdict, ChecksWhatIsLeftForChecking)
     test::BillRecord failed = bill("G", "", false);
     failed.shown = true;
     EXPECT_TRUE(test::faultMatrixViolations({failed}, test::DeviceRecord{}).empty());
+}
+
+// A bill left for checking may have printed: a message calling it not issued is a
+// fault; one failed, or only left to be checked, is not.
+TEST(FaultMatrixVerdict, ABillLeftForCheckingIsNeverCalledNotIssued)
+{
+    auto bill = [](const char *dokId, const char *state, const std::string &device = "nepoznato") {
+        test::BillRecord b{dokId, state, Decimal(1800), Decimal(800), Decimal(0), Decimal(1000), true};
+        b.device = device;
+        return b;
+    };
+    const std::string notIssuedA = cp852("Stavka Espresso nije primljena.\r\nFiskalni račun A nije izdat.");
+    struct Case
+    {
+        const char *what;
+        test::BillRecord bill;
+        std::vector<std::string> messages;
+        size_t wrong;
+    };
+    const std::vector<Case> cases = {
+        {"left for checking, called not issued", bill("A", "N"), {notIssuedA}, 1},
+        {"failed, called not issued", bill("A", "G"), {notIssuedA}, 0},
+        {"left for checking, another bill not issued", bill("B", "N"), {notIssuedA}, 0},
+        {"left for checking, to be checked", bill("A", "N"), {cp852("Fiskalni račun A čeka proveru.")}, 0},
+        {"refused, nothing of it sent", bill("A", "N", cp852("ništa")), {notIssuedA}, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(test::calledNotIssued({c.bill}, c.messages).size(), c.wrong) << c.what;
 }

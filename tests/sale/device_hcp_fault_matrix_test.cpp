@@ -210,6 +210,7 @@ protected:
             device.keyed = test::deviceReceipts(sim.keyedReceipts());
             device.leftOpen = leftOpen(openDriver);
             judgeCase(c, prompt, first, second, device, tally);
+            expectNotCalledUnissued(prompt, billRecords(first, false, second, false));
         }
         if (printing)
             expectPrinting(tally, most);

@@ -154,18 +154,6 @@ protected:
         return false;
     }
 
-    // A receipt that may have printed (left for checking) is never said not to be issued.
-    static void expectNotCalledUnissued(const gui::ScriptedPrompt &prompt, const std::vector<test::BillRecord> &bills)
-    {
-        for (const test::BillRecord &b : bills) {
-            const std::string text = cp852("Fiskalni račun ") + b.dokId + " nije izdat.";
-            for (const gui::ScriptedPrompt::Call &call : prompt.calls())
-                if (b.state == "N" && call.kind == gui::ScriptedPrompt::Kind::Message
-                    && call.text.find(text) != std::string::npos)
-                    ADD_FAILURE() << b.dokId << " left for checking, and told it was not issued";
-        }
-    }
-
     test::ScratchFolder scratch;
 };
 

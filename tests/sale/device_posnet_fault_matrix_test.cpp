@@ -178,6 +178,7 @@ protected:
             device.keyed = test::deviceReceipts(sim.keyedReceipts());
             device.leftOpen = leftOpen(make);
             judgeCase(c, prompt, first, second, device, tally);
+            expectNotCalledUnissued(prompt, billRecords(first, false, second, false));
             // The printer's own cancel, under a reading that has one.
             const std::vector<std::string> log = sim.lines();
             if (provenUnprinted && simArgs.size() == 2 && simArgs[1] != "kept")

@@ -14,6 +14,7 @@
 // nothing), receipts of the device's own keys paid in cash alone, and nothing
 // left open; PrintTally guards that the device really prints, kind by kind.
 
+#include "core/codepage.h"
 #include "dravlink/decimal.h"
 
 #include <map>
@@ -209,6 +210,27 @@ inline std::vector<std::string> faultMatrixViolations(const std::vector<BillReco
         wrong.push_back("a partial receipt on the device belongs to no bill left for checking");
     if (device.leftOpen)
         wrong.push_back("a receipt is left open on the device");
+    return wrong;
+}
+
+// Each bill left for checking that one of the messages called not issued: it
+// may have printed, in part or whole, and the two messages would contradict.
+// One the device can never take (nothing of it sent) is truly not issued.
+inline std::vector<std::string> calledNotIssued(const std::vector<BillRecord> &bills,
+                                                const std::vector<std::string> &messages)
+{
+    std::vector<std::string> wrong;
+    for (const BillRecord &b : bills) {
+        if (b.state != "N" || b.device == cp852("ništa"))
+            continue;
+        const std::string notIssued = cp852("Fiskalni račun ") + b.dokId + " nije izdat.";
+        for (const std::string &message : messages) {
+            if (message.find(notIssued) != std::string::npos) {
+                wrong.push_back(b.dokId + " left for checking, and told it was not issued");
+                break;
+            }
+        }
+    }
     return wrong;
 }
 

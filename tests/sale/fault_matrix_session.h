@@ -202,6 +202,17 @@ protected:
             ADD_FAILURE() << wrong;
     }
 
+    // A bill left for checking was never told, in any message, that it was not issued.
+    static void expectNotCalledUnissued(const gui::ScriptedPrompt &prompt, const std::vector<BillRecord> &bills)
+    {
+        std::vector<std::string> messages;
+        for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+            if (call.kind == gui::ScriptedPrompt::Kind::Message)
+                messages.push_back(call.text);
+        for (const std::string &wrong : calledNotIssued(bills, messages))
+            ADD_FAILURE() << wrong;
+    }
+
     // Judges one case: the bills as the database holds them (each non-printed
     // one named by a box), against the device's record; every question the
     // waiter did not expect; the first bill counted for the case's fault kind.
