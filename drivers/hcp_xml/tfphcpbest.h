@@ -124,6 +124,8 @@ private:
     bool holdsArticle(int64_t nPlu, const std::string &naziv852, int64_t nTarifa, const dravlink::Decimal &nCena);
     // The open receipt's state; no value when the device could not tell.
     std::optional<fiscal::FpReceiptState> receiptState();
+    // Tells the user of a receipt stopped once its lines went (why: the step that failed).
+    void stoppedOpen(const std::string &dokId, const std::string &why) const;
 
     // The device's error for paper out: the document was not done, or, where
     // the service prints a document as it goes, done up to where the paper ran out.

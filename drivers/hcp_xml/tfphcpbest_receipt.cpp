@@ -114,6 +114,12 @@ void stopped(const std::string &dokId, const std::string &why)
 
 } // namespace
 
+// A stop once the lines went: the shared rule, in this driver's error box.
+void TFpHcpBest::stoppedOpen(const std::string &dokId, const std::string &why) const
+{
+    FpReceiptStoppedOpen(dokId, why, this, NoAnswer(), "Greska");
+}
+
 bool TFpHcpBest::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
     // The recovery pays what the open receipt owes.
@@ -233,9 +239,16 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
         // A service that let the question time out is not kept waiting twice.
         return state || NoAnswer() ? state : receiptState();
     };
+    // From here on the lines stand on the device: a stop is never called not
+    // issued, unless the service shows nothing open.
     const std::optional<fiscal::FpReceiptState> due = askState();
-    if (!due || !due->lOpen) {
-        stopped(cDokId, cp852("Stanje računa na fiskalnom uređaju nije poznato; plaćanje nije poslato."));
+    const std::string dueUnknown = cp852("Stanje računa na fiskalnom uređaju nije poznato; plaćanje nije poslato.");
+    if (!due) {
+        stoppedOpen(cDokId, dueUnknown);
+        return giveFocusBack();
+    }
+    if (!due->lOpen) {
+        stopped(cDokId, dueUnknown);
         return giveFocusBack();
     }
     KorekturaPlacanja(oWin, *pay, due->nAmount);
@@ -243,12 +256,12 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     const Decimal cek = pay->get("Cek").toNumber() + pay->get("Rac").toNumber();
     const Decimal kre = pay->get("Kre").toNumber();
     if (got.isNegative() || cek.isNegative() || kre.isNegative() || (due->nAmount > 0 && (got + cek + kre).isZero())) {
-        stopped(cDokId, cp852("Plaćanje nije ispravno; nije poslato fiskalnom uređaju."));
+        stoppedOpen(cDokId, cp852("Plaćanje nije ispravno; nije poslato fiskalnom uređaju."));
         return giveFocusBack();
     }
     // Recorded before it goes: a later recovery never takes a printed receipt for unprinted.
     if (!fiscal::fpMarkPaying(cDokId)) {
-        stopped(cDokId, cp852("Stanje računa se ne može upisati; plaćanje nije poslato fiskalnom uređaju."));
+        stoppedOpen(cDokId, cp852("Stanje računa se ne može upisati; plaćanje nije poslato fiskalnom uređaju."));
         return giveFocusBack();
     }
     const Payments entries = payments(got, cek, kre);
@@ -264,7 +277,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     if ((after && !after->lOpen) || (!after && paidWhole))
         fiscal::fpMarkPrinted(cDokId);
     else if (paid && after)
-        stopped(cDokId, cp852("Fiskalni isečak je ostao otvoren."));
+        stoppedOpen(cDokId, cp852("Fiskalni isečak je ostao otvoren."));
     return giveFocusBack();
 }
 

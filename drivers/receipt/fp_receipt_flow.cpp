@@ -66,26 +66,27 @@ bool recoveryTells(const fiscal::TFpDriver *driver)
     return driver && driver->CanTellOpenReceipt() && !driver->NoAnswer();
 }
 
-// A stop once the device took the opening: a part of the receipt, or all of it,
-// may stand on the device, so it is never said not to be issued. Only the step
-// that failed (why) is said, and the recovery says what the device holds; a
-// device that cannot be asked now leaves the receipt to be checked. After the
-// device's silence its communication message is the only one.
 void stoppedOpen(const std::string &dokId, const std::string &why, const FpReceiptDevice &device, bool lost)
 {
-    if (lost)
-        return;
-    if (recoveryTells(device.driver)) {
-        if (!why.empty())
-            platform::prompt().message(nullptr, "Paznja !", why);
-        return;
-    }
-    platform::prompt().message(nullptr, "Paznja !",
-                               (why.empty() ? std::string() : why + CrLf) + cp852("Fiskalni račun ") + dokId
-                                   + cp852(" čeka proveru."));
+    FpReceiptStoppedOpen(dokId, why, device.driver, lost);
 }
 
 } // namespace
+
+void FpReceiptStoppedOpen(const std::string &dokId, const std::string &why, const fiscal::TFpDriver *driver, bool lost,
+                          const char *title)
+{
+    if (lost)
+        return;
+    if (recoveryTells(driver)) {
+        if (!why.empty())
+            platform::prompt().message(nullptr, title, why);
+        return;
+    }
+    platform::prompt().message(nullptr, title,
+                               (why.empty() ? std::string() : why + CrLf) + cp852("Fiskalni račun ") + dokId
+                                   + cp852(" čeka proveru."));
+}
 
 void FpReceiptRefused(const std::string &dokId, const std::string &why)
 {

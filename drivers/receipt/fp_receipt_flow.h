@@ -143,6 +143,15 @@ struct FpReceiptFile
 dravlink::Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr &oPay,
                                   const FpReceiptFile &device);
 
+// A stop once the device took the receipt's opening: a part of it, or all of it,
+// may stand on the device, so it is never said not to be issued. Only the step
+// that failed (why, may be empty) is said when the recovery the caller runs asks
+// the device and tells what it holds; otherwise the receipt is said to wait to be
+// checked. After the device's silence (lost) its communication message is the
+// only one.
+void FpReceiptStoppedOpen(const std::string &dokId, const std::string &why, const fiscal::TFpDriver *driver, bool lost,
+                          const char *title = "Paznja !");
+
 // A receipt the device can never take as it stands (a negative line, why):
 // left for the administrator (fpMarkRefused) and the user told so.
 void FpReceiptRefused(const std::string &dokId, const std::string &why);

@@ -375,7 +375,9 @@ TEST_F(DeviceHcpXmlReceipt, ASecondBillNeverJoinsTheFirstsReceipt)
 // What the service's answers prove about a receipt: a payment it accepted whole
 // closed the receipt also when the question after it goes unanswered; a
 // payment answered "not started" proves nothing; an article stored although
-// its answer was lost is taken as programmed when the service lists it.
+// its answer was lost is taken as programmed when the service lists it. A
+// receipt left open is never said not to be issued: the step that failed is
+// said, or after the service's silence its own notice alone.
 TEST_F(DeviceHcpXmlReceipt, OnlyTheServicesAnswersDecideAReceipt)
 {
     struct Case
@@ -392,6 +394,9 @@ TEST_F(DeviceHcpXmlReceipt, OnlyTheServicesAnswersDecideAReceipt)
         {"payment answered not started", {"status:PLACANJE:38@1"}, 1, "O", "ostao otvoren"},
         {"payment answered not started, question after unanswered",
          {"status:PLACANJE:38@1", "silent:STANJE_RACUNA@3"}, 1, "O", "nije dostupna"},
+        {"amount due damaged", {"garble:STANJE_RACUNA@2", "garble:STANJE_RACUNA@3"}, 1, "O",
+         cp852("Stanje računa na fiskalnom uređaju nije poznato; plaćanje nije poslato.")},
+        {"amount due unanswered", {"silent:STANJE_RACUNA@2"}, 1, "O", "nije dostupna"},
         {"article stored, its answer lost", {"silent:ARTICAL@1"}, 2, "S", "Kod:[40]"},
     };
     giveUpOnSilenceAtOnce();
@@ -411,6 +416,10 @@ TEST_F(DeviceHcpXmlReceipt, OnlyTheServicesAnswersDecideAReceipt)
         EXPECT_EQ(closed.size(), c.state == "S" ? 1u : 0u) << testing::PrintToString(caseSim->state());
         ASSERT_FALSE(boxes.empty());
         EXPECT_NE(boxTexts().back().find(c.lastBox), std::string::npos) << testing::PrintToString(boxTexts());
+        if (c.state == "O") {
+            for (const std::string &box : boxTexts())
+                EXPECT_EQ(box.find("nije izdat"), std::string::npos) << box;
+        }
     }
 }
 

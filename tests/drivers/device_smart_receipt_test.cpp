@@ -293,8 +293,9 @@ TEST_F(DeviceSmartReceipt, PaperOutAsksAndTheLineGoesAgain)
             Lines expected;
             if (std::string(c.fault).starts_with("nak:"))
                 expected.push_back(cp852("Greska ! Uređaj je odbio komandu."));
+            // Its first line stands on the device: left to be checked, never called not issued.
             expected.push_back("Paznja ! Stavka Espresso nije primljena.\r\n" + cp852("Fiskalni račun ") + dokId
-                               + " nije izdat.");
+                               + cp852(" čeka proveru."));
             Lines messages;
             for (const gui::ScriptedPrompt::Call &call : boxes.calls())
                 if (call.kind == gui::ScriptedPrompt::Kind::Message)

@@ -175,6 +175,7 @@ protected:
                 return std::find(reading.begin(), reading.end(), option) != reading.end();
             };
             judgeCase(c, prompt, first, second, device, tally, !given("--partial") || given("--lines-join"));
+            expectNotCalledUnissued(prompt, billRecords(first, false, second, false));
             // Every refusal for paper asked for paper, and nothing else did.
             EXPECT_EQ(prompt.asked(), paperRefusals(sim)) << testing::PrintToString(sim.log());
             printed += fpState(first) == "S" ? 1 : 0;

@@ -184,6 +184,7 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
         // A device that cannot tell is asked about at the next sale: the waiter closes it then.
         device.leftOpen = sim.receiptOpen() && c.waiter == Waiter::ClosesIt && c.then == test::AfterFault::NextSale;
         expectAgreement(bills, device);
+        expectNotCalledUnissued(prompt, bills);
         // Whatever the first receipt left on the device, the waiter who closed it
         // gets the next bill printed, as a receipt of its own.
         if (c.then == test::AfterFault::NextSale && c.waiter == Waiter::ClosesIt)
@@ -236,6 +237,7 @@ TEST_F(SaleSmartFaultMatrix, PaperAtEveryStep)
                 device.provesUnprinted = false;
                 device.leftOpen = sim.receiptOpen();
                 expectAgreement(bills, device);
+                expectNotCalledUnissued(prompt, bills);
                 EXPECT_EQ(bills[0].state, "S");
                 EXPECT_EQ(bills[1].state, "S");
                 EXPECT_GE(paperAsked, 1);
@@ -302,6 +304,7 @@ TEST_F(SaleSmartFaultMatrix, ALostPaymentReplyIsToldOnce)
             device.provesUnprinted = false;
             device.closedByHand = true;
             expectAgreement(bills, device);
+            expectNotCalledUnissued(prompt, bills);
             EXPECT_EQ(bills[1].state, "S") << testing::PrintToString(sim.lines());
             EXPECT_EQ(prompt.unanswered(), 0);
             EXPECT_EQ(prompt.mismatches(), 0);
@@ -366,6 +369,7 @@ TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
                 // The close key closes the receipt in cash, whatever the bill recorded.
                 device.closedByHand = std::string(k.fault).starts_with("key:");
                 expectAgreement(bills, device);
+                expectNotCalledUnissued(prompt, bills);
                 EXPECT_EQ(bills[0].state, "N") << testing::PrintToString(sim.lines());
                 EXPECT_TRUE(bills[0].told);
                 const std::string noted = value("select coalesce(fp_uredjaj, '') from kasa_dok where dokid='" + first + "';");
