@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace dravlink {
 
@@ -270,10 +271,15 @@ bool TDravlink::reconnect()
     PQRESET(m_handle.get(), m_conn);
     // A server recovering from a crash of one of its processes refuses sessions for a
     // moment: waited for, a bounded time, so that the action can be repeated at once.
+    // It may also have become ready between the refused reset and the question.
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK && std::chrono::steady_clock::now() < bound
-           && PQPINGCONN(m_handle.get(), m_conn) == PQPING_REJECT) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    bool triedReady = false;
+    while (PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK && std::chrono::steady_clock::now() < bound) {
+        const int ping = PQPINGCONN(m_handle.get(), m_conn);
+        if (ping == PQPING_REJECT)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        else if (ping != PQPING_OK || std::exchange(triedReady, true))
+            break;
         PQRESET(m_handle.get(), m_conn);
     }
     if (PQSTATUS(m_handle.get(), m_conn) != CONNECTION_OK)
