@@ -108,8 +108,7 @@ Payments payments(const Decimal &got, const Decimal &cek, const Decimal &kre)
 // What a stopped receipt tells the user, after the service's own error box.
 void stopped(const std::string &dokId, const std::string &why)
 {
-    platform::prompt().message(nullptr, "Greska", (why.empty() ? std::string() : why + CrLf) + cp852("Fiskalni račun ") + dokId
-                                                 + " nije izdat.");
+    FpReceiptNotIssued(dokId, why, "Greska");
 }
 
 } // namespace

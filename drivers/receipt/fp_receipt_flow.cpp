@@ -28,12 +28,9 @@ namespace {
 
 using text::CrLf;
 
-// What a stopped receipt tells the user, after the device's own error box.
 void stopped(const std::string &dokId, const std::string &why)
 {
-    platform::prompt().message(nullptr, "Paznja !",
-                          (why.empty() ? std::string() : why + CrLf) + cp852("Fiskalni račun ") + dokId
-                              + " nije izdat.");
+    FpReceiptNotIssued(dokId, why);
 }
 
 bool silent(const FpReceiptDevice &device)
@@ -72,6 +69,13 @@ void stoppedOpen(const std::string &dokId, const std::string &why, const FpRecei
 }
 
 } // namespace
+
+void FpReceiptNotIssued(const std::string &dokId, const std::string &why, const char *title)
+{
+    platform::prompt().message(nullptr, title,
+                               (why.empty() ? std::string() : why + CrLf) + cp852("Fiskalni račun ") + dokId
+                                   + " nije izdat.");
+}
 
 void FpReceiptStoppedOpen(const std::string &dokId, const std::string &why, const fiscal::TFpDriver *driver, bool lost,
                           const char *title)

@@ -143,6 +143,11 @@ struct FpReceiptFile
 dravlink::Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr &oPay,
                                   const FpReceiptFile &device);
 
+// What a stopped receipt of which nothing can stand on the device tells the user,
+// after the device's own error box: the step that failed (why, may be empty) and
+// that the fiscal receipt was not issued.
+void FpReceiptNotIssued(const std::string &dokId, const std::string &why, const char *title = "Paznja !");
+
 // A stop once the device took the receipt's opening: a part of it, or all of it,
 // may stand on the device, so it is never said not to be issued. Only the step
 // that failed (why, may be empty) is said when the recovery the caller runs asks
