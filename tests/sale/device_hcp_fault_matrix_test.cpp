@@ -196,11 +196,12 @@ protected:
             bool firstTold = false;
             const std::string second = sellCase(c.then, openDriver, prompt, {first, Decimal(800), Decimal(1000)}, [&] {
                 // The next sale meets the late reply sent: it must not pass for one of its own.
-                if (c.fault == "late")
+                if (c.fault == "late") {
                     EXPECT_TRUE(sim.waitFor([](const std::vector<std::string> &lines) {
                         return std::any_of(lines.begin(), lines.end(),
                                            [](const std::string &l) { return l.starts_with("LATE "); });
                     }, std::chrono::milliseconds(10'000)));
+                }
                 // 900.00 in cash.
                 return CaseBill{bill(test::SecondBillItems, "900", "0"), Decimal(900), Decimal(0)};
             }, firstTold);

@@ -181,8 +181,9 @@ protected:
             expectNotCalledUnissued(prompt, billRecords(first, false, second, false));
             // The printer's own cancel, under a reading that has one.
             const std::vector<std::string> log = sim.lines();
-            if (provenUnprinted && simArgs.size() == 2 && simArgs[1] != "kept")
+            if (provenUnprinted && simArgs.size() == 2 && simArgs[1] != "kept") {
                 EXPECT_NE(std::count(log.begin(), log.end(), "CANCELLED EMPTY"), 0);
+            }
             if (provenUnprinted) {
                 // Left as failed, offered again and printed once.
                 EXPECT_EQ(billRecord(first, false).state, "S");

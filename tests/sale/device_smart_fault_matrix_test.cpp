@@ -136,8 +136,9 @@ protected:
                 EXPECT_TRUE(sim.putPaperIn());
                 prompt.answer(std::string("Papir je zamenjen"));
             } else if (call.text.find(cp852("možda je ostao otvoren")) != std::string::npos) {
-                if (sim.receiptOpen() && waiter == Waiter::ClosesIt)
+                if (sim.receiptOpen() && waiter == Waiter::ClosesIt) {
                     EXPECT_TRUE(sim.closeByHand());
+                }
                 prompt.answer(std::string(sim.receiptOpen() ? "Ne" : "Da"));
             } else if (call.text.find(cp852("Izdati fiskalne isečke")) != std::string::npos) {
                 prompt.answer(std::string(waiter == Waiter::ClosesIt ? "Da" : "Ne"));
@@ -187,8 +188,9 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
         expectNotCalledUnissued(prompt, bills);
         // Whatever the first receipt left on the device, the waiter who closed it
         // gets the next bill printed, as a receipt of its own.
-        if (c.then == test::AfterFault::NextSale && c.waiter == Waiter::ClosesIt)
+        if (c.then == test::AfterFault::NextSale && c.waiter == Waiter::ClosesIt) {
             EXPECT_EQ(bills[1].state, "S") << testing::PrintToString(sim.lines());
+        }
         // Paper put in when asked: the receipt goes on and prints once.
         if (paper) {
             EXPECT_GE(paperAsked, 1);

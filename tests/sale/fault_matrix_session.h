@@ -228,8 +228,9 @@ protected:
                   bills[0].state == "S" || (bills.size() > 1 && bills[1].state == "S"));
         expectAgreement(bills, device);
         // Paper put in when asked: the receipt goes on and prints once.
-        if (paperResumes && c.fault.starts_with("paper"))
+        if (paperResumes && c.fault.starts_with("paper")) {
             EXPECT_EQ(bills[0].state, "S") << "after paper out and paper put in";
+        }
         for (const std::string &question : prompt.unexpected())
             ADD_FAILURE() << "a question the waiter was not expected to answer: " << question;
         EXPECT_EQ(prompt.mismatches(), 0);
