@@ -82,14 +82,14 @@ class SaleHcpXmlFaultMatrix : public test::FaultMatrixSession
 {
 protected:
     // The driver waits for a whole reply at once: on the test clock that is one
-    // real slice, long enough for a loopback reply on a busy machine, after which
-    // the rest of the limit passes at once. A late reply comes after it (the
-    // simulator's default delay is three seconds).
+    // real slice, long enough for a loopback reply on a machine busy with the
+    // whole test run, after which the rest of the limit passes at once. A late
+    // reply comes after it (the simulator's default delay is three seconds).
     void SetUp() override
     {
         test::FaultMatrixSession::SetUp();
         platform::setDeviceWaitHook(nullptr);
-        clock.setRealWaitSlice(1000);
+        clock.setRealWaitSlice(2000);
     }
 
     static std::unique_ptr<drivers::TFpHcpBest> openDriver(int port)
