@@ -1,6 +1,7 @@
 #include "fiscal/fp_state.h"
 
 #include "app/appsys.h"
+#include "app/till_session.h"
 #include "core/codepage.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
@@ -64,11 +65,16 @@ FpStanje fpStanje(const std::string &dokId)
 
 bool fpBeginReceipt(const std::string &dokId, const std::optional<Decimal> &turnover)
 {
+    // A till taken over by another process after a reconnect issues nothing.
+    if (tillLost())
+        return false;
     // One receipt in flight per till: the device holds one open receipt at most. A till
-    // claims only its own receipts: only its station settles them against its device.
+    // claims only its own receipts: only its station settles them against its device, and
+    // only while no other live session has the till. The claim names its session.
     TQueryPtr query = receiptQuery("update kasa_dok set fp_stanje='U', fp_promet=$PROMET, fp_pocetak=clock_timestamp(),\r\n"
-                                   "fp_placanje=null\r\n"
+                                   "fp_placanje=null, fp_sesija=pg_backend_pid()\r\n"
                                    "where kid=$KLIJENT and dokid=$DOKID and objekat=$OBJEKAT\r\n"
+                                   "and coalesce(funkcije.kasa_sesija(objekat), pg_backend_pid())=pg_backend_pid()\r\n"
                                    "and coalesce(fp_stanje, 'C') in ('C','G')\r\n"
                                    "and not exists (select 1 from kasa_dok o where o.kid=kasa_dok.kid\r\n"
                                    "and o.objekat=kasa_dok.objekat and o.fp_stanje in ('U','O') and o.dokid<>kasa_dok.dokid)\r\n"
@@ -134,10 +140,16 @@ bool fpConfirmDeviceFree(const std::string &dokId)
 
 namespace {
 
+// Not a receipt whose claim's session still lives and has the till: that one is its
+// own to settle, never another session's to judge.
+const char *const ClaimedByAnotherLiveSession =
+    "and not (fp_stanje in ('U','O') and coalesce(fp_sesija, 0)<>pg_backend_pid()\r\n"
+    "and coalesce(fp_sesija, 0)=coalesce(funkcije.kasa_sesija(objekat), -1))";
+
 std::vector<FpUnconfirmed> unconfirmed(const std::vector<FpStanje> &states, const char *extra)
 {
     std::vector<FpUnconfirmed> list;
-    if (states.empty())
+    if (states.empty() || tillLost())
         return list;
     std::string in;
     for (const FpStanje state : states) {
@@ -150,7 +162,8 @@ std::vector<FpUnconfirmed> unconfirmed(const std::vector<FpStanje> &states, cons
                                    "fp_placanje is not null as paying\r\n"
                                    "from kasa_dok\r\n"
                                    "where kid=$KLIJENT and objekat=$OBJEKAT and vd='255' and fp_stanje in ("
-                                       + in + ")" + extra + "\r\norder by fp_pocetak nulls last, datum, dokid;\r\n",
+                                       + in + ")" + extra
+                                       + "\r\n" + ClaimedByAnotherLiveSession + "\r\norder by fp_pocetak nulls last, datum, dokid;\r\n",
                                    std::string());
     dravlink::TResultPtr res = dravlink::PGUSE(Value(query));
     if (!res)

@@ -383,7 +383,9 @@ void TPostavka::SetPosMb()
 void TPostavka::Kraj()
 {
     const TQueryPtr save = TQuery::New();
-    save->Query = stationSettingsSaveTemplate(stationTillCode());
+    // A station without a code of its own writes the row of the till it works as, never
+    // every till's row.
+    save->Query = stationSettingsSaveTemplate(stationWorkingTill());
     const auto set = [&](const char *name, const Value &value) { save->SetNoIVar(name, value); };
     set("KliSifra", EdtPosKli->GetData());
     set("KliNaziv", EdtFrmNaziv->GetData());
@@ -399,7 +401,9 @@ void TPostavka::Kraj()
     set("ObjAdresa", EdtObjAdresa->GetData());
     set("ObjMesto", EdtObjMesto->GetData());
     set("ObjMaska", EdtObjSifarnik->GetData());
-    set("PosSifra", EdtPosId->GetData());
+    // "1", "01" and "001" are one till.
+    const std::string posSifra = normalTillCode(EdtPosId->GetData());
+    set("PosSifra", posSifra.empty() ? EdtPosId->GetData() : Value(posSifra));
     set("PosIbfm", EdtFpIbfm->GetData());
     set("PosCp", ChkFpCp->GetData());
     set("FpDriver", listValue(LstFpDriver));
@@ -424,7 +428,9 @@ void TPostavka::Kraj()
         gui::prompt().message(this, "Paznja", "Postavka neuspesno upisana.");
         return;
     }
-    const dravlink::TResultPtr row = dravlink::PGUSE(Value(stationSettingsRowQuery()));
+    // The row just written: a station without a code of its own may have given its till one.
+    const dravlink::TResultPtr row = dravlink::PGUSE(Value(
+        stationTillCode().empty() && !posSifra.empty() ? stationSettingsRowQuery(posSifra) : stationSettingsRowQuery()));
     bool complete = false;
     std::string missing;
     if (row && row->exist()) {

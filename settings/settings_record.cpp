@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "dravlink/bound_statement.h"
 #include "dravlink/statements.h"
+#include "dravlink/tdravlink.h"
 
 namespace kelvora {
 
@@ -42,11 +43,37 @@ std::string settingsSaveTemplate()
 
 bool saveSettingsRow(const TQueryPtr &save, const std::string &masterPassword)
 {
-    const dravlink::TResultPtr result = dravlink::execBound(save->Result(), {masterPassword});
-    if (!result)
+    const dravlink::TDravlinkPtr db = dravlink::host::oPg();
+    if (!db || !db->Connected())
         return false;
-    dravlink::PGCLOSE(result);
-    return true;
+    const std::string sql = save->Result();
+    dravlink::host::setPgReady(false);
+    const bool got = db->execParams(sql, 1, {}, {masterPassword}, {}, {}, 0);
+    const dravlink::TResultPtr result = db->Result;
+    db->Result.reset();
+    dravlink::host::setPgReady(true);
+    if (db->lastStatementLost()) {
+        // The lost-session box, without the statement.
+        db->report(got, sql);
+        return false;
+    }
+    const std::string message = result ? result->resultErrorMessage() : db->errorMessage();
+    if (got && result && message.find_first_not_of(" \t\r\n") == std::string::npos)
+        return true;
+    if (result && dravlink::TDravlink::reportWait(*result))
+        return false;
+    // Why, in words; never the statement.
+    // The client library's field 'C' is the SQLSTATE.
+    const std::string state = result ? dravlink::_XBPPGDEREF(result->resultErrorField('C')) : std::string();
+    std::string why;
+    if (state == "23505")
+        why = cp852("Šifru kase (POS ID) već ima druga kasa.");
+    else if (state == "22001")
+        why = cp852("Neki podatak je duži nego što njegovo polje prima.");
+    else
+        why = message.substr(0, message.find('\n'));
+    dravlink::host::messageBox("Paznja", cp852("Podešavanja nisu upisana.\n") + why);
+    return false;
 }
 
 std::string stationSettingsSaveTemplate(const std::string &tillCode)
@@ -63,8 +90,10 @@ std::string stationSettingsSaveTemplate(const std::string &tillCode)
         "master_pass=$1, master_verzija=$VERZIJA,",
         "stamp=now()",
     };
-    // Only digits stand as a literal; any other code matches no row.
-    const bool digits = tillCode.size() <= 3 && tillCode.find_first_not_of("0123456789") == std::string::npos;
+    // Only digits, or the placeholder of a first start, stand as a literal; any other code
+    // matches no row.
+    const bool digits = tillCode == PlaceholderCode
+                        || (tillCode.size() <= 3 && tillCode.find_first_not_of("0123456789") == std::string::npos);
     const std::string row = digits ? "where pos_sifra='" + tillCode + "'" : std::string("where false");
     // One statement, so that both rows change together or neither does.
     const std::string last = "stamp=now();\r\n";

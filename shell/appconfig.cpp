@@ -2,6 +2,7 @@
 
 #include "dravlink/statements.h"
 #include "app/appsys.h"
+#include "app/till_session.h"
 #include "settings/postavka.h"
 #include "settings/settings_record.h"
 #include "settings/station_till.h"
@@ -42,6 +43,15 @@ bool APPCONFIG(const std::function<bool()> &openEditor)
         }
     }
     dravlink::PGCLOSE(row);
+    // A station that started on the placeholder row works, once its editor gave the row a
+    // code, as that till.
+    if (result) {
+        const std::string till = normalTillCode(SysPos()->get("Pos_Sifra").toText());
+        if (!till.empty() && till != heldTill() && !takeTill(till)) {
+            gui::prompt().message(nullptr, "Paznja", tillTakenMessage(till, stationSettingsFile()));
+            return false;
+        }
+    }
     // Two tills on one exchange folder would take each other's replies.
     if (result) {
         const std::string shared = sharedExchangeFolderProblem([](const char *name) {

@@ -1,5 +1,6 @@
 #include "shell/session.h"
 
+#include "core/codepage.h"
 #include "core/ttype.h"
 #include "dravlink/bound_statement.h"
 #include "dravlink/host.h"
@@ -93,9 +94,25 @@ void MasterLinkOpen()
     const std::string connection = masterConnectionText(trimmedSetting("Master_Host"), "",
                                                         trimmedSetting("Master_Db"), trimmedSetting("Master_User"),
                                                         trimmedSetting("Master_Pass"));
-    const dravlink::TResultPtr linked = dravlink::execBound("select dblink_connect('mpersist',$1);", {connection});
-    state().masterLinkOpen = linked != nullptr;
+    // Refused (the master server away, a wrong password): one message, and nothing more
+    // goes to the link; the server's text would quote the connection.
+    const dravlink::TDravlinkPtr db = oPg();
+    const std::string sql = "select dblink_connect('mpersist',$1);";
+    const bool got = db && db->execParams(sql, 1, {}, {connection}, {}, {}, 0);
+    const dravlink::TResultPtr linked = db ? db->Result : nullptr;
+    if (db)
+        db->Result.reset();
+    const bool open = got && linked && linked->resultErrorMessage().find_first_not_of(" \t\r\n") == std::string::npos;
     dravlink::PGCLOSE(linked);
+    if (db && db->lastStatementLost())
+        db->report(got, sql);
+    else if (!open)
+        dravlink::host::messageBox("Paznja",
+                                   cp852("Matična baza nije dostupna: kasa radi bez veze sa njom.\n"
+                                         "Proverite podešavanja matične baze i da li njen server radi."));
+    state().masterLinkOpen = open;
+    if (!open)
+        return;
     dravlink::PGEXEC(Value("select dblink_exec('mpersist','set search_path to public, root, funkcije, posl"
                            + year() + ";');"));
     dravlink::PGEXEC(Value("select dblink_exec('mpersist','set datestyle to sql, dmy;');"));

@@ -61,6 +61,52 @@ as $$
                     (select min(pos_sifra) from public.postavka having count(*) = 1))::char(3)
 $$;
 
+-- One live session per till: a session-level advisory lock on the till, under a first key
+-- of the program's own, taken at start and again after every reconnect. The second key is
+-- the till's number ('1', '01' and '001' are one till); the placeholder row's is 1000.
+create function funkcije.kasa_kljuc(kasa text) returns int4
+language sql immutable
+as $$
+    select case when btrim(kasa) ~ '^[0-9]{1,3}$' then btrim(kasa)::int4 else 1000 end
+$$;
+
+-- Takes the till for this session; false when another live session has it.
+create function funkcije.kasa_zauzmi(kasa text) returns bool
+language sql volatile
+as $$
+    select pg_try_advisory_lock(1263421761, funkcije.kasa_kljuc(kasa))
+$$;
+
+-- Gives the till up (a station that started on the placeholder row and got its code).
+create function funkcije.kasa_pusti(kasa text) returns bool
+language sql volatile
+as $$
+    select pg_advisory_unlock(1263421761, funkcije.kasa_kljuc(kasa))
+$$;
+
+-- The server process of the live session that has the till; empty when none has it.
+create function funkcije.kasa_sesija(kasa text) returns int4
+language sql stable
+as $$
+    select min(l.pid) from pg_locks l
+    where l.locktype = 'advisory' and l.granted and l.objsubid = 2
+      and l.database = (select oid from pg_database where datname = current_database())
+      and l.classid = 1263421761 and l.objid = funkcije.kasa_kljuc(kasa)::oid
+$$;
+grant execute on function funkcije.kasa_kljuc(text), funkcije.kasa_zauzmi(text), funkcije.kasa_pusti(text),
+    funkcije.kasa_sesija(text) to tovik;
+
+-- The exchange folder a till took (Link and Colibri name their files from the receipt key
+-- alone, so two tills on one folder would take each other's replies): the folder as the
+-- station resolved it (links followed) and when the till first started on it. A settings
+-- save leaves it; the till that took a folder first keeps it.
+create table kasa_razmena (
+    kasa char(3) not null primary key,
+    folder text not null,
+    od timestamp not null default clock_timestamp()
+);
+grant select, insert, update, delete on kasa_razmena to tovik;
+
 create table postavka_img (
     logo bytea,
     pecat bytea,

@@ -31,6 +31,9 @@ create table kasa_dok (
     -- When a message that can close the receipt (a payment, its close, the whole
     -- receipt handed over) first went to the device; empty while none has.
     fp_placanje timestamp,
+    -- The server process of the session that claimed the receipt ('U'): while it still has
+    -- its till, no other session judges the receipt.
+    fp_sesija int4,
     -- For 'N': what the device is known to hold and the message the user was given;
     -- fp_potvrda when the user confirmed that a device which cannot be asked holds no
     -- open receipt of it.

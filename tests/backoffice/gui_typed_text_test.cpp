@@ -171,10 +171,10 @@ TEST_F(TypedText, SettingsTakeTheTextAndHideThePassword)
             EXPECT_EQ(query("select rtrim(obj_mesto) from postavka;"), stored(typed, 40));
             EXPECT_EQ(query("select rtrim(master_pass) from postavka;"), "taj'na");
         } else {
-            // Too long for a column: the box shows the statement, never the password in clear.
+            // Too long for a column: one box says so, never the statement nor the password.
             ASSERT_EQ(boxes->count(), shown + 1);
             const std::string box = boxes->messages().back().text;
-            EXPECT_NE(box.find("master_pass=$1"), std::string::npos);
+            EXPECT_EQ(box.find("master_pass"), std::string::npos);
             EXPECT_EQ(box.find("taj"), std::string::npos);
         }
         EXPECT_EQ(fingerprint("postavka", "-1"), others);

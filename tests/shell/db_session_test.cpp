@@ -3,6 +3,7 @@
 
 #include "shell/session.h"
 
+#include "core/codepage.h"
 #include "dravlink/host.h"
 #include "dravlink/statements.h"
 #include "dravlink/tdravlink.h"
@@ -226,8 +227,10 @@ TEST_F(MasterLinkTest, AFailedLinkNeverShowsThePasswordAndIsNotClosed)
     dravlink::host::MessageRecorder boxes;
     MasterLinkOpen();
     EXPECT_FALSE(masterLinkIsOpen());
-    ASSERT_GE(boxes.count(), 1u);
-    EXPECT_NE(boxes.messages()[0].text.find("dblink_connect"), std::string::npos);
+    // One message in words; no statement follows the refused link.
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.messages()[0].text.find(kelvora::cp852("Matična baza nije dostupna")), std::string::npos);
+    EXPECT_EQ(boxes.messages()[0].text.find("dblink"), std::string::npos);
     for (const auto &box : boxes.messages()) {
         for (const char *part : {"Zq", "tajna"}) {
             EXPECT_EQ(box.text.find(part), std::string::npos) << box.text;

@@ -5,8 +5,11 @@
 #include "shell/appconfig.h"
 
 #include "app/appsys.h"
+#include "app/till_session.h"
 #include "core/tquery.h"
+#include "dravlink/host.h"
 #include "dravlink/statements.h"
+#include "dravlink/tdravlink.h"
 #include "gui/scripted_prompt.h"
 #include "settings/settings_record.h"
 #include "settings/station_till.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -33,6 +37,26 @@ namespace {
 const std::string SecondTill = "create temp table p as select * from postavka;"
                                "update p set pos_sifra='002', pos_ibfm='TE000002';"
                                "insert into postavka select * from p;";
+
+// The editor's save of a station's till: every parameter as the editor gives it (texts,
+// and the switches and numbers they are), the till's code and the firm's name as given.
+TQueryPtr editorSave(const std::string &till, const std::string &posSifra, const std::string &firm)
+{
+    TQueryPtr save = TQuery::New();
+    save->Query = stationSettingsSaveTemplate(till);
+    const std::string text = save->Query;
+    const std::regex parameter("\\$([A-Z]+)");
+    for (std::sregex_iterator it(text.begin(), text.end(), parameter), end; it != end; ++it) {
+        const std::string name = (*it)[1];
+        if (name == "KLIPDV" || name == "POSCP" || name == "PRESENT" || name == "PERSIST")
+            save->SetNoIVar(name, Value(false));
+        else if (name == "FPPORT" || name == "NFPORT" || name == "FPSPEED" || name == "NFSPEED")
+            save->SetNoIVar(name, Value(1));
+        else
+            save->SetNoIVar(name, Value(name == "KLINAZIV" ? firm : name == "POSSIFRA" ? posSifra : std::string("x")));
+    }
+    return save;
+}
 
 class StationTillTest : public ::testing::Test
 {
@@ -180,41 +204,157 @@ TEST_F(StationTillTest, TwoTillsNeverShareAnExchangeFolder)
 {
     KELVORA_REQUIRE_DB();
     start();
-    ASSERT_TRUE(db->exec("update postavka set pos_driver='FpLink', pos_type='FILE', pos_file='/srv/fiskal/razmena';"
+    const std::string exchange = folder.file("razmena");
+    std::filesystem::create_directory(exchange);
+    std::filesystem::create_directory_symlink(exchange, folder.file("veza"));
+    ASSERT_TRUE(db->exec("update postavka set pos_driver='FpLink', pos_type='FILE', pos_file='" + exchange + "';"
                          + SecondTill));
+    // Till 001 starts first on the folder and takes it.
+    stationFile("kasa=001\n");
+    ASSERT_TRUE(configure());
     stationFile("kasa=002\n");
     const struct
     {
         const char *driver;
-        const char *file;
+        std::string file;
         bool refused;
     } cases[] = {
-        {"FpLink", "/srv/fiskal/razmena", true},
-        {"FpLink", "/srv/fiskal/razmena/", true},
-        {"FpColibri", "\\srv\\fiskal\\razmena", true},
-        {"FpLink", "/srv/fiskal/razmena-2", false},
+        {"FpLink", exchange, true},
+        {"FpLink", exchange + "/", true},
+        {"FpColibri", exchange + "/../razmena", true},
+        // Another name of the same folder.
+        {"FpLink", folder.file("veza"), true},
+        {"FpLink", exchange + "-2", false},
         // A device whose files do not hang on the key alone.
-        {"FpTest", "/srv/fiskal/razmena", false},
+        {"FpTest", exchange, false},
     };
-    // Rows saved at the same moment: each counts as having the folder first.
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.driver) + " " + c.file);
-        ASSERT_TRUE(db->exec(std::string("update postavka set pos_driver='") + c.driver + "', pos_file=E'"
-                             + std::regex_replace(c.file, std::regex("\\\\"), "\\\\") + "' where pos_sifra='002';"));
+        ASSERT_TRUE(db->exec(std::string("update postavka set pos_driver='") + c.driver + "', pos_file='" + c.file
+                             + "' where pos_sifra='002';"));
         EXPECT_EQ(configure(), !c.refused);
         if (c.refused) {
-            EXPECT_NE(told().find(std::string("Folder razmene ") + c.file), std::string::npos) << told();
+            EXPECT_NE(told().find("Folder razmene " + c.file), std::string::npos) << told();
             EXPECT_NE(told().find("kasa 001"), std::string::npos) << told();
         } else {
             EXPECT_EQ(told(), "");
         }
     }
-    // The till set up on the folder earlier goes on; only the later one is refused.
-    ASSERT_TRUE(db->exec("update postavka set pos_driver='FpLink', pos_file='/srv/fiskal/razmena',"
-                         " stamp=stamp + interval '1 minute' where pos_sifra='002';"));
+    // A settings save (every row's stamp the same moment) changes nothing of who had it first.
+    ASSERT_TRUE(db->exec("update postavka set pos_driver='FpLink', pos_file='" + folder.file("veza")
+                         + "' where pos_sifra='002'; update postavka set stamp=now();"));
     EXPECT_FALSE(configure());
     stationFile("kasa=001\n");
-    EXPECT_TRUE(configure());
+    EXPECT_TRUE(configure()) << told();
+    // Once till 001 works on another folder, the folder is free for 002.
+    ASSERT_TRUE(db->exec("update postavka set pos_file='" + exchange + "-3' where pos_sifra='001';"));
+    stationFile("kasa=002\n");
+    EXPECT_TRUE(configure()) << told();
+    stationFile("kasa=001\n");
+    ASSERT_TRUE(db->exec("update postavka set pos_file='" + exchange + "' where pos_sifra='001';"));
+    EXPECT_FALSE(configure());
+    EXPECT_NE(told().find("kasa 002"), std::string::npos) << told();
+}
+
+// The station file: the key in any case, blanks and tabs anywhere around; one till however
+// its code is written; anything else refused before the database is asked anything.
+TEST_F(StationTillTest, TheStationFileNamesItsTillHoweverWritten)
+{
+    KELVORA_REQUIRE_DB();
+    start();
+    const struct
+    {
+        const char *file;
+        const char *code;
+    } read[] = {
+        {"kasa=001\n", "001"},     {"kasa=1\n", "001"},          {"KASA = 01\r\n", "001"},
+        {" \tKasa\t=\t3 \t\n", "003"}, {"# kasa u sali\nkasa2=9\nkasa=12\n", "012"},
+    };
+    for (const auto &c : read) {
+        stationFile(c.file);
+        EXPECT_EQ(stationTillCode(), c.code) << c.file;
+        EXPECT_EQ(stationTillProblem(), "") << c.file;
+    }
+    // Till 003 however its file writes it: its receipts' keys and its row are one till's.
+    stationFile("kasa=3\n");
+    EXPECT_FALSE(configure());
+    stationFile("kasa = 003\n");
+    EXPECT_FALSE(configure());
+    EXPECT_EQ(db->query("select string_agg(pos_sifra, ',' order by pos_sifra) from postavka;"), "001,003");
+
+    for (const char *wrong : {"kasa=0A2\n", "kasa=0021\n", "kasa=\n", "kasa=-1\n", "kasa=1 2\n"}) {
+        stationFile(wrong);
+        EXPECT_NE(stationTillProblem(), "") << wrong;
+        EXPECT_FALSE(configure()) << wrong;
+        EXPECT_NE(told().find("nije ispravna"), std::string::npos) << told();
+        EXPECT_NE(told().find(stationPath), std::string::npos) << told();
+    }
+    EXPECT_EQ(db->query("select count(*) from postavka;"), "2");
+}
+
+// A first start's placeholder row becomes the first coded station's; a station without a
+// code that works as the one till saves its own row after a second till joined.
+TEST_F(StationTillTest, TheOneTillsRowIsTakenOverAndSavedAsItsOwn)
+{
+    KELVORA_REQUIRE_DB();
+    start();
+    ASSERT_TRUE(db->exec("update postavka set pos_sifra='***';"));
+    stationFile("kasa=004\n");
+    ASSERT_TRUE(configure()) << told();
+    EXPECT_EQ(db->query("select pos_sifra, trim(pos_ibfm) from postavka;"), "004|TE000001");
+
+    stationFile("");
+    ASSERT_TRUE(configure());
+    EXPECT_EQ(stationWorkingTill(), "004");
+    ASSERT_TRUE(db->exec("insert into postavka (kli_sifra, obj_sifra, pos_sifra) values ('001', '001', '005');"));
+    dravlink::host::MessageRecorder boxes;
+    const TQueryPtr save = editorSave(stationWorkingTill(), "004", "x");
+    EXPECT_TRUE(saveSettingsRow(save, "x"));
+    EXPECT_EQ(boxes.count(), 0u) << (boxes.count() ? boxes.messages()[0].text : "");
+    EXPECT_EQ(db->query("select pos_sifra, trim(pos_driver) from postavka order by pos_sifra;"), "004|x\n005|");
+
+    // A save that fails says why in words, never the statement.
+    save->SetNoIVar("POSSIFRA", Value(std::string("005")));
+    EXPECT_FALSE(saveSettingsRow(save, "x"));
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_NE(boxes.messages()[0].text.find("POS ID"), std::string::npos) << boxes.messages()[0].text;
+    EXPECT_EQ(boxes.messages()[0].text.find("update"), std::string::npos) << boxes.messages()[0].text;
+}
+
+// The till is the session's: a reconnect takes it back; when another process took it
+// meanwhile, this one does no fiscal work and says why.
+TEST_F(StationTillTest, AReconnectTakesTheTillBackOrStopsFiscalWork)
+{
+    KELVORA_REQUIRE_DB();
+    start();
+    stationFile("kasa=001\n");
+    ASSERT_TRUE(configure());
+    const auto holder = [&] { return db->query("select funkcije.kasa_sesija('001');"); };
+    const auto ownPid = [] { return dravlink::PGGET(Value("select pg_backend_pid()::text;")).toText(); };
+    EXPECT_EQ(holder(), ownPid());
+
+    dravlink::host::MessageRecorder boxes;
+    ASSERT_TRUE(db->exec("select pg_terminate_backend(" + ownPid() + ", 10000);"));
+    EXPECT_FALSE(dravlink::PGEXEC(Value("select 1;")));
+    EXPECT_EQ(holder(), ownPid());
+    EXPECT_EQ(heldTill(), "001");
+    EXPECT_FALSE(tillLost());
+    ASSERT_EQ(boxes.count(), 1u) << "the lost-session box alone";
+
+    // Another process of till 001 starts while this one's session is gone.
+    const dravlink::TDravlinkPtr other = dravlink::TDravlink::New();
+    ASSERT_TRUE(other->connect(db->conninfo("tovik")));
+    ASSERT_TRUE(db->exec("select pg_terminate_backend(" + ownPid() + ", 10000);"));
+    ASSERT_EQ(dravlink::PGGET(other, Value("select funkcije.kasa_zauzmi('001')::text;")).toText(), "true");
+    boxes.clear();
+    EXPECT_FALSE(dravlink::PGEXEC(Value("select 1;")));
+    EXPECT_TRUE(tillLost());
+    EXPECT_EQ(heldTill(), "");
+    std::string shown;
+    for (const auto &m : boxes.messages())
+        shown += m.text + "\n";
+    EXPECT_NE(shown.find("kasa 001"), std::string::npos) << shown;
+    other->disconnect();
 }
 
 TEST_F(StationTillTest, TheEditorWritesItsTillsDeviceAndEveryTillsSharedSettings)
@@ -222,20 +362,7 @@ TEST_F(StationTillTest, TheEditorWritesItsTillsDeviceAndEveryTillsSharedSettings
     KELVORA_REQUIRE_DB();
     start();
     ASSERT_TRUE(db->exec(SecondTill + "update postavka set pos_driver='FpLink' where pos_sifra='002';"));
-    TQueryPtr save = TQuery::New();
-    save->Query = stationSettingsSaveTemplate("002");
-    // Every parameter as the editor gives it: texts, and the switches and numbers they are.
-    const std::string text = save->Query;
-    const std::regex parameter("\\$([A-Z]+)");
-    for (std::sregex_iterator it(text.begin(), text.end(), parameter), end; it != end; ++it) {
-        const std::string name = (*it)[1];
-        if (name == "KLIPDV" || name == "POSCP" || name == "PRESENT" || name == "PERSIST")
-            save->SetNoIVar(name, Value(false));
-        else if (name == "FPPORT" || name == "NFPORT" || name == "FPSPEED" || name == "NFSPEED")
-            save->SetNoIVar(name, Value(1));
-        else
-            save->SetNoIVar(name, Value(name == "KLINAZIV" ? std::string("Bistro Novi") : name == "POSSIFRA" ? "002" : "x"));
-    }
+    const TQueryPtr save = editorSave("002", "002", "Bistro Novi");
     ASSERT_TRUE(saveSettingsRow(save, "x"));
     EXPECT_EQ(db->query("select pos_sifra, trim(kli_naziv), trim(pos_driver), trim(pos_ibfm) from postavka"
                         " order by pos_sifra;"),
