@@ -170,6 +170,37 @@ TEST_F(DbFpState, OneReceiptOfATillIsInFlightAtATime)
               "zatvoren sa iznosom 300.00|poruka");
 }
 
+// Another live session that has the till (a second process of it) owns what it claimed:
+// this session neither claims beside it nor judges its receipt; once it ends, the receipt
+// is this one's to settle.
+TEST_F(DbFpState, AReceiptOfALiveSessionIsNeverJudgedByAnother)
+{
+    const std::string theirs = receipt("000001", "C");
+    const std::string ours = receipt("000002", "C");
+    const dravlink::TDravlinkPtr other = dravlink::TDravlink::New();
+    ASSERT_TRUE(other->connect(till.db->conninfo()));
+    ASSERT_EQ(dravlink::PGGET(other, dravlink::Value("select funkcije.kasa_zauzmi('001')::text;")).toText(), "true");
+    ASSERT_TRUE(other->exec("update kasa_dok set fp_stanje='O', fp_pocetak=clock_timestamp(),"
+                            " fp_sesija=pg_backend_pid() where dokid='" + theirs + "';"));
+    EXPECT_TRUE(fpInFlight().empty());
+    EXPECT_EQ(fpUnconfirmed({FpStanje::Opened, FpStanje::Pending}).size(), 1u);
+    EXPECT_FALSE(fpBeginReceipt(ours, d("10")));
+    EXPECT_TRUE(device.issued.empty());
+
+    other->disconnect();
+    // The server ends the session a moment after the client has left.
+    while (!till.query("select funkcije.kasa_sesija('001');").empty())
+        ;
+    const std::vector<FpUnconfirmed> left = fpInFlight();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].dokId, theirs);
+    // A claim names its session.
+    EXPECT_TRUE(fpMarkIncomplete(theirs));
+    EXPECT_TRUE(fpBeginReceipt(ours, d("10")));
+    EXPECT_EQ(till.query("select fp_sesija from kasa_dok where dokid='" + ours + "';"),
+              dravlink::PGGET(dravlink::Value("select pg_backend_pid()::text;")).toText());
+}
+
 TEST_F(DbFpState, RecoveryDecidesFromTheDevice)
 {
     // Evidence must name the receipt: the turnover moved by exactly its 1800.00.

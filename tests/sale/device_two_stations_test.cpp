@@ -32,11 +32,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,14 +107,40 @@ TEST(StationChild, DISABLED_StartsAndSellsOnItsOwnDevice)
     DBESYS();
     ASSERT_TRUE(SessionSetUp(conninfo));
     if (!environment("KELVORA_STATION_REFUSED").empty()) {
-        // Refused at start, with the message that says why.
+        // Refused at start, with the message that says why: each of the parts given.
         EXPECT_FALSE(APPCONFIG([] { return false; }));
         ASSERT_EQ(prompt.calls().size(), 1u);
         std::fprintf(stderr, "refused: %s\n", prompt.last().text.c_str());
-        EXPECT_NE(prompt.last().text.find(environment("KELVORA_STATION_REFUSED")), std::string::npos);
+        const std::string parts = environment("KELVORA_STATION_REFUSED");
+        for (size_t at = 0; at <= parts.size();) {
+            const size_t bar = std::min(parts.find('|', at), parts.size());
+            EXPECT_NE(prompt.last().text.find(parts.substr(at, bar - at)), std::string::npos) << parts.substr(at, bar - at);
+            at = bar + 1;
+        }
         return;
     }
     ASSERT_TRUE(APPCONFIG([] { return false; }));
+    // Started and holding its till: the test starts others meanwhile, then lets it go on.
+    if (!environment("KELVORA_STATION_READY_FD").empty()) {
+        const int ready = std::atoi(environment("KELVORA_STATION_READY_FD").c_str());
+        const int go = std::atoi(environment("KELVORA_STATION_GO_FD").c_str());
+        const auto pause = [&] {
+            char c = 'r';
+            ASSERT_EQ(::write(ready, &c, 1), 1);
+            ASSERT_EQ(::read(go, &c, 1), 1);
+        };
+        pause();
+        if (!environment("KELVORA_STATION_RECONNECT").empty()) {
+            // Its session was ended meanwhile: the next statement finds it lost and opens a
+            // new one, which takes the till back.
+            dravlink::host::MessageRecorder lost;
+            EXPECT_FALSE(dravlink::PGEXEC(Value("select 1;")));
+            EXPECT_EQ(lost.count(), 1u);
+            pause();
+        }
+        ::close(ready);
+        ::close(go);
+    }
     fiscal::registerFiscalDrivers();
     drivers::registerFp600Drivers();
     drivers::registerHcpDrivers();
@@ -192,15 +220,34 @@ protected:
 
     // Starts the station program; it sells `sales` receipts (dying at `killAt` when given),
     // or, with `refused`, expects to be refused at start with a message holding it.
+    // With `hold`, it stops once started, holding its till, until go(pid) (after
+    // `reconnect`, once more, having found its session ended and taken its till back).
     pid_t start(const Station &station, int sales, bool quiet, const std::string &killAt = "",
-                const std::string &refused = "")
+                const std::string &refused = "", bool hold = false, bool reconnect = false)
     {
         std::error_code ec;
         const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
         const std::string conninfo = db->conninfo("tovik");
         const std::string stationFile = folder.file(station.file);
+        int ready[2] = {-1, -1};
+        int go[2] = {-1, -1};
+        if (hold && (::pipe(ready) != 0 || ::pipe(go) != 0))
+            return -1;
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (hold) {
+                ::close(ready[0]);
+                ::close(go[1]);
+                ::setenv("KELVORA_STATION_READY_FD", std::to_string(ready[1]).c_str(), 1);
+                ::setenv("KELVORA_STATION_GO_FD", std::to_string(go[0]).c_str(), 1);
+            } else {
+                ::unsetenv("KELVORA_STATION_READY_FD");
+                ::unsetenv("KELVORA_STATION_GO_FD");
+            }
+            if (reconnect)
+                ::setenv("KELVORA_STATION_RECONNECT", "1", 1);
+            else
+                ::unsetenv("KELVORA_STATION_RECONNECT");
             ::setenv(ChildVariable, conninfo.c_str(), 1);
             // The child runs its one test whatever shard of the suite the parent is.
             ::unsetenv("GTEST_TOTAL_SHARDS");
@@ -226,7 +273,33 @@ protected:
                     static_cast<char *>(nullptr));
             ::_exit(127);
         }
+        if (hold) {
+            ::close(ready[1]);
+            ::close(go[0]);
+            // Not inherited by the stations started later.
+            ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+            ::fcntl(go[1], F_SETFD, FD_CLOEXEC);
+            held[pid] = {ready[0], go[1]};
+        }
         return pid;
+    }
+    // True once the held station has started (or, the second time, reconnected); false
+    // when it ended first.
+    bool started(pid_t pid)
+    {
+        char c = 0;
+        return ::read(held[pid].first, &c, 1) == 1;
+    }
+    void go(pid_t pid)
+    {
+        const char c = 'g';
+        EXPECT_EQ(::write(held[pid].second, &c, 1), 1);
+    }
+    void release(pid_t pid)
+    {
+        ::close(held[pid].first);
+        ::close(held[pid].second);
+        held.erase(pid);
     }
     static int finished(pid_t pid)
     {
@@ -237,6 +310,10 @@ protected:
     int run(const Station &station, int sales, bool quiet, const std::string &killAt = "")
     {
         return finished(start(station, sales, quiet, killAt));
+    }
+    int refusedAt(const Station &station, const std::string &told)
+    {
+        return finished(start(station, 0, false, "", told));
     }
 
     // Each of a till's bills against its device's own record.
@@ -262,6 +339,7 @@ protected:
                          + "' group by fp_stanje order by fp_stanje;");
     }
 
+    std::map<pid_t, std::pair<int, int>> held;
     test::TempFolder folder;
     test::Fp600SimPeer fp600;
     test::HcpSimPeer hcp;
@@ -327,4 +405,99 @@ TEST_F(TwoStations, ASecondStationOnTheSameLinkFolderIsRefused)
     EXPECT_EQ(run(A, 0, false), 0);
     EXPECT_EQ(finished(start(B, 0, false, "", "Folder razmene " + exchange)), 0);
     EXPECT_EQ(finished(start(B, 0, false, "", "kasa 001")), 0);
+}
+
+// One live process per till: another started as the same till (the station file copied to
+// another station, the program started twice on one station with its one device) is refused
+// at start, told the till and its station file, and sends nothing to any device; the two
+// tills then sell at once, every bill printed once on its own device.
+TEST_F(TwoStations, ASecondProcessOfATillIsRefusedAtStart)
+{
+    std::ofstream(folder.file("copy.conf")) << "  KASA\t= 1\n";
+    const Station copy{"copy.conf", 1};
+    const pid_t a = start(A, Sales, true, "", "", true);
+    const pid_t b = start(B, Sales, true, "", "", true);
+    ASSERT_TRUE(started(a));
+    ASSERT_TRUE(started(b));
+    EXPECT_EQ(refusedAt(copy, "Kasa 001|" + folder.file("copy.conf")), 0);
+    EXPECT_EQ(refusedAt(A, "Kasa 001|" + folder.file(A.file)), 0);
+    EXPECT_EQ(refusedAt(B, "Kasa 002|" + folder.file(B.file)), 0);
+    go(a);
+    go(b);
+    EXPECT_EQ(finished(a), 0);
+    EXPECT_EQ(finished(b), 0);
+    release(a);
+    release(b);
+
+    EXPECT_EQ(states("001"), "S:50");
+    EXPECT_EQ(states("002"), "S:50");
+    for (const std::string &wrong : violations("001", test::fp600Receipts(fp600)))
+        ADD_FAILURE() << "till 001: " << wrong;
+    for (const std::string &wrong : violations("002", test::deviceReceipts(hcp.closedReceipts())))
+        ADD_FAILURE() << "till 002: " << wrong;
+    EXPECT_EQ(fp600.closedReceipts().size(), 50u);
+    EXPECT_EQ(hcp.closedReceipts().size(), 50u);
+}
+
+// A database of one till: a station whose file was not read works as that till, but not
+// while another process works as it.
+TEST_F(TwoStations, AStationWithoutItsFileIsRefusedWhileTheOneTillWorks)
+{
+    ASSERT_TRUE(db->exec("delete from postavka where pos_sifra='002';"));
+    const Station first{"missing.conf", 1};
+    const Station second{"other-missing.conf", 3};
+    const pid_t a = start(first, 3, true, "", "", true);
+    ASSERT_TRUE(started(a));
+    EXPECT_EQ(refusedAt(second, "Kasa 001|" + folder.file(second.file)), 0);
+    go(a);
+    EXPECT_EQ(finished(a), 0);
+    release(a);
+    EXPECT_EQ(states("001"), "S:3");
+    EXPECT_EQ(fp600.closedReceipts().size(), 3u);
+    // Once it has ended the till is free again.
+    EXPECT_EQ(run(second, 1, true), 0);
+    EXPECT_EQ(states("001"), "S:4");
+}
+
+// A process whose session was ended takes its till back on the new one: another process of
+// the till is refused after it as before, and it sells on.
+TEST_F(TwoStations, AReconnectKeepsTheTill)
+{
+    const pid_t a = start(A, 2, false, "", "", true, true);
+    ASSERT_TRUE(started(a));
+    const std::string first = db->query("select funkcije.kasa_sesija('001');");
+    ASSERT_NE(first, "");
+    ASSERT_EQ(db->query("select pg_terminate_backend(" + first + ", 10000);"), "t");
+    go(a);
+    ASSERT_TRUE(started(a));
+    const std::string second = db->query("select funkcije.kasa_sesija('001');");
+    EXPECT_NE(second, "");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(refusedAt(A, "Kasa 001"), 0);
+    go(a);
+    EXPECT_EQ(finished(a), 0);
+    release(a);
+    EXPECT_EQ(states("001"), "S:2");
+    EXPECT_EQ(fp600.closedReceipts().size(), 2u);
+}
+
+// Through a symbolic link or under its own name, the folder stays the till's that took it
+// first, also after a settings save on either station.
+TEST_F(TwoStations, ALinkFolderIsKeptByTheTillThatTookItFirst)
+{
+    const std::string exchange = folder.file("razmena");
+    std::filesystem::create_directory(exchange);
+    std::filesystem::create_directory_symlink(exchange, folder.file("veza"));
+    ASSERT_TRUE(db->exec("update postavka set pos_driver='FpLink', pos_type='FILE', pos_file='" + exchange + "';"
+                         "update postavka set pos_file='" + folder.file("veza") + "' where pos_sifra='002';"));
+    EXPECT_EQ(run(A, 0, false), 0);
+    EXPECT_EQ(refusedAt(B, "Folder razmene " + folder.file("veza") + "|kasa 001"), 0);
+    // A save on either station writes its own row and the shared settings of every other:
+    // every row's stamp is the same moment.
+    const std::string save = "update postavka set kli_naziv='Bistro', stamp=now();";
+    ASSERT_TRUE(db->exec(save));
+    EXPECT_EQ(refusedAt(B, "Folder razmene " + folder.file("veza") + "|kasa 001"), 0);
+    ASSERT_TRUE(db->exec(save));
+    EXPECT_EQ(run(A, 0, false), 0);
+    EXPECT_EQ(refusedAt(B, "Folder razmene " + folder.file("veza") + "|kasa 001"), 0);
 }
