@@ -19,7 +19,7 @@ const char *const kTables[] = {
     "subgrupa", "kasa_dok", "kasa_stav", "kasa_report", "fp_artikli", "fp_report", "dokument",
     "rpromet", "banke", "magacini", "adr_mesta", "komitenti", "radnici", "mp", "tekuci",
     "sredstva_grupa", "sredstva_stope", "sredstva", "jprihod",
-    "brojaci", "porudzbine_u_radu",
+    "brojaci", "porudzbine_u_radu", "kasa_razmena",
 };
 
 std::string tableList()

@@ -333,6 +333,16 @@ protected:
         }
         return test::faultMatrixViolations(bills, device);
     }
+    // Every bill of each till printed once on its own device, which closed `receipts`.
+    void expectEachBillOnceOnItsOwnDevice(size_t receipts)
+    {
+        for (const std::string &wrong : violations("001", test::fp600Receipts(fp600)))
+            ADD_FAILURE() << "till 001: " << wrong;
+        for (const std::string &wrong : violations("002", test::deviceReceipts(hcp.closedReceipts())))
+            ADD_FAILURE() << "till 002: " << wrong;
+        EXPECT_EQ(fp600.closedReceipts().size(), receipts);
+        EXPECT_EQ(hcp.closedReceipts().size(), receipts);
+    }
     std::string states(const std::string &till) const
     {
         return db->query("select fp_stanje || ':' || count(*) from kasa_dok where vd='255' and objekat='" + till
@@ -361,12 +371,7 @@ TEST_F(TwoStations, EachPrintsItsOwnReceiptsOnceOnItsOwnDevice)
     EXPECT_EQ(db->query("select kasa || ' ' || string_agg(rtrim(naziv), ',' order by naziv) from fp_artikli"
                         " where plu is not null group by kasa order by kasa;"),
               "001 Espresso,Pljeskavica\n002 Espresso,Pljeskavica");
-    for (const std::string &wrong : violations("001", test::fp600Receipts(fp600)))
-        ADD_FAILURE() << "till 001: " << wrong;
-    for (const std::string &wrong : violations("002", test::deviceReceipts(hcp.closedReceipts())))
-        ADD_FAILURE() << "till 002: " << wrong;
-    EXPECT_EQ(fp600.closedReceipts().size(), 50u);
-    EXPECT_EQ(hcp.closedReceipts().size(), 50u);
+    expectEachBillOnceOnItsOwnDevice(50);
 
     if (!KELVORA_KILL_POINTS)
         return;
@@ -385,12 +390,7 @@ TEST_F(TwoStations, EachPrintsItsOwnReceiptsOnceOnItsOwnDevice)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].objekat, "001");
     EXPECT_NE(listed[0].message, "");
-    for (const std::string &wrong : violations("001", test::fp600Receipts(fp600)))
-        ADD_FAILURE() << "till 001: " << wrong;
-    for (const std::string &wrong : violations("002", test::deviceReceipts(hcp.closedReceipts())))
-        ADD_FAILURE() << "till 002: " << wrong;
-    EXPECT_EQ(fp600.closedReceipts().size(), 51u);
-    EXPECT_EQ(hcp.closedReceipts().size(), 51u);
+    expectEachBillOnceOnItsOwnDevice(51);
 }
 
 // Link names its files from the key alone: two tills on one exchange folder would take each
@@ -431,12 +431,7 @@ TEST_F(TwoStations, ASecondProcessOfATillIsRefusedAtStart)
 
     EXPECT_EQ(states("001"), "S:50");
     EXPECT_EQ(states("002"), "S:50");
-    for (const std::string &wrong : violations("001", test::fp600Receipts(fp600)))
-        ADD_FAILURE() << "till 001: " << wrong;
-    for (const std::string &wrong : violations("002", test::deviceReceipts(hcp.closedReceipts())))
-        ADD_FAILURE() << "till 002: " << wrong;
-    EXPECT_EQ(fp600.closedReceipts().size(), 50u);
-    EXPECT_EQ(hcp.closedReceipts().size(), 50u);
+    expectEachBillOnceOnItsOwnDevice(50);
 }
 
 // A database of one till: a station whose file was not read works as that till, but not
