@@ -258,6 +258,11 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
         (*window).step(fiscal::SaleProgress::Lines, static_cast<int>(row + 1));
         if (!sendLine(device, lines[row])) {
             window.close();
+            if (device.lineLeftNothing && device.lineLeftNothing()) {
+                fiscal::fpMarkFailed(dokId);
+                stopped(dokId, "Stavka " + lines[row].naziv + " nije primljena.", silent(device));
+                return false;
+            }
             stoppedOpen(dokId, "Stavka " + lines[row].naziv + " nije primljena.", device, silent(device));
             return false;
         }

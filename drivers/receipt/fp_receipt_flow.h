@@ -86,6 +86,10 @@ struct FpReceiptDevice
     // article it does not hold (it answered, and nothing of the line stands). The
     // article is then programmed again and the line sent once more.
     std::function<bool()> lineRefusedAsUnknown;
+    // After a line the device did not take, when given: true when nothing of the
+    // receipt stands on the device (the driver knows it for certain: every line
+    // of it refused). The receipt is then Failed, to be offered again.
+    std::function<bool()> lineLeftNothing;
     // In place of line, when given: a device that takes the whole line (name,
     // the line's own price, unit) rather than a PLU.
     std::function<bool(const fiscal::FpSaleLine &)> saleLine;

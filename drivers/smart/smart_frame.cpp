@@ -147,24 +147,32 @@ std::string nameField(std::string_view naziv)
     return cp852Upper(name);
 }
 
+bool statusWell(std::string_view status)
+{
+    if (status.size() != StatusWidth || (status[0] != '0' && status[0] != '1' && status[0] != ' '))
+        return false;
+    return status.substr(1).find_first_not_of("0 ") == std::string_view::npos;
+}
+
 bool paperOut(std::string_view status)
 {
-    return status.starts_with('P');
+    return status.find('P') != std::string_view::npos || (status.size() > 1 && status[1] == '1');
 }
 
 std::optional<dravlink::Decimal> subtotalAmount(const std::string &dat)
 {
-    const size_t first = dat.find_first_not_of(' ');
-    const size_t last = dat.find_last_not_of(' ');
-    if (first == std::string::npos)
+    std::string text;
+    for (char c : dat)
+        if (c != ' ')
+            text += c;
+    if (!text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')))
+        text.erase(0, 1);
+    const size_t mark = text.find_first_of(",.");
+    if (mark == std::string::npos || mark == 0 || text.size() - mark != 3
+        || text.find_first_not_of("0123456789") != mark
+        || text.find_first_not_of("0123456789", mark + 1) != std::string::npos)
         return std::nullopt;
-    const std::string text = dat.substr(first, last - first + 1);
-    const size_t comma = text.find(',');
-    if (comma == std::string::npos || comma == 0 || text.size() - comma != 3
-        || text.find_first_not_of("0123456789", 0) != comma
-        || text.find_first_not_of("0123456789", comma + 1) != std::string::npos)
-        return std::nullopt;
-    return dravlink::Decimal::parse(text.substr(0, comma) + "." + text.substr(comma + 1));
+    return dravlink::Decimal::parse(text.substr(0, mark) + "." + text.substr(mark + 1));
 }
 
 } // namespace kelvora::drivers::smart

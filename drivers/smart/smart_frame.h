@@ -53,12 +53,21 @@ struct Reply
 // Whatever follows the first 04h is not part of it.
 std::optional<Reply> readReply(std::string_view collected);
 
-// Whether a reply's status field says the device has no paper: its first
-// character "P". A command that prints answered so was not done.
+// The status field's layout is the device's own. Plainly all well: ten
+// characters, all "0" (or blanks) but the first, which may also be "1" (a flag
+// such as a receipt being open). Any other status may mean the command was not
+// done, or done with trouble after it.
+bool statusWell(std::string_view status);
+
+// Whether a status says the device has no paper, in any layout it may have: a
+// "P" anywhere (the first character, or an error letter), or "1" in the second
+// character (a paper flag).
 bool paperOut(std::string_view status);
 
-// The amount of a subtotal reply's data ("1500,00", blanks around it allowed); no
-// value when the data holds none.
+// The amount of a subtotal reply's data, in any form the device may give it:
+// blanks anywhere, one letter before it, a decimal comma or point with two
+// decimals ("1500,00", "Q1500,00", " 1500.00"). No value when the data holds
+// none or cannot be read as one.
 std::optional<dravlink::Decimal> subtotalAmount(const std::string &data);
 
 // A command frame as the device checks it.

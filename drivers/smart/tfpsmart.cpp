@@ -38,6 +38,9 @@ const char *const Paznja = "Paznja";
 constexpr char RefusalByte = '\x15';
 constexpr long long RefusalQuietMs = 300;
 
+// The port's read waits this long for the first byte (Open).
+constexpr int ReadWaitMs = 500;
+
 // The device's tax groups are 0 .. 9.
 constexpr int TaxGroups = 10;
 
@@ -91,7 +94,7 @@ TFpDriver &TFpSmart::Create(const FpArgs &args)
 bool TFpSmart::Open()
 {
     // Nothing is flushed here: each request flushes the input before it is sent.
-    return framed::openPort(*this, {.readWaitMs = 500, .flush = false}, lConnected, nError, [this] { ErrDisplay(); });
+    return framed::openPort(*this, {.readWaitMs = ReadWaitMs, .flush = false}, lConnected, nError, [this] { ErrDisplay(); });
 }
 
 bool TFpSmart::Close()
@@ -112,6 +115,7 @@ void TFpSmart::ErrDisplay()
     case 32: text = cp852("Poruka za uređaj je preduga."); break;
     case Refused: text = cp852("Uređaj je odbio komandu."); break;
     case NotSent: text = cp852("Podaci nisu poslati uređaju."); break;
+    case OutOfStep: text = cp852("Odgovor uređaja ne pripada poslatoj komandi."); break;
     default: return;
     }
     platform::prompt().message(nullptr, "Greska !", text);
@@ -175,6 +179,16 @@ bool TFpSmart::Capture()
                     SEQ = *reply->seq;
                 Sys = reply->status;
                 Dat = reply->data;
+                // A second frame with it: the device answered twice, and which
+                // of the two is this request's cannot be told.
+                if (m_inReceipt
+                    && collected.find_first_of(std::string{smart::FrameStart, smart::FrameEnd},
+                                            collected.find(smart::FrameEnd) + 1)
+                           != std::string::npos) {
+                    nError = OutOfStep;
+                    m_replyOwed = true;
+                    return false;
+                }
                 return true;
             }
         }
@@ -201,7 +215,20 @@ bool TFpSmart::exchange(const std::string &cText)
         nError = 32;
         return false;
     }
-    return Send(*frame) && Receive();
+    if (outOfStep())
+        return false;
+    const int sentSeq = SEQ;
+    if (!Send(*frame) || !Receive())
+        return false;
+    // A device that moves its sequence value with each frame it answers never
+    // answers a request with the value it went with: that reply is an earlier one's.
+    if (SEQ == sentSeq && m_seqMoves) {
+        nError = OutOfStep;
+        m_replyOwed = true;
+        return false;
+    }
+    m_seqMoves = m_seqMoves || SEQ != sentSeq;
+    return true;
 }
 
 bool TFpSmart::shown(bool ok)
@@ -214,49 +241,97 @@ bool TFpSmart::shown(bool ok)
 bool TFpSmart::enquire()
 {
     nError = 0;
-    return Send(std::string(1, smart::Enquiry)) && Receive();
+    return !outOfStep() && Send(std::string(1, smart::Enquiry)) && Receive();
 }
 
-bool TFpSmart::print(const std::string &cText)
+bool TFpSmart::outOfStep()
 {
-    // A reply that said the paper was out although the device's state then said
-    // it was in: the command goes again once without a question, then the user
-    // is asked.
-    bool resentUnasked = false;
-    for (;;) {
-        const bool answered = exchange(cText);
-        if (answered && !smart::paperOut(Sys))
-            return true;
-        if (!answered && nError != Refused)
-            return false;
-        // Refused, or not done for want of paper: the device's state says why.
-        const Paper paper = waitForPaper(answered && !resentUnasked);
-        if (paper == Paper::In) {
-            resentUnasked = false;
-            continue;
-        }
-        if (paper == Paper::InUnasked) {
-            resentUnasked = true;
-            continue;
-        }
-        if (paper == Paper::NotOut)
-            nError = Refused;
+    if (!m_inReceipt || !framePending())
         return false;
+    nError = OutOfStep;
+    m_replyOwed = true;
+    return true;
+}
+
+bool TFpSmart::framePending()
+{
+    // Only what has come by now: the port's wait is left out of this read.
+    com::COM_READMODE(nCom, 2, 0);
+    const std::string waiting = com::COM_READ(nCom);
+    com::COM_READMODE(nCom, 2, ReadWaitMs);
+    return waiting.find(smart::FrameEnd) != std::string::npos;
+}
+
+TFpSmart::Sent TFpSmart::print(const std::string &cText)
+{
+    m_paperSaid = false;
+    m_gaveUp = false;
+    for (;;) {
+        if (exchange(cText)) {
+            if (smart::statusWell(Sys))
+                return Sent::Done;
+            // Not plainly well: done or not, the device's paper comes first; the
+            // reply stays what the caller reads.
+            m_paperSaid = smart::paperOut(Sys);
+            const std::string status = Sys;
+            const std::string data = Dat;
+            const Paper paper = waitForPaper();
+            Sys = status;
+            Dat = data;
+            return paper == Paper::OutOfStep ? Sent::OutOfStep : Sent::Doubt;
+        }
+        if (nError == OutOfStep)
+            return Sent::OutOfStep;
+        if (nError != Refused)
+            return Sent::NoAnswer;
+        // Refused: not done. For want of paper it goes again once the paper is in.
+        switch (waitForPaper()) {
+        case Paper::In: continue;
+        case Paper::NotOut: nError = Refused; return Sent::Refused;
+        case Paper::GivenUp: return Sent::GivenUp;
+        case Paper::NoAnswer: return Sent::StateUnknown;
+        case Paper::OutOfStep: return Sent::OutOfStep;
+        }
     }
 }
 
-TFpSmart::Paper TFpSmart::waitForPaper(bool saidOut)
+TFpSmart::Sent TFpSmart::printAgain(const std::string &cText)
+{
+    for (int tries = 1;; ++tries) {
+        const Sent sent = print(cText);
+        if (sent != Sent::Doubt || m_gaveUp || tries == 3)
+            return sent;
+    }
+}
+
+TFpSmart::Paper TFpSmart::waitForPaper()
 {
     for (bool asked = false;; asked = true) {
         if (!enquire())
-            return Paper::NoAnswer;
+            return nError == OutOfStep ? Paper::OutOfStep : Paper::NoAnswer;
         if (!smart::paperOut(Sys))
-            return asked ? Paper::In : saidOut ? Paper::InUnasked : Paper::NotOut;
+            return asked ? Paper::In : Paper::NotOut;
+        m_paperSaid = true;
         if (!askForPaper()) {
+            m_gaveUp = true;
             nError = PaperGivenUp;
             return Paper::GivenUp;
         }
     }
+}
+
+void TFpSmart::showFailure(Sent sent)
+{
+    // A receipt given up by the user has been said all about; a state not
+    // answered is a device that does not answer.
+    if (sent == Sent::GivenUp || (sent == Sent::Doubt && m_gaveUp))
+        return;
+    if (sent == Sent::StateUnknown)
+        nError = NoReply;
+    else if (sent == Sent::Refused)
+        nError = Refused;
+    if (sent != Sent::Doubt)
+        ErrDisplay();
 }
 
 void TFpSmart::Settle()
@@ -287,6 +362,7 @@ bool TFpSmart::Hello()
 
 bool TFpSmart::greet(bool printing)
 {
+    m_inReceipt = false;
     if (!enquire())
         return shown(false);
     // A reply given up on earlier may come now, around the greeting's: were it
@@ -296,7 +372,13 @@ bool TFpSmart::greet(bool printing)
         Settle();
         m_replyOwed = false;
     }
-    return printing ? shown(print("*SZZZi")) : Message("*SZZZi");
+    if (!printing)
+        return Message("*SZZZi");
+    m_inReceipt = true;
+    const Sent sent = printAgain("*SZZZi");
+    if (sent != Sent::Done)
+        showFailure(sent);
+    return sent == Sent::Done;
 }
 
 // Operations the device does not offer -------------------------------------------------
@@ -379,37 +461,89 @@ Value TFpSmart::Fioka()
 
 // Receipt -----------------------------------------------------------------------------
 
+namespace {
+
+// The article definition answers no "I": a reply that does is a sale line's.
+bool asksForArticle(const std::string &dat)
+{
+    return dat.starts_with('I');
+}
+
+} // namespace
+
 bool TFpSmart::TrsLine(int64_t nPlu, const std::string &cNaziv, const std::string &, int64_t nTarifa,
                        const Decimal &nCena, const Decimal &nKol)
 {
+    const Sent sent = line(nPlu, cNaziv, nTarifa, nCena, nKol);
+    if (sent != Sent::Done)
+        showFailure(sent);
+    return sent == Sent::Done;
+}
+
+TFpSmart::Sent TFpSmart::line(int64_t nPlu, const std::string &cNaziv, int64_t nTarifa, const Decimal &nCena,
+                              const Decimal &nKol)
+{
     // Checked before the line goes: the device may ask for the definition.
     const std::optional<std::string> price = smart::priceField(nCena);
-    if (!price || nTarifa < 0 || nTarifa >= TaxGroups)
-        return false;
-    if (!print("*S" + smart::quantityField(nKol) + "A" + std::to_string(nPlu) + "R"))
-        return shown(false);
-    if (Dat.starts_with('I'))
-        return shown(print(smart::nameField(cNaziv) + *price + "A" + std::to_string(nTarifa) + "0000"));
-    return true;
+    if (!price || nTarifa < 0 || nTarifa >= TaxGroups) {
+        nError = 0;
+        return Sent::Refused;
+    }
+    const Sent sale = print("*S" + smart::quantityField(nKol) + "A" + std::to_string(nPlu) + "R");
+    // A device that asks for the article has not sold it, whatever its status
+    // says: it waits for the definition.
+    if ((sale != Sent::Done && sale != Sent::Doubt) || (sale == Sent::Doubt && m_gaveUp) || !asksForArticle(Dat))
+        return sale;
+    const Sent definition = print(smart::nameField(cNaziv) + *price + "A" + std::to_string(nTarifa) + "0000");
+    if (definition == Sent::Done && asksForArticle(Dat)) {
+        nError = OutOfStep;
+        m_replyOwed = true;
+        return Sent::OutOfStep;
+    }
+    return definition;
 }
 
 bool TFpSmart::TrsSub()
 {
-    return shown(print("*SQ"));
+    const Sent sent = printAgain("*SQ");
+    if (sent != Sent::Done)
+        showFailure(sent);
+    return sent == Sent::Done;
 }
 
 bool TFpSmart::TrsEnd(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
-    return shown(payments(nGot, nCek, nKre));
+    return payments(nGot, nCek, nKre);
 }
 
 bool TFpSmart::payments(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
-    const std::pair<const Decimal *, char> kinds[] = {{&nGot, 'K'}, {&nCek, 'L'}, {&nKre, 'M'}};
-    for (const auto &[amount, letter] : kinds)
-        if (*amount > 0 && !print("*S" + smart::amountField(*amount) + letter))
-            return false;
-    return true;
+    const Sent sent = paymentsSent(nGot, nCek, nKre);
+    if (sent != Sent::Done)
+        showFailure(sent);
+    return sent == Sent::Done;
+}
+
+TFpSmart::Sent TFpSmart::paymentsSent(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
+{
+    struct Kind
+    {
+        const Decimal *amount;
+        char letter;
+        const char *name;
+    };
+    const Kind kinds[] = {{&nGot, 'K', "gotovina"}, {&nCek, 'L', "ček"}, {&nKre, 'M', "kartica"}};
+    for (const Kind &kind : kinds) {
+        if (*kind.amount <= 0)
+            continue;
+        std::string &sent = m_receipt.paymentsSent;
+        sent += (sent.empty() ? "" : ", ") + cp852(kind.name) + " " + NUMTOSTR(*kind.amount, 2);
+        // Sent once: a payment is never sent again, whatever its reply.
+        const Sent outcome = print("*S" + smart::amountField(*kind.amount) + kind.letter);
+        if (outcome != Sent::Done)
+            return outcome;
+    }
+    return Sent::Done;
 }
 
 bool TFpSmart::readArticles(const std::string &cDokId)
@@ -441,16 +575,64 @@ bool TFpSmart::readArticles(const std::string &cDokId)
     return ok;
 }
 
+std::optional<Decimal> TFpSmart::askSubtotal()
+{
+    if (printAgain("*SQ") != Sent::Done)
+        return std::nullopt;
+    return smart::subtotalAmount(Dat);
+}
+
 bool TFpSmart::sendLine(int64_t nPlu, const Decimal &nKol)
 {
-    const auto it = m_receipt.articles.find(nPlu);
-    if (it == m_receipt.articles.end())
+    Receipt &r = m_receipt;
+    const auto it = r.articles.find(nPlu);
+    if (it == r.articles.end())
         return false;
     const Article &article = it->second;
     const Decimal kol = nKol.round(3);
-    m_receipt.linesSent = true;
-    m_receipt.total += (kol * article.cena).round(2);
-    return TrsLine(nPlu, article.naziv, article.jm, article.tarifa, article.cena, kol);
+    const Decimal before = r.total;
+    r.linesSent = true;
+    r.total += (kol * article.cena).round(2);
+    const std::string name = smart::nameField(article.naziv);
+    for (int tries = 1;; ++tries) {
+        const Sent sent = line(nPlu, article.naziv, article.tarifa, article.cena, kol);
+        if (sent == Sent::Done) {
+            r.mayStand = true;
+            return true;
+        }
+        // Not done for certain: the receipt stops with what stood before it.
+        if (sent == Sent::Refused || sent == Sent::GivenUp || sent == Sent::StateUnknown) {
+            showFailure(sent);
+            return false;
+        }
+        r.mayStand = true;
+        if (sent == Sent::NoAnswer) {
+            showFailure(sent);
+            return false;
+        }
+        std::string why;
+        if (sent == Sent::OutOfStep) {
+            why = cp852("odgovor uređaja na stavku ") + name + cp852(" ne pripada njoj (uređaj je odgovorio van reda)");
+        } else if (m_gaveUp) {
+            why = cp852("uređaj je na stavku ") + name + cp852(" javio da nema papira, a prodaja je prekinuta");
+        } else {
+            // Maybe done: the device's subtotal tells, with or without the line.
+            const bool paperSaid = m_paperSaid;
+            const std::optional<Decimal> held = askSubtotal();
+            if (held && *held == r.total && r.total != before) {
+                r.mayStand = true;
+                return true;
+            }
+            if (held && *held == before && r.total != before && tries < 3)
+                continue;
+            why = cp852("uređaj je na stavku ") + name
+                  + (paperSaid ? cp852(" javio da nema papira") : cp852(" odgovorio statusom greške"))
+                  + cp852(", a njegov međuzbir ne pokazuje da li ju je prodao");
+        }
+        leaveForChecking(cp852("stavka ") + name + " nepoznata",
+                         ": " + why + cp852("; poslate stavke do nje iznose ") + NUMTOSTR(r.total, 2) + ".");
+        return false;
+    }
 }
 
 std::optional<FpReceiptState> TFpSmart::receiptState()
@@ -470,44 +652,43 @@ std::optional<FpReceiptState> TFpSmart::receiptState()
     // The subtotal is the last word before the payments: a device that does not
     // answer it gets none.
     if (!r.subtotal) {
-        if (!TrsSub())
+        const Sent sent = printAgain("*SQ");
+        if (sent == Sent::OutOfStep) {
+            leaveForChecking(cp852("međuzbir van reda"),
+                             cp852(": odgovor uređaja na međuzbir ne pripada njemu (uređaj je odgovorio van reda); "
+                                   "plaćanje nije poslato."));
             return std::nullopt;
+        }
+        if (sent != Sent::Done) {
+            showFailure(sent);
+            return std::nullopt;
+        }
         r.subtotal = true;
         // A device that counts another amount than the bill's (a line it did not
         // sell, a receipt closed with its own key in between) holds no receipt of
-        // this bill: it is not paid, and is left for the administrator.
+        // this bill: it is not paid, and is left for the administrator. So is one
+        // whose amount cannot be read; one that gives none is taken at its word.
         r.deviceTotal = smart::subtotalAmount(Dat);
-        if (r.deviceTotal && *r.deviceTotal != r.total)
-            leaveForChecking(Doubt::Subtotal);
+        const bool noData = Dat.find_first_not_of(' ') == std::string::npos;
+        if (r.deviceTotal && *r.deviceTotal != r.total) {
+            const std::string counted = cp852("obračunao ") + NUMTOSTR(*r.deviceTotal, 2);
+            leaveForChecking(cp852("uređaj ") + counted,
+                             cp852(" nije odštampan kako je naplaćen: fiskalni uređaj je ") + counted + ".");
+        } else if (!r.deviceTotal && !noData) {
+            leaveForChecking(cp852("međuzbir \"") + Dat + "\"",
+                             cp852(": međuzbir fiskalnog uređaja \"") + Dat
+                                 + cp852("\" se ne može pročitati kao iznos; plaćanje nije poslato."));
+        }
     }
     if (r.leftForChecking)
         return std::nullopt;
     return FpReceiptState{true, r.total, r.total};
 }
 
-void TFpSmart::leaveForChecking(Doubt doubt)
+void TFpSmart::leaveForChecking(const std::string &device, const std::string &why)
 {
     Receipt &r = m_receipt;
     r.leftForChecking = true;
-    const std::string counted = r.deviceTotal ? cp852("obračunao ") + NUMTOSTR(*r.deviceTotal, 2) : std::string();
-    std::string device;
-    std::string why;
-    switch (doubt) {
-    case Doubt::Subtotal:
-        device = cp852("uređaj ") + counted;
-        why = cp852(" nije odštampan kako je naplaćen: fiskalni uređaj je ") + counted + ".";
-        break;
-    case Doubt::PaymentRefused:
-        device = cp852("plaćanje odbijeno") + (counted.empty() ? std::string() : cp852(", uređaj ") + counted);
-        why = cp852(" nije odštampan kako je naplaćen: fiskalni uređaj je odbio plaćanje")
-              + (counted.empty() ? std::string() : " (" + counted + ")") + ".";
-        break;
-    case Doubt::PaymentUnanswered:
-        device = cp852("plaćanje bez odgovora uređaja");
-        why = cp852(": fiskalni uređaj nije odgovorio na plaćanje; nije poznato da li je plaćanje primio i "
-                    "isečak odštampao.");
-        break;
-    }
     const std::string text = cp852("Fiskalni račun za račun ") + r.dokId + " (" + NUMTOSTR(r.total, 2) + ")" + why
                              + text::CrLf + cp852("Račun je označen za proveru. Obavestite administratora.");
     fiscal::fpMarkIncomplete(r.dokId, device, text);
@@ -516,23 +697,60 @@ void TFpSmart::leaveForChecking(Doubt doubt)
 
 bool TFpSmart::pay(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
-    m_receipt.paying = true;
-    if (payments(nGot, nCek, nKre)) {
-        m_receipt.payAnswered = true;
-        m_receipt.paid = nGot + nCek + nKre;
-        m_receipt.closed = m_receipt.paid > 0 && m_receipt.paid >= m_receipt.total;
+    Receipt &r = m_receipt;
+    r.paying = true;
+    const Sent sent = paymentsSent(nGot, nCek, nKre);
+    if (sent == Sent::Done) {
+        r.payAnswered = true;
+        r.paid = nGot + nCek + nKre;
+        r.closed = r.paid > 0 && r.paid >= r.total;
         return true;
     }
-    // A payment the device did not answer may have been taken, one it refused
-    // (or that waited for paper in vain) was not: either way the receipt is not
-    // as billed, and one message says what is known.
-    if (nError == NoReply) {
-        leaveForChecking(Doubt::PaymentUnanswered);
-        return false;
+    // Whatever the last payment's reply, it is not sent again: the receipt is
+    // not as billed, and one message says what happened and what was sent.
+    const std::string counted =
+        r.deviceTotal ? cp852("uređaj obračunao ") + NUMTOSTR(*r.deviceTotal, 2) : std::string();
+    const std::string sentText = cp852(" Poslato: ") + r.paymentsSent + ".";
+    switch (sent) {
+    case Sent::NoAnswer:
+        leaveForChecking(cp852("plaćanje bez odgovora uređaja"),
+                         cp852(": fiskalni uređaj nije odgovorio na plaćanje; nije poznato da li je plaćanje primio i "
+                               "isečak odštampao.")
+                             + sentText);
+        break;
+    case Sent::Refused:
+        showFailure(sent);
+        leaveForChecking(cp852("plaćanje odbijeno") + (counted.empty() ? std::string() : ", " + counted),
+                         cp852(" nije odštampan kako je naplaćen: fiskalni uređaj je odbio plaćanje")
+                             + (counted.empty() ? std::string() : " (" + counted + ")") + "." + sentText);
+        break;
+    case Sent::GivenUp:
+        leaveForChecking(cp852("plaćanje nije primljeno, nema papira"),
+                         cp852(" nije odštampan kako je naplaćen: fiskalni uređaj nema papira i nije primio "
+                               "poslednje plaćanje; prodaja je prekinuta.")
+                             + sentText);
+        break;
+    case Sent::StateUnknown:
+        leaveForChecking(cp852("plaćanje odbijeno, stanje nepoznato"),
+                         cp852(" nije odštampan kako je naplaćen: fiskalni uređaj je odbio poslednje plaćanje")
+                             + (m_paperSaid ? cp852(" (nema papira)") : std::string())
+                             + cp852(", a zatim nije odgovorio na pitanje o stanju; plaćanje nije ponovo poslato.")
+                             + sentText);
+        break;
+    case Sent::OutOfStep:
+        leaveForChecking(cp852("plaćanje van reda"),
+                         cp852(": odgovor uređaja na plaćanje ne pripada njemu (uređaj je odgovorio van reda); nije "
+                               "poznato da li je plaćanje primio i isečak odštampao.")
+                             + sentText);
+        break;
+    default:
+        leaveForChecking(cp852("plaćanje nepotvrđeno") + (m_paperSaid ? cp852(", nema papira") : std::string()),
+                         cp852(": fiskalni uređaj je na poslednje plaćanje ")
+                             + (m_paperSaid ? cp852("javio da nema papira") : cp852("odgovorio statusom greške"))
+                             + cp852("; nije poznato da li je plaćanje primio, pa ono nije ponovo poslato.")
+                             + sentText);
+        break;
     }
-    shown(false);
-    if (nError == Refused || nError == PaperGivenUp)
-        leaveForChecking(Doubt::PaymentRefused);
     return false;
 }
 
@@ -553,6 +771,8 @@ Value TFpSmart::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &
     device.header = [] {};
     device.open = [this, cDokId] { return readArticles(cDokId) && greet(true); };
     device.line = [this](int64_t plu, const Decimal &kol) { return sendLine(plu, kol); };
+    // A line the device refused before any other was done: nothing of the receipt stands.
+    device.lineLeftNothing = [this] { return !m_receipt.mayStand && !m_receipt.leftForChecking; };
     device.state = [this] { return receiptState(); };
     device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return pay(got, cek, kre); };
     // A receipt left for checking has been said all about: the receipt stops
@@ -560,6 +780,7 @@ Value TFpSmart::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &
     device.noAnswer = [this] { return m_receipt.leftForChecking; };
     const Value result = FpReceiptFlow(oWin, cDokId, oPay, device);
     m_receipt = Receipt();
+    m_inReceipt = false;
     return result;
 }
 
@@ -580,7 +801,9 @@ Value TFpSmart::RacunPlati(const Decimal &)
 
 bool TFpSmart::RacunZatvori(const Decimal &nGot, const Decimal &nCek, const Decimal &nKre)
 {
-    return greet(true) && TrsEnd(nGot, nCek, nKre);
+    const bool closed = greet(true) && TrsEnd(nGot, nCek, nKre);
+    m_inReceipt = false;
+    return closed;
 }
 
 void registerSmartDrivers()

@@ -4,14 +4,20 @@
 // short text commands in the frames of smart_frame.h. Every operation begins
 // with the greeting (05h, then "*SZZZi"). The device prints no header and has no
 // state or turnover to ask: the receipt's amount is the driver's own sum of its
-// lines, and the device learns an article when it answers a sale line with "I".
-// A subtotal reply that states another amount, or a payment the device refuses
-// (15h) or does not answer, leaves the receipt for checking. A command of a
-// receipt the device refuses or answers with its paper out (the status field,
-// smart_frame.h) waits for paper: the device's state is asked with 05h, the user
-// while the paper is out, and the command goes again once it is in. Port
-// errors, refusals and a device that does not answer are shown titled
-// "Greska !".
+// lines, checked against the device's subtotal, and the device learns an
+// article when it answers a sale line with "I".
+//
+// A receipt's command counts as done only on a reply of its own whose status
+// is plainly well. Refused (15h), it was not done: the device's state is asked
+// with 05h, the user while the paper is out, and the command goes again once
+// the paper is in. Answered with any other status, it may have been done (the
+// paper may have run out while it printed): the paper is waited for, then a
+// sale line is settled by the device's subtotal, and a payment is never sent
+// again; what cannot be told leaves the receipt for checking, saying what was
+// sent. A reply that cannot be the request's own (another frame with it or
+// before the next request, or the sequence value the request went with from a
+// device that moves it) stops the receipt as out of step. Port errors,
+// refusals and a device that does not answer are shown titled "Greska !".
 
 #include "drivers/framed/device_port.h"
 #include "fiscal/fp_driver.h"
@@ -78,6 +84,8 @@ public:
     static constexpr int PaperGivenUp = 34;
     // nError of bytes the port did not send.
     static constexpr int NotSent = 35;
+    // nError of a reply that was not the request's own.
+    static constexpr int OutOfStep = 36;
 
     // How long a reply may keep the device silent, and how long it may take in all
     // (a device that keeps sending fill bytes is given up too).
@@ -113,31 +121,41 @@ protected:
     bool TrsEnd(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
 
 private:
-    // What the device's state, asked after a command that prints failed, says.
-    enum class Paper {
-        In,        // paper was out and is in again: the command goes again
-        InUnasked, // the command's reply said paper out, the state says it is in
-        NotOut,    // the command failed for another reason
-        GivenUp,   // the user gave the receipt up (PaperGivenUp)
-        NoAnswer,
+    // How a command of a receipt ended.
+    enum class Sent {
+        Done,         // answered, the status plainly well
+        Refused,      // refused, not for want of paper: not done
+        GivenUp,      // refused for want of paper, the receipt given up: not done
+        StateUnknown, // refused, then the state not answered: not done
+        Doubt,        // answered with another status: maybe done
+        NoAnswer,     // no reply: maybe done
+        OutOfStep,    // the reply was not its own: maybe done
     };
+    // What the device's state, asked after a command that was not plainly done,
+    // says.
+    enum class Paper { In, NotOut, GivenUp, NoAnswer, OutOfStep };
 
-    // The exchanges without a box; Message and the receipt's commands show
-    // their failure (shown) unless the user gave the receipt up.
     bool exchange(const std::string &cText);
     bool shown(bool ok);
     // 05h: the device's state in Sys.
     bool enquire();
-    // A command of a receipt, which prints: refused, or answered with the paper
-    // out (the status field), it was not done; the device's state is asked and,
-    // while its paper is out, the user (askForPaper); once paper is in the
-    // command goes again. A refusal for another reason stays one (Refused).
-    bool print(const std::string &cText);
-    // saidOut: the command's own reply said the paper is out.
-    Paper waitForPaper(bool saidOut);
-    // The greeting; printing: that of a receipt, asking for paper as print does.
+    // A frame waiting unread within a receipt: the device answered something twice.
+    bool outOfStep();
+    bool framePending();
+    // A command of a receipt; Sys and Dat hold its own reply.
+    Sent print(const std::string &cText);
+    // The same for a command that may go again whatever it did (the greeting,
+    // the subtotal): sent again after a reply in doubt.
+    Sent printAgain(const std::string &cText);
+    // Asks the state (05h) and, while the paper is out, the user.
+    Paper waitForPaper();
+    void showFailure(Sent sent);
+    // The greeting; printing: that of a receipt.
     bool greet(bool printing);
+    Sent line(int64_t nPlu, const std::string &cNaziv, int64_t nTarifa, const dravlink::Decimal &nCena,
+              const dravlink::Decimal &nKol);
     bool payments(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
+    Sent paymentsSent(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
 
     struct Article
     {
@@ -151,14 +169,17 @@ private:
     {
         std::map<int64_t, Article> articles; // by PLU, from the mirror
         bool linesSent = false;
+        // A command of the receipt may have been done: something may stand on the device.
+        bool mayStand = false;
         bool subtotal = false;
-        dravlink::Decimal total; // the driver's own sum of the lines
+        dravlink::Decimal total; // the driver's own sum of the lines sent
         dravlink::Decimal paid;
         std::string dokId;
         // The device's own amount, from its subtotal reply.
         std::optional<dravlink::Decimal> deviceTotal;
-        // The device's subtotal was not the bill's, or it refused or did not
-        // answer a payment: the receipt was left for checking.
+        // The payments sent, as the messages name them.
+        std::string paymentsSent;
+        // The receipt was left for checking and the user told.
         bool leftForChecking = false;
         bool paying = false;
         bool payAnswered = false;
@@ -167,16 +188,26 @@ private:
 
     bool readArticles(const std::string &cDokId);
     bool sendLine(int64_t nPlu, const dravlink::Decimal &nKol);
+    // The device's subtotal after a command in doubt: no value when it gave no
+    // readable amount.
+    std::optional<dravlink::Decimal> askSubtotal();
     std::optional<fiscal::FpReceiptState> receiptState();
     bool pay(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek, const dravlink::Decimal &nKre);
-    enum class Doubt { Subtotal, PaymentRefused, PaymentUnanswered };
-    // Marks the receipt Incomplete with the device's amount where it gave one, and
-    // says so.
-    void leaveForChecking(Doubt doubt);
+    // Marks the receipt Incomplete with what the device is known to hold
+    // (device) and says why.
+    void leaveForChecking(const std::string &device, const std::string &why);
 
     Receipt m_receipt;
     // A reply the driver gave up on may still come.
     bool m_replyOwed = false;
+    // A receipt's commands are under way: a frame waiting unread is out of step.
+    bool m_inReceipt = false;
+    // The device moves its sequence value with every frame it answers.
+    bool m_seqMoves = false;
+    // Of the last command: the device said its paper was out; the user gave the
+    // receipt up at the paper question.
+    bool m_paperSaid = false;
+    bool m_gaveUp = false;
 };
 
 // Offers "TFpSmart" in the program's driver table.

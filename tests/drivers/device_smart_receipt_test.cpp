@@ -217,8 +217,8 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
         if (c.state == "N") {
             EXPECT_EQ(shown(), Lines{"Paznja ! " + cp852("Fiskalni račun za račun ") + dokId
                                      + cp852(" (450.00): fiskalni uređaj nije odgovorio na plaćanje; nije poznato da li "
-                                             "je plaćanje primio i isečak odštampao.\r\nRačun je označen za proveru. "
-                                             "Obavestite administratora.")});
+                                             "je plaćanje primio i isečak odštampao. Poslato: gotovina 450.00.\r\nRačun je "
+                                             "označen za proveru. Obavestite administratora.")});
         } else if (c.state != "S") {
             Lines expected(static_cast<size_t>(c.unanswered), cp852("Greska ! Uređaj se ne odaziva."));
             // Cut short after the opening: it may stand on the device in part,
@@ -238,36 +238,48 @@ TEST_F(DeviceSmartReceipt, ASilentDeviceStopsTheReceiptAndTheRecoveryDecides)
 
 // A sale line the device cannot print for want of paper, in each reading of how
 // it says so: the device's state is asked (05h), the waiter asked while the
-// paper is out, and the line sent again once it is in; the way out gives the
-// receipt up. Another refusal is no paper question.
+// paper is out. Refused (15h), the line goes again once the paper is in; shown
+// in a reply, it may have been sold, and goes again only when the device's
+// subtotal shows it was not. The way out gives the receipt up. Another refusal
+// is no paper question.
 TEST_F(DeviceSmartReceipt, PaperOutAsksAndTheLineGoesAgain)
 {
     struct Case
     {
+        const char *reading;
         const char *fault;
         std::vector<std::string> answers; // to the paper questions, in order; paper put in before the last
-        Lines texts;                      // what the device received
+        Lines texts;                      // what the device received after the first line
         std::string state;
+        Lines messages; // after the device's own box
     };
     const Lines upToLine = {"05", "*SZZZi", "*S1,000A7R", "*S2,000A7R"};
-    auto with = [&](Lines tail) {
-        Lines all = upToLine;
-        all.insert(all.end(), tail.begin(), tail.end());
-        return all;
-    };
+    const std::string waits = "Paznja ! Stavka Espresso nije primljena.\r\n";
     const Case cases[] = {
         // Put in at the second question: the state asked after each answer.
-        {"paper:sale@2", {"Papir je zamenjen", "Papir je zamenjen"}, with({"05", "05", "05", "*S2,000A7R", "*SQ", "*S450,00K"}), "S"},
-        {"paper:sale@2", {"Odustani"}, with({"05"}), "O"},
-        {"nak:sale@2", {}, with({"05"}), "O"},
+        {"refuse", "paper:sale@2", {"Papir je zamenjen", "Papir je zamenjen"},
+         {"05", "05", "05", "*S2,000A7R", "*SQ", "*S450,00K"}, "S", {}},
+        // The subtotal 150.00 shows the line not sold.
+        {"reply", "paper:sale@2", {"Papir je zamenjen", "Papir je zamenjen"},
+         {"05", "05", "05", "*SQ", "*S2,000A7R", "*SQ", "*S450,00K"}, "S", {}},
+        // The subtotal 450.00 shows it sold: not sent again.
+        {"done", "paper:sale@2", {"Papir je zamenjen"}, {"05", "05", "*SQ", "*SQ", "*S450,00K"}, "S", {}},
+        {"refuse", "paper:sale@2", {"Odustani"}, {"05"}, "O", {waits}},
+        // Given up after a reply that may mean it was sold: left for checking at once.
+        {"reply", "paper:sale@2", {"Odustani"}, {"05"}, "N",
+         {cp852("Paznja ! Fiskalni račun za račun %s (450.00): uređaj je na stavku ESPRESSO javio da nema papira, a "
+                "prodaja je prekinuta; poslate stavke do nje iznose 450.00.\r\nRačun je označen za proveru. "
+                "Obavestite administratora.")}},
+        {"refuse", "nak:sale@2", {}, {"05"}, "O", {cp852("Greska ! Uređaj je odbio komandu."), waits}},
     };
     int number = 0;
-    for (const char *reading : {"refuse", "reply"})
+    for (const char *status : {"first", "flags"})
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(reading) + " " + c.fault + " " + testing::PrintToString(c.answers));
+        SCOPED_TRACE(std::string(status) + " " + c.reading + " " + c.fault + " " + testing::PrintToString(c.answers));
         ASSERT_TRUE(freshCase());
         test::SmartSimPeer peer;
-        ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--paper", reading, "--fault", c.fault}));
+        ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--paper", c.reading, "--status", status,
+                                "--fault", c.fault}));
         size_t asked = 0;
         boxes.onCall([&](const gui::ScriptedPrompt::Call &call) {
             if (call.kind != gui::ScriptedPrompt::Kind::Question)
@@ -285,26 +297,106 @@ TEST_F(DeviceSmartReceipt, PaperOutAsksAndTheLineGoesAgain)
         d.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(450)));
         boxes.onCall(nullptr);
         EXPECT_EQ(asked, c.answers.size());
-        EXPECT_EQ(peer.texts(), c.texts);
+        Lines texts = upToLine;
+        texts.insert(texts.end(), c.texts.begin(), c.texts.end());
+        EXPECT_EQ(peer.texts(), texts);
         EXPECT_EQ(state(dokId), c.state);
-        if (c.state == "S") {
+        if (c.state == "S")
             EXPECT_EQ(peer.receipts(), Lines{"45000 K 45000 L 0 M 0"});
-        } else {
-            Lines expected;
-            if (std::string(c.fault).starts_with("nak:"))
-                expected.push_back(cp852("Greska ! Uređaj je odbio komandu."));
+        Lines expected;
+        for (std::string m : c.messages) {
+            if (const size_t at = m.find("%s"); at != std::string::npos)
+                m.replace(at, 2, dokId);
             // Its first line stands on the device: left to be checked, never called not issued.
-            expected.push_back("Paznja ! Stavka Espresso nije primljena.\r\n" + cp852("Fiskalni račun ") + dokId
-                               + cp852(" čeka proveru."));
-            Lines messages;
-            for (const gui::ScriptedPrompt::Call &call : boxes.calls())
-                if (call.kind == gui::ScriptedPrompt::Kind::Message)
-                    messages.push_back(call.title + " " + call.text);
-            EXPECT_EQ(messages, expected);
+            expected.push_back(m == waits ? m + cp852("Fiskalni račun ") + dokId + cp852(" čeka proveru.") : m);
         }
+        Lines messages;
+        for (const gui::ScriptedPrompt::Call &call : boxes.calls())
+            if (call.kind == gui::ScriptedPrompt::Kind::Message)
+                messages.push_back(call.title + " " + call.text);
+        EXPECT_EQ(messages, expected);
         fiscal::fpResolveSending(&panel, d);
         d.Close();
     }
+}
+
+// A first line the device refused, for want of paper or not, leaves nothing of
+// the receipt on the device: the bill is offered again, said not issued, and
+// the next bill goes through without a question about the receipt.
+TEST_F(DeviceSmartReceipt, AFirstLineRefusedLeavesNothing)
+{
+    struct Case
+    {
+        const char *fault;
+        const char *answer; // to the paper question, when asked
+        Lines messages;
+    };
+    const std::string notIssued = "Paznja ! Stavka Espresso nije primljena.\r\n" + cp852("Fiskalni račun ");
+    const Case cases[] = {
+        {"nak:sale@1", nullptr, {cp852("Greska ! Uređaj je odbio komandu."), notIssued}},
+        {"paper:sale@1", "Odustani", {notIssued}},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(freshCase());
+        test::SmartSimPeer peer;
+        ASSERT_TRUE(peer.start({"--article", "7:3:15000:ESPRESSO", "--fault", c.fault}));
+        test::SmartProbe d;
+        ASSERT_TRUE(test::connectSmart(d));
+        const std::string first = receipt(std::to_string(400000 + ++number), {{"000001", "1.000", "150.00"}});
+        if (c.answer)
+            boxes.answer(std::string(c.answer));
+        d.Racun(&panel, first, fiscal::newPlacanje(Decimal(1), Decimal(150)));
+        EXPECT_EQ(state(first), "G");
+        Lines messages;
+        for (const gui::ScriptedPrompt::Call &call : boxes.calls())
+            if (call.kind == gui::ScriptedPrompt::Kind::Message)
+                messages.push_back(call.title + " " + call.text);
+        Lines expected = c.messages;
+        expected.back() += first + " nije izdat.";
+        EXPECT_EQ(messages, expected);
+
+        boxes.clear();
+        if (c.answer)
+            ASSERT_TRUE(peer.putPaperIn());
+        const std::string second = receipt(std::to_string(400000 + ++number), {{"000001", "1.000", "150.00"}});
+        d.Racun(&panel, second, fiscal::newPlacanje(Decimal(1), Decimal(150)));
+        EXPECT_EQ(state(second), "S");
+        EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+        EXPECT_EQ(peer.receipts(), Lines{"15000 K 15000 L 0 M 0"});
+        d.Close();
+    }
+}
+
+// A payment refused for want of paper is sent again only once the paper is in;
+// when the device then leaves its state unanswered, the payment is not sent
+// again and the message says what happened: refused for paper, the state not
+// answered, not a payment the device did not answer.
+TEST_F(DeviceSmartReceipt, APaymentRefusedForPaperThenTheStateUnanswered)
+{
+    ASSERT_TRUE(freshCase());
+    open({"--article", "7:3:15000:ESPRESSO", "--fault", "paper:pay@1", "--fault", "silent:enquiry@3"});
+    boxes.onCall([&](const gui::ScriptedPrompt::Call &call) {
+        if (call.kind != gui::ScriptedPrompt::Kind::Question)
+            return;
+        EXPECT_TRUE(sim.putPaperIn());
+        boxes.answer(std::string("Papir je zamenjen"));
+    });
+    const std::string dokId = receipt("500001", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1), Decimal(150)));
+    boxes.onCall(nullptr);
+    EXPECT_EQ(sim.texts(), (Lines{"05", "*SZZZi", "*S1,000A7R", "*SQ", "*S150,00K", "05", "05"}));
+    EXPECT_EQ(state(dokId), "N");
+    Lines messages;
+    for (const gui::ScriptedPrompt::Call &call : boxes.calls())
+        if (call.kind == gui::ScriptedPrompt::Kind::Message)
+            messages.push_back(call.title + " " + call.text);
+    EXPECT_EQ(messages, (Lines{cp852("Paznja ! Fiskalni račun za račun ") + dokId
+                               + cp852(" (150.00) nije odštampan kako je naplaćen: fiskalni uređaj je odbio poslednje "
+                                       "plaćanje (nema papira), a zatim nije odgovorio na pitanje o stanju; plaćanje "
+                                       "nije ponovo poslato. Poslato: gotovina 150.00.\r\nRačun je označen za proveru. "
+                                       "Obavestite administratora.")}));
 }
 
 TEST_F(DeviceSmartReceipt, AReceiptLeftOpenOnTheDeviceIsNeverJoinedByTheNextBill)

@@ -140,3 +140,44 @@ TEST(SmartFrame, FieldForms)
     EXPECT_EQ(nameField(cp852("čaj\x04šž")), cp852("ČAJ ŠŽ"));
     EXPECT_EQ(nameField("   "), "");
 }
+
+// The subtotal's amount in each form the device may write it; data that holds
+// something else is no amount (the receipt is then left for checking).
+TEST(SmartFrame, SubtotalAmounts)
+{
+    const std::pair<const char *, const char *> amounts[] = {
+        {"1120,00", "1120.00"}, {"1120.00", "1120.00"},     {"Q1120,00", "1120.00"}, {"  1120,00", "1120.00"},
+        {"1120,00  ", "1120.00"}, {"1 120,00", "1120.00"}, {"q 0,50", "0.50"},
+    };
+    for (const auto &[data, amount] : amounts) {
+        SCOPED_TRACE(data);
+        const std::optional<Decimal> read = subtotalAmount(data);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, Decimal::parse(amount));
+    }
+    for (const char *data : {"", "   ", "I", "1120", "1120,0", "1120,000", ",50", "QQ1120,00", "11,20,00", "-5,00",
+                             "1120,00Q"})
+        EXPECT_FALSE(subtotalAmount(data)) << data;
+}
+
+// Status fields: plainly well only all "0" but a flag in the first character;
+// paper out in either layout the device may use.
+TEST(SmartFrame, StatusFields)
+{
+    struct Case
+    {
+        const char *status;
+        bool well;
+        bool paper;
+    };
+    const Case cases[] = {
+        {"0000000000", true, false}, {"1000000000", true, false}, {"          ", true, false},
+        {"P000000000", false, true}, {"11P0000000", false, true}, {"0100000000", false, true},
+        {"000E000000", false, false}, {"000000000", false, false}, {"", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(statusWell(c.status), c.well);
+        EXPECT_EQ(paperOut(c.status), c.paper);
+    }
+}

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -37,12 +39,33 @@ const std::vector<SmartStep> SmartSteps = {
     {"subtotal", "%s:sub@1 %s:sub@2"}, {"cash payment", "%s:pay@1"},
     {"card payment", "%s:pay@2"},
 };
-const std::vector<std::string> SmartFaults = {"silent", "late", "garbage", "nak", "paper"};
+const std::vector<std::string> SmartFaults = {"silent", "late", "garbage", "nak", "paper", "stray", "twice"};
 
-// What the subtotal answers is not known; each reading of the simulator. Before
-// the subtotal the readings do not differ, so only the steps from it on run
-// against the other two.
-const std::vector<std::string> SubtotalReadings = {"total", "empty", "locks"};
+// What the device's replies mean is not documented: each reading the simulator
+// offers. The plain one (the status's first character for paper, the subtotal's
+// amount with a decimal comma, a command refused for want of paper) runs every
+// case; each other reading runs every step and fault followed by the next sale,
+// the waiter closing what the device left open (the strictest verdict: the
+// next bill must print). What the subtotal does changes nothing before it is
+// asked, which only a line in doubt does before the subtotal step.
+struct SmartReading
+{
+    const char *name;
+    std::vector<std::string> options;
+    bool fromSubtotal = false; // differs from the plain reading only from the subtotal on
+};
+const std::vector<SmartReading> SmartReadings = {
+    {"plain", {}},
+    {"subtotal empty", {"--subtotal", "empty"}, true},
+    {"subtotal locks", {"--subtotal", "locks"}, true},
+    {"amount with a point", {"--subtotal-form", "point"}},
+    {"amount after a letter", {"--subtotal-form", "letter"}},
+    {"amount in blanks", {"--subtotal-form", "blanks"}},
+    {"status flags", {"--status", "flags"}},
+    {"paper answered, not done", {"--paper", "reply"}},
+    {"paper after done", {"--paper", "done"}},
+    {"status flags, paper after done", {"--status", "flags", "--paper", "done"}},
+};
 const size_t FirstStepAfterSubtotal = 4;
 
 // Two careful waiters. Each looks at the device before saying it holds no open
@@ -54,7 +77,7 @@ enum class Waiter { LeavesIt, ClosesIt };
 struct SmartCase
 {
     std::string step;
-    std::string subtotal;
+    const SmartReading *reading = nullptr;
     std::vector<std::string> faults; // simulator options
     test::AfterFault then = test::AfterFault::NextSale;
     Waiter waiter = Waiter::LeavesIt;
@@ -65,31 +88,43 @@ struct SmartCase
         std::string text = step + " / ";
         for (const std::string &f : faults)
             text += f + " ";
-        return text + "/ " + thens[static_cast<int>(then)] + " / subtotal " + subtotal
+        return text + "/ " + thens[static_cast<int>(then)] + " / " + reading->name
                + (waiter == Waiter::ClosesIt ? " / closes it by hand" : " / leaves it");
     }
 };
 
-std::vector<SmartCase> smartCases()
+std::vector<SmartCase> smartCases(bool plainOnly)
 {
     std::vector<SmartCase> cases;
-    for (const std::string &subtotal : SubtotalReadings) {
-        for (size_t s = subtotal == "total" ? 0 : FirstStepAfterSubtotal; s < SmartSteps.size(); ++s) {
+    for (const SmartReading &reading : SmartReadings) {
+        const bool plain = reading.options.empty();
+        if (plain != plainOnly)
+            continue;
+        for (size_t s = 0; s < SmartSteps.size(); ++s) {
             for (const std::string &kind : SmartFaults) {
+                // A paper reading differs only where the paper runs out; a
+                // subtotal reading, before the subtotal, only where a line is in doubt.
+                const bool paperReading = std::string(reading.name).find("paper") != std::string::npos;
+                if (paperReading && kind != "paper")
+                    continue;
+                if (reading.fromSubtotal && s < FirstStepAfterSubtotal && kind != "paper")
+                    continue;
                 std::vector<std::string> faults;
                 std::istringstream in(SmartSteps[s].options);
-                for (std::string option; in >> option;) {
+                // A reply twice comes once: the subtotal is not asked again after it.
+                const bool once = kind == "stray" || kind == "twice";
+                for (std::string option; in >> option && (!once || faults.empty());) {
                     option.replace(option.find("%s"), 2, kind);
                     faults.push_back(option);
                 }
+                if (!plain) {
+                    cases.push_back({SmartSteps[s].name, &reading, faults, test::AfterFault::NextSale, Waiter::ClosesIt});
+                    continue;
+                }
                 for (test::AfterFault then :
                      {test::AfterFault::NextSale, test::AfterFault::Restart, test::AfterFault::CrashInRecovery}) {
-                    // The recovery never sends this device anything, whatever its
-                    // subtotal does: the crash inside it runs once, with the first reading.
-                    if (then == test::AfterFault::CrashInRecovery && subtotal != SubtotalReadings.front())
-                        continue;
                     for (Waiter waiter : {Waiter::LeavesIt, Waiter::ClosesIt})
-                        cases.push_back({SmartSteps[s].name, subtotal, faults, then, waiter});
+                        cases.push_back({SmartSteps[s].name, &reading, faults, then, waiter});
                 }
             }
         }
@@ -112,6 +147,31 @@ protected:
         EXPECT_TRUE(fp->Open());
         return fp;
     }
+
+    static bool hasOption(const std::vector<std::string> &options, const std::string &name)
+    {
+        return std::find(options.begin(), options.end(), name) != options.end();
+    }
+
+    // No payment and no sale line reached the device twice: each payment
+    // taken at most once, and each line (quantity and amount) no more often
+    // than the bills hold it; 1 x 750.00 is on both.
+    static void expectSentOnce(const std::vector<std::string> &lines)
+    {
+        std::map<std::string, int> paid, sold;
+        for (const std::string &line : lines) {
+            if (line.starts_with("PAID "))
+                ++paid[line];
+            else if (line.starts_with("SALE "))
+                ++sold[line.substr(line.find(' ', 5) + 1)];
+        }
+        for (const auto &[line, times] : paid)
+            EXPECT_EQ(times, 1) << line << " " << testing::PrintToString(lines);
+        for (const auto &[line, times] : sold)
+            EXPECT_LE(times, line == "1,000 75000" ? 2 : 1) << line << " " << testing::PrintToString(lines);
+    }
+
+    void runCases(const std::vector<SmartCase> &cases);
 
     // Whether a message (not a question) named the bill.
     static bool told(const gui::ScriptedPrompt &prompt, const std::string &dokId)
@@ -154,13 +214,23 @@ protected:
 
 TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
 {
-    const std::vector<SmartCase> cases = smartCases();
+    runCases(smartCases(true));
+}
+
+// The same under each other reading of the device's replies.
+TEST_F(SaleSmartFaultMatrix, EveryStepEveryFaultEachReading)
+{
+    runCases(smartCases(false));
+}
+
+void SaleSmartFaultMatrix::runCases(const std::vector<SmartCase> &cases)
+{
     size_t printed = 0;
     for (const SmartCase &c : cases) {
         SCOPED_TRACE(c.name());
         ASSERT_TRUE(freshDay());
         test::SmartSimPeer sim;
-        ASSERT_TRUE(sim.start(withFaults({"--subtotal", c.subtotal}, c.faults)));
+        ASSERT_TRUE(sim.start(withFaults(c.reading->options, c.faults)));
         gui::ScriptedPrompt prompt;
         gui::ScopedPrompt usePrompt(prompt);
         const bool paper = c.faults.front().starts_with("paper:");
@@ -191,11 +261,15 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
         if (c.then == test::AfterFault::NextSale && c.waiter == Waiter::ClosesIt) {
             EXPECT_EQ(bills[1].state, "S") << testing::PrintToString(sim.lines());
         }
-        // Paper put in when asked: the receipt goes on and prints once.
+        // Paper put in when asked: a command refused for it goes again, and the
+        // receipt prints once. One the device may have done is never sent again.
         if (paper) {
             EXPECT_GE(paperAsked, 1);
-            EXPECT_EQ(bills[0].state, "S") << testing::PrintToString(sim.lines());
+            if (!hasOption(c.reading->options, "--paper")) {
+                EXPECT_EQ(bills[0].state, "S") << testing::PrintToString(sim.lines());
+            }
         }
+        expectSentOnce(sim.lines());
         EXPECT_EQ(prompt.unanswered(), 0);
         EXPECT_EQ(prompt.mismatches(), 0);
     }
@@ -206,25 +280,52 @@ TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
 }
 
 // Paper out at every step of a receipt, under each reading of how the device
-// answers a command it cannot print and of its subtotal: the waiter is asked,
-// puts paper in, and the bill ends printed once, every line and payment taken
-// once, no frame refused (the sequence in step); the next bill prints after it.
+// says so (its status layout, a refusal or a reply frame, the command done or
+// not) and of its subtotal: the waiter is asked and puts paper in. A command
+// refused for want of paper goes again and the bill ends printed once, every
+// line and payment taken once, no frame refused (the sequence in step). A reply
+// that shows the paper out may come after the command was done: a line goes
+// again only when the subtotal shows it was not sold, a payment never; what
+// cannot be told leaves the bill for checking. The next bill prints after it.
 TEST_F(SaleSmartFaultMatrix, PaperAtEveryStep)
 {
-    for (const std::string paperReading : {"refuse", "reply"}) {
-        for (const std::string &subtotal : SubtotalReadings) {
-            for (size_t s = subtotal == "total" ? 0 : FirstStepAfterSubtotal; s < SmartSteps.size(); ++s) {
+    struct PaperReading
+    {
+        const char *paper;
+        const char *subtotal;
+        // The first bill printed, step by step (SmartSteps); otherwise left for checking.
+        std::vector<bool> printed;
+    };
+    const std::vector<bool> always(SmartSteps.size(), true);
+    const PaperReading readings[] = {
+        {"refuse", "total", always},
+        {"refuse", "empty", always},
+        {"refuse", "locks", always},
+        // Not done: a first line or a definition the subtotal cannot settle (no
+        // receipt open, a definition due); the last line is sold again on its word.
+        {"reply", "total", {true, false, false, true, true, false, false}},
+        // Done: a line that asks for its article is not sold, and its definition follows.
+        {"done", "total", {true, true, true, true, true, false, false}},
+        // No amount in the subtotal: nothing settles a line in doubt.
+        {"done", "empty", {true, true, false, true, true, false, false}},
+    };
+    for (const PaperReading &r : readings) {
+        for (const char *status : {"first", "flags"}) {
+            for (size_t s = 0; s < SmartSteps.size(); ++s) {
                 // The first of the step's commands runs out of paper.
                 std::string fault = SmartSteps[s].options;
                 fault = "paper" + fault.substr(2, fault.find(' ') - 2);
-                SCOPED_TRACE(std::string(SmartSteps[s].name) + " / paper " + paperReading + " / subtotal " + subtotal);
+                SCOPED_TRACE(std::string(SmartSteps[s].name) + " / paper " + r.paper + " / subtotal " + r.subtotal
+                             + " / status " + status);
                 ASSERT_TRUE(freshDay());
                 test::SmartSimPeer sim;
-                ASSERT_TRUE(sim.start({"--subtotal", subtotal, "--paper", paperReading, "--fault", fault}));
+                ASSERT_TRUE(sim.start(
+                    {"--subtotal", r.subtotal, "--paper", r.paper, "--status", status, "--fault", fault}));
                 gui::ScriptedPrompt prompt;
                 gui::ScopedPrompt usePrompt(prompt);
                 int paperAsked = 0;
-                answerAsWaiter(prompt, sim, Waiter::LeavesIt, &paperAsked);
+                // A receipt left open is closed by hand when the next bill asks.
+                answerAsWaiter(prompt, sim, Waiter::ClosesIt, &paperAsked);
 
                 const std::string first = quickBill(test::FirstBillItems, "800", "1000");
                 bool failed = false;
@@ -237,21 +338,25 @@ TEST_F(SaleSmartFaultMatrix, PaperAtEveryStep)
                 test::DeviceRecord device;
                 device.closed = test::deviceReceipts(sim.closedReceipts());
                 device.provesUnprinted = false;
+                device.closedByHand = !r.printed[s];
                 device.leftOpen = sim.receiptOpen();
                 expectAgreement(bills, device);
                 expectNotCalledUnissued(prompt, bills);
-                EXPECT_EQ(bills[0].state, "S");
+                expectSentOnce(sim.lines());
+                EXPECT_EQ(bills[0].state, r.printed[s] ? "S" : "N") << testing::PrintToString(sim.lines());
                 EXPECT_EQ(bills[1].state, "S");
                 EXPECT_GE(paperAsked, 1);
                 EXPECT_EQ(sim.paperOuts(), static_cast<size_t>(paperAsked));
-                size_t sold = 0, paid = 0;
-                for (const std::string &line : sim.lines()) {
-                    sold += line.starts_with("SALE ") ? 1 : 0;
-                    paid += line.starts_with("PAID ") ? 1 : 0;
-                    EXPECT_FALSE(line.starts_with("BAD ")) << line;
+                if (r.printed[s]) {
+                    size_t sold = 0, paid = 0;
+                    for (const std::string &line : sim.lines()) {
+                        sold += line.starts_with("SALE ") ? 1 : 0;
+                        paid += line.starts_with("PAID ") ? 1 : 0;
+                        EXPECT_FALSE(line.starts_with("BAD ")) << line;
+                    }
+                    EXPECT_EQ(sold, 5u) << testing::PrintToString(sim.lines());
+                    EXPECT_EQ(paid, 3u) << testing::PrintToString(sim.lines());
                 }
-                EXPECT_EQ(sold, 5u) << testing::PrintToString(sim.lines());
-                EXPECT_EQ(paid, 3u) << testing::PrintToString(sim.lines());
                 EXPECT_EQ(prompt.unanswered(), 0);
                 EXPECT_EQ(prompt.mismatches(), 0);
             }
@@ -314,11 +419,12 @@ TEST_F(SaleSmartFaultMatrix, ALostPaymentReplyIsToldOnce)
     }
 }
 
-// What the device's subtotal proves: a receipt it counts at another amount than
-// the bill's (the close key pressed between two lines, a line it did not sell, a
-// stray reply frame) is not paid and ends left for checking with the device's
-// amount, the waiter told; never printed, never offered again. So does a
-// receipt whose payment the device refused.
+// What the device's subtotal proves, in each form its amount may take: a
+// receipt it counts at another amount than the bill's (the close key pressed
+// between two lines, a line it did not sell) is not paid and ends left for
+// checking with the device's amount, the waiter told; never printed, never
+// offered again. So does a receipt of which a reply came twice (out of step),
+// and one whose payment the device refused.
 TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
 {
     struct EvidenceCase
@@ -339,19 +445,26 @@ TEST_F(SaleSmartFaultMatrix, TheSubtotalIsEvidence)
         // The cash taken, the card refused.
         {"card payment refused", "nak:pay@2", "1800.00", false, false},
     };
-    for (const std::string subtotal : {"total", "locks", "empty"}) {
+    const std::vector<std::vector<std::string>> readings = {
+        {"--subtotal", "total"},
+        {"--subtotal", "total", "--subtotal-form", "point"},
+        {"--subtotal", "total", "--subtotal-form", "letter"},
+        {"--subtotal", "total", "--subtotal-form", "blanks"},
+        {"--subtotal", "locks"},
+        {"--subtotal", "empty"},
+    };
+    for (const std::vector<std::string> &reading : readings) {
+        const std::string subtotal = reading[1];
         for (const EvidenceCase &k : kinds) {
-            // A subtotal answered empty gives no amount: a stray frame is then caught only
-            // when the real reply comes in time for the next command, so the case is left
-            // to the readings that carry the amount.
-            if (subtotal == "empty" && (k.byAmount || std::string(k.fault).starts_with("stray:")))
+            // A subtotal answered empty gives no amount.
+            if (subtotal == "empty" && k.byAmount)
                 continue;
             for (test::AfterFault then : {test::AfterFault::NextSale, test::AfterFault::Restart}) {
-                SCOPED_TRACE(std::string(k.what) + " / subtotal " + subtotal
+                SCOPED_TRACE(std::string(k.what) + " / " + testing::PrintToString(reading)
                              + (then == test::AfterFault::NextSale ? " / next sale" : " / restart"));
                 ASSERT_TRUE(freshDay());
                 test::SmartSimPeer sim;
-                ASSERT_TRUE(sim.start({"--subtotal", subtotal, "--fault", k.fault}));
+                ASSERT_TRUE(sim.start(withFaults(reading, {k.fault})));
                 gui::ScriptedPrompt prompt;
                 gui::ScopedPrompt usePrompt(prompt);
                 answerAsWaiter(prompt, sim, Waiter::LeavesIt);

@@ -5,7 +5,8 @@
 // reply frame, keeping an article memory, an open receipt and its payments.
 //
 //   smart_sim [--log FILE] [--seq N] [--article PLU:GROUP:PARA:NAME]...
-//             [--subtotal total|empty|locks] [--paper refuse|reply]
+//             [--subtotal total|empty|locks] [--subtotal-form comma|point|letter|blanks]
+//             [--status first|flags] [--paper refuse|reply|done]
 //             [--long-sum wrap|digits] [--fault KIND:CMD[:ARG][@N]]...
 //
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
@@ -19,19 +20,28 @@
 // the device already knows (price in para). --subtotal: what the subtotal does,
 // which nothing documents; each plausible reading: it answers the receipt's
 // total (default), it answers with no data, or it answers the total and takes
-// no more sale lines until the receipt is paid. --long-sum: the sum bytes of a
+// no more sale lines until the receipt is paid. --subtotal-form: how the
+// amount is written, which nothing documents either: "1120,00" (comma, the
+// default), "1120.00" (point), "Q1120,00" (letter, the command's letter before
+// it) or right-aligned in fourteen characters with blanks (blanks). --long-sum: the sum bytes of a
 // frame whose byte sum is 4096 or more, which nothing settles; its low twelve
 // bits (default) or the first six and the last six of its binary digits, both
 // ways.
 // The status field (the reply body's first ten characters) is the device's
-// state when it answers: character 1 is "P" while the device has no paper and
-// "0" otherwise, the other nine are "0". Every reply carries it, the reply to
-// 05h too. --paper: how a command that prints (a sale line, a definition, the
-// subtotal, a payment, a report) is answered while the paper is out, which
-// nothing documents; it is not done either way: refused with 15h (default), the
-// paper shown by the next reply to 05h, or answered with a reply frame whose
-// status shows the paper out (the sequence moving as for any frame answered).
-// The paper stays out until the waiter puts it in (SIGUSR2).
+// state when it answers; its layout is not documented. --status first (the
+// default): character 1 is "P" while the device has no paper and "0" otherwise,
+// the other nine are "0". --status flags: character 1 is "1" while a receipt is
+// open, character 2 "1" while the paper is out, character 3 the error letter
+// ("P" for paper, "0" for none), the other seven "0". Every reply carries it,
+// the reply to 05h too. --paper: how a command that prints (a sale line, a
+// definition, the subtotal, a payment, a report) is answered while the paper
+// is out, which nothing documents: refused with 15h and not done (refuse, the
+// default), the paper shown by the next reply to 05h; answered with a reply
+// frame whose status shows the paper out and not done (reply); or, for the
+// command at which the paper runs out (the paper fault), done and then
+// answered with the paper out (done), later ones as reply. A frame answered
+// moves the sequence as any other. The paper stays out until the waiter puts
+// it in (SIGUSR2).
 // The sequence value moves by one (0 .. 95) with every frame it answers with a
 // frame. A sale of an article the device does not know is answered with the
 // data "I"; the next frame must then define it (name, price in ten characters,
@@ -58,7 +68,9 @@
 //   key        the waiter presses the device's close key just before the
 //              command comes (as SIGUSR1); a later sale line opens a new receipt
 //   unsold     a sale line answered as taken but not sold ("UNSOLD" in the log)
-//   stray      the device's previous reply once more, before this one's
+//   stray      the device's previous reply once more, before this one's (in
+//              one write with it)
+//   twice      the reply, and 5 ms later the same frame once more
 // SIGUSR1 is the waiter closing the open receipt with the device's own key: what
 // is still due is paid in cash ("KEY ..." in the log). SIGUSR2 is the waiter
 // putting paper in ("PAPER in").
@@ -107,16 +119,20 @@ bool receiptOpen = false;
 long long receiptTotal = 0, receiptPaid = 0;
 std::map<char, long long> receiptKinds; // paid by letter K, L, M
 bool paperOut = false;
-bool paperReplies = false; // --paper reply
+std::string paperReading = "refuse"; // --paper
+std::string statusLayout = "first";  // --status
+std::string subtotalForm = "comma";  // --subtotal-form
 volatile std::sig_atomic_t paperPutIn = 0;
 std::string heldReply; // a late reply waiting for the next byte
 volatile std::sig_atomic_t keyPressed = 0;
 bool pending = false; // a sale line waits for its article's definition
 long long pendingPlu = 0, pendingQty = 0;
 
-// The status field: the device's state.
+// The status field: the device's state, in the layout of --status.
 std::string status()
 {
+    if (statusLayout == "flags")
+        return std::string(receiptOpen ? "1" : "0") + (paperOut ? "1P" : "00") + "0000000";
     return std::string(paperOut ? "P" : "0") + "000000000";
 }
 
@@ -133,6 +149,19 @@ std::string money(long long para)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%lld,%02lld", para / 100, para % 100);
     return buf;
+}
+
+// The subtotal's data in the form of --subtotal-form.
+std::string subtotalData(long long para)
+{
+    std::string text = money(para);
+    if (subtotalForm == "point")
+        text[text.find(',')] = '.';
+    else if (subtotalForm == "letter")
+        text = "Q" + text;
+    else if (subtotalForm == "blanks" && text.size() < 14)
+        text = std::string(14 - text.size(), ' ') + text;
+    return text;
 }
 
 // Digits with a decimal comma and exactly `decimals` places, as a whole number of
@@ -261,7 +290,7 @@ Outcome execute(const std::string &kind, const std::string &text)
             return refuse("no receipt open");
         logLine("SUBTOTAL " + money(receiptTotal));
         subtotalTaken = true;
-        return Outcome{false, {}, subtotalMode == "empty" ? std::string() : money(receiptTotal)};
+        return Outcome{false, {}, subtotalMode == "empty" ? std::string() : subtotalData(receiptTotal)};
     }
     if (kind == "sale" && receiptOpen && subtotalTaken && subtotalMode == "locks")
         return refuse("sale after the subtotal");
@@ -340,11 +369,12 @@ void reply(const std::string &body, const Fault *fault, int replySeq)
 {
     const std::string kind = fault ? fault->kind : std::string();
     std::string frame = packReply(replySeq, body, longSum);
-    if (kind == "stray" && !lastFrame.empty()) {
-        logLine("STRAY");
-        port.write(lastFrame);
-    }
+    const std::string previous = lastFrame;
     lastFrame = frame;
+    if (kind == "stray" && !previous.empty()) {
+        logLine("STRAY");
+        frame = previous + frame;
+    }
     if (kind == "badsum")
         frame[frame.size() - 2] = static_cast<char>(frame[frame.size() - 2] == 0x20 ? 0x21 : 0x20);
     if (kind == "fill") {
@@ -366,6 +396,11 @@ void reply(const std::string &body, const Fault *fault, int replySeq)
     if (kind == "late")
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     port.write(frame);
+    if (kind == "twice") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        logLine("TWICE");
+        port.write(frame);
+    }
 }
 
 // Refusals and faults that leave the command undone.
@@ -424,15 +459,16 @@ void handleFrame(const Request &request, const std::string &frame)
     }
     if (answeredWithoutDoing(fault))
         return;
-    if ((fault && fault->kind == "paper") || (paperOut && prints(kind))) {
+    const bool runsOut = fault && fault->kind == "paper";
+    if ((runsOut && paperReading != "done") || (paperOut && prints(kind))) {
         paperOut = true;
         logLine("PAPER out " + kind);
-        if (!paperReplies) {
+        if (paperReading == "refuse") {
             port.write(std::string(1, Nak));
             return;
         }
         seq = (seq + 1) % SeqValues;
-        port.write(packReply(seq, status(), longSum));
+        reply(status(), nullptr, seq);
         return;
     }
     unsoldNow = fault && fault->kind == "unsold" && kind == "sale";
@@ -442,6 +478,11 @@ void handleFrame(const Request &request, const std::string &frame)
         logLine("BAD " + outcome.reason);
         port.write(std::string(1, Nak));
         return;
+    }
+    // Done, and the paper ran out while it printed: the reply says so.
+    if (runsOut) {
+        paperOut = true;
+        logLine("PAPER out " + kind + " done");
     }
     seq = (seq + 1) % SeqValues;
     if (fault && fault->kind == "lost")
@@ -464,7 +505,8 @@ bool parseArticle(const std::string &text)
 int usage()
 {
     std::fprintf(stderr, "usage: smart_sim [--log FILE] [--seq N] [--article PLU:GROUP:PARA:NAME]... "
-                         "[--subtotal total|empty|locks] [--paper refuse|reply] [--long-sum wrap|digits] [--fault KIND:CMD[:ARG][@N]]...\n");
+                         "[--subtotal total|empty|locks] [--subtotal-form comma|point|letter|blanks] "
+                         "[--status first|flags] [--paper refuse|reply|done] [--long-sum wrap|digits] [--fault KIND:CMD[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -480,10 +522,13 @@ int main(int argc, char **argv)
         }
         if (args.take("--subtotal", subtotalMode))
             return subtotalMode == "total" || subtotalMode == "empty" || subtotalMode == "locks";
-        if (args.take("--paper", value)) {
-            paperReplies = value == "reply";
-            return value == "reply" || value == "refuse";
-        }
+        if (args.take("--paper", paperReading))
+            return paperReading == "refuse" || paperReading == "reply" || paperReading == "done";
+        if (args.take("--status", statusLayout))
+            return statusLayout == "first" || statusLayout == "flags";
+        if (args.take("--subtotal-form", subtotalForm))
+            return subtotalForm == "comma" || subtotalForm == "point" || subtotalForm == "letter"
+                   || subtotalForm == "blanks";
         if (args.take("--long-sum", value)) {
             longSum = value == "digits" ? LongSum::Digits : LongSum::Wrap;
             return value == "digits" || value == "wrap";
