@@ -168,6 +168,11 @@ bool TFpDriver::ConfirmedLate(const std::string &)
     return false;
 }
 
+bool TFpDriver::RefusedLate(const std::string &)
+{
+    return false;
+}
+
 Value TFpDriver::RacunPlati(const Decimal &)
 {
     return Value();

@@ -176,6 +176,10 @@ public:
     // the receipt was left (taken, so that it counts once). False from a driver
     // whose device gives no such word.
     virtual bool ConfirmedLate(const std::string &dokId);
+    // True when the device's refusal of receipt dokId came after the receipt was
+    // left (taken likewise). It tells that nothing of it printed only while the
+    // device holds no open receipt. False from a driver whose device gives none.
+    virtual bool RefusedLate(const std::string &dokId);
 
 protected:
     // Evaluate SetTx and SetRx with lOn.

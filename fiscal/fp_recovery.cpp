@@ -236,6 +236,13 @@ FpRecovery fpResolveSending(QWidget *, TFpDriver &fp)
             warn("Komunikacija sa uredjajem nije moguca !");
         return FpRecovery::NoAnswer;
     }
+    // A refusal that came after its receipt was left tells that nothing of it
+    // printed while the device holds no receipt open: the state is asked first,
+    // and a refusal that left one open was written before it was answered. One
+    // read while a receipt is open proves nothing and is taken away.
+    for (auto it = left.rbegin(); it != left.rend(); ++it)
+        if (fp.RefusedLate(it->dokId) && !state->lOpen && fp.CanTellOpenReceipt())
+            fpMarkRefusedLate(it->dokId);
     const std::vector<FpUnconfirmed> inFlight = fpInFlight();
     const FpUnconfirmed *owner = state->lOpen ? ownerOf(inFlight, *state) : nullptr;
     const bool unknownOpen = state->lOpen && !owner;

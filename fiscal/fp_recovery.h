@@ -27,7 +27,8 @@
 //   Incomplete, never printed again by the program, with what the device is
 //   known to hold and the message given kept for the administrator.
 // A receipt left (also Incomplete) whose device's confirmation came afterwards
-// (TFpDriver::ConfirmedLate) is Printed first.
+// (TFpDriver::ConfirmedLate) is Printed first; one whose refusal came afterwards
+// (TFpDriver::RefusedLate) is Failed, once the device shows nothing open.
 // Messages state an amount of the device only when the device gave it.
 // Pending and Failed receipts are then listed and offered for printing.
 

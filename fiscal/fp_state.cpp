@@ -109,6 +109,11 @@ bool fpMarkConfirmedLate(const std::string &dokId)
     return changed(receiptQuery(transition("S", "'U','O','N'", "", " and fp_resenje is null"), dokId));
 }
 
+bool fpMarkRefusedLate(const std::string &dokId)
+{
+    return changed(receiptQuery(transition("G", "'U','O','N'", "", " and fp_resenje is null"), dokId));
+}
+
 bool fpMarkFailed(const std::string &dokId)
 {
     return changed(receiptQuery(transition("G", "'C','U','O'"), dokId));

@@ -83,6 +83,10 @@ bool fpMarkPrinted(const std::string &dokId);
 // Sending, Opened or Incomplete (not settled by the administrator) -> Printed:
 // the device's own confirmation came after the receipt was left.
 bool fpMarkConfirmedLate(const std::string &dokId);
+// Sending, Opened or Incomplete (not settled by the administrator) -> Failed:
+// the device's refusal came after the receipt was left, and the device holds
+// no receipt open.
+bool fpMarkRefusedLate(const std::string &dokId);
 // Pending, Sending or Opened -> Failed: only when the device holds nothing of it.
 bool fpMarkFailed(const std::string &dokId);
 // Pending or Failed -> Incomplete: the device can never take the receipt as it

@@ -122,6 +122,37 @@ bool replyRefused(const std::vector<std::string> &fields)
     return fields.size() >= 3 && fields[1] == "F" && !fields[2].empty();
 }
 
+bool replyWhole(std::string_view reply, ReplyShape shape)
+{
+    const std::vector<std::string> f = replyFields(reply);
+    if (replyRefused(f))
+        return true;
+    switch (shape) {
+    case ReplyShape::Plain:
+        return replyDone(f);
+    case ReplyShape::Clock: {
+        if (!replyDone(f) || f.size() < 4 || f[2].size() != 8 || !allDigits(f[2]))
+            return false;
+        // H:MM:SS or HH:MM:SS: a time cut short has no seconds yet.
+        const std::string &time = f[3];
+        const size_t colon = time.find(':');
+        const size_t last = time.rfind(':');
+        return colon != std::string::npos && last == colon + 3 && time.size() == last + 3
+               && allDigits(time.substr(0, colon)) && allDigits(time.substr(colon + 1, 2))
+               && allDigits(time.substr(last + 1)) && colon >= 1 && colon <= 2;
+    }
+    case ReplyShape::State: {
+        // An amount cut short reads as a smaller one: only its two decimals show it whole.
+        const std::string amount = replyField(f, 2);
+        const size_t dot = amount.find('.');
+        return amountText(amount) && dot != std::string::npos && amount.size() == dot + 3;
+    }
+    case ReplyShape::List:
+        return false;
+    }
+    return false;
+}
+
 std::vector<Article> articleList(std::string_view reply, int *lines)
 {
     const std::vector<std::string> all = FILETOARRAY(reply);

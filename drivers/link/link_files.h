@@ -58,6 +58,18 @@ bool replyDone(const std::vector<std::string> &fields);
 // carried out.
 bool replyRefused(const std::vector<std::string> &fields);
 
+// What an operation reads of its reply, so that a reply is taken only once it is
+// whole: the device program may write it in more than one step.
+enum class ReplyShape {
+    Plain, // field 2 "T", or "F" with the message in field 3 (every command, a receipt)
+    Clock, // the reply to "FDT": on "T" also the date (eight digits) and the time (H:MM:SS)
+    State, // the reply to "FTS": field 2 an amount with two decimals, or a refusal
+    List,  // the reply to "ACS": no end of its own, whole once it stays the same
+};
+
+// True when the reply holds every field its operation reads (never for List).
+bool replyWhole(std::string_view reply, ReplyShape shape);
+
 // One article of the device's list (the reply to "ACS", one line each: fields 3, 5,
 // 6 and 7 are its number, name, tax group and price).
 struct Article

@@ -92,31 +92,42 @@ bool TFpLink::Send(const std::string &cName)
     return copied;
 }
 
-std::optional<std::string> TFpLink::Receive(const std::string &cFile)
+std::optional<std::string> TFpLink::takeWhole(const std::string &cFile, link::ReplyShape shape)
 {
-    std::optional<std::string> reply;
+    if (!FILEEXISTS(cFile))
+        return std::nullopt;
+    std::string text = FILELOAD(cFile);
+    if (!link::replyWhole(text, shape))
+        return std::nullopt;
+    FILEDELETE(cFile);
+    return text;
+}
+
+std::optional<std::string> TFpLink::Receive(const std::string &cFile, link::ReplyShape shape)
+{
+    std::optional<std::string> seen;
+    m_partial = false;
     platform::DeviceWait wait(platform::FiscalReplyWaitText);
     LedReceive(true);
     for (int look = 0; look < Looks; ++look) {
         if (FILEEXISTS(cFile)) {
+            // The device program may still be writing it: read again at each look
+            // until it is whole. A list has no end of its own: whole once it stays
+            // the same from one look to the next.
             std::string text = FILELOAD(cFile);
-            // The device program may still be writing it: a reply that is no success
-            // is read again after a look, until it stays the same.
-            while (!link::replyDone(link::replyFields(text)) && ++look < Looks) {
-                pauseBetweenLooks();
-                std::string again = FILELOAD(cFile);
-                if (again == text)
-                    break;
-                text = std::move(again);
+            if (link::replyWhole(text, shape) || (shape == link::ReplyShape::List && seen == text)) {
+                FILEDELETE(cFile);
+                LedReceive(false);
+                return text;
             }
-            reply = std::move(text);
-            FILEDELETE(cFile);
-            break;
+            seen = std::move(text);
         }
         pauseBetweenLooks();
     }
     LedReceive(false);
-    return reply;
+    // Never whole: it stays where it is, for the recovery to read once it is.
+    m_partial = seen.has_value();
+    return seen;
 }
 
 bool TFpLink::stageAndSend(const std::string &cName, const std::string &cText)
@@ -125,7 +136,7 @@ bool TFpLink::stageAndSend(const std::string &cName, const std::string &cText)
 }
 
 std::optional<std::string> TFpLink::Message(char cType, const std::string &cCommand, const std::string &cData,
-                                            std::string cId)
+                                            std::string cId, link::ReplyShape shape)
 {
     m_unanswered = false;
     m_noAnswer = false;
@@ -139,21 +150,22 @@ std::optional<std::string> TFpLink::Message(char cType, const std::string &cComm
     // Nothing handed over, nothing to wait for.
     if (!stageAndSend(link::commandFileName(cType, cId), link::commandFileText(cType, cCommand, cData)))
         return std::nullopt;
-    std::optional<std::string> answer = Receive(reply);
-    m_unanswered = !answer;
+    std::optional<std::string> answer = Receive(reply, shape);
+    m_unanswered = !answer || m_partial;
     return answer;
 }
 
-std::string TFpLink::command(const std::string &cCommand, const std::string &cData)
+std::string TFpLink::command(const std::string &cCommand, const std::string &cData, link::ReplyShape shape)
 {
-    return Message(link::Command, cCommand, cData).value_or(std::string());
+    return Message(link::Command, cCommand, cData, std::string(), shape).value_or(std::string());
 }
 
 // Operations -------------------------------------------------------------------------
 
 std::optional<FpClock> TFpLink::Vreme(const dravlink::Date &, const std::string &)
 {
-    const std::optional<std::string> reply = Message(link::Command, "FDT");
+    const std::optional<std::string> reply = Message(link::Command, "FDT", std::string(), std::string(),
+                                                     link::ReplyShape::Clock);
     if (!reply)
         return std::nullopt;
     std::string date;
@@ -231,7 +243,7 @@ bool TFpLink::ArtikalBrisi(int64_t nPlu)
 
 Value TFpLink::ArtikleCitaj(fiscal::FpArticleWindow *oWin)
 {
-    const std::string reply = command("ACS");
+    const std::string reply = command("ACS", std::string(), link::ReplyShape::List);
     if (!oWin)
         return Value();
     int lines = 0;
@@ -263,7 +275,8 @@ std::optional<FpReceiptState> TFpLink::RacunInfo()
 {
     bool open = false;
     Decimal amount;
-    const std::optional<std::string> reply = Message(link::Command, "FTS");
+    const std::optional<std::string> reply = Message(link::Command, "FTS", std::string(), std::string(),
+                                                     link::ReplyShape::State);
     // Handed over and unanswered once is no answer: said once, and not asked
     // again by the caller. Every other exchange's silence the caller tells.
     m_noAnswer = m_unanswered;
@@ -364,6 +377,13 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         return true;
     };
     std::optional<std::string> answer = Receive(reply);
+    // A receipt whose last file got no reply at all: the device program is not
+    // running, and the recovery's question would only wait again.
+    auto ended = [&](FpHandOver how) {
+        if (!answer && !FILEEXISTS(reply))
+            m_noAnswer = true;
+        return how;
+    };
     // Waits for the reply of a file the device program took, after the first.
     int waitedAgain = 0;
     while (true) {
@@ -376,7 +396,7 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         // could print it twice. Its reply may still be waited for once more.
         if (!(answer && link::replyRefused(fields)) && !FILEEXISTS(exchangeFile(name))) {
             if (waitedAgain > 0)
-                return FpHandOver::Unknown;
+                return ended(FpHandOver::Unknown);
             const std::string question =
                 link::replyProblem(fields, answer.has_value()) + cp852("\r\n;Fiskalni uređaj je preuzeo račun; račun se ne šalje ponovo.;Sačekati njegov odgovor još jednom ?");
             int wait = 0;
@@ -384,15 +404,13 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
                 wait = platform::prompt().question(oWin, Paznja, question,
                                                    {cp852("Sačekaj"), cp852("Odustani")}, QuestionIcon);
             ++waitedAgain;
-            // A reply that came while the question was shown is read whatever the answer.
-            if (FILEEXISTS(reply)) {
-                answer = FILELOAD(reply);
-                FILEDELETE(reply);
-            } else if (wait == 2) {
-                return FpHandOver::Unknown;
-            } else {
+            // A reply that came whole while the question was shown is read whatever the answer.
+            if (std::optional<std::string> whole = takeWhole(reply))
+                answer = std::move(whole);
+            else if (wait == 2)
+                return ended(FpHandOver::Unknown);
+            else
                 answer = Receive(reply);
-            }
             continue;
         }
         int choice = 0;
@@ -400,10 +418,9 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         while (choice != 1 && choice != 2)
             choice = platform::prompt().question(oWin, Paznja, link::resendQuestion(fields, answer.has_value()),
                                             {"Da", "Ne"}, QuestionIcon);
-        // A reply may have come while the question was shown.
-        if (FILEEXISTS(reply)) {
-            answer = FILELOAD(reply);
-            FILEDELETE(reply);
+        // A reply may have come whole while the question was shown.
+        if (std::optional<std::string> whole = takeWhole(reply)) {
+            answer = std::move(whole);
             fields = link::replyFields(*answer);
             if (link::replyDone(fields))
                 return FpHandOver::Printed;
@@ -416,8 +433,8 @@ FpHandOver TFpLink::handOverReceipt(QWidget *oWin, const std::string &cId, const
         if (choice == 2) {
             // Only a stated refusal or a withdrawn file tells that nothing printed.
             if (refused || withdrawn)
-                return FpHandOver::NotPrinted;
-            return FpHandOver::Unknown;
+                return ended(FpHandOver::NotPrinted);
+            return ended(FpHandOver::Unknown);
         }
         if (refused || withdrawn) {
             if (!stageAndSend(name, cText))
@@ -443,14 +460,27 @@ std::string receiptId(const std::string &cDokId)
 
 } // namespace
 
-bool TFpLink::ConfirmedLate(const std::string &dokId)
+bool TFpLink::lateReply(const std::string &dokId, bool done)
 {
     const std::string id = receiptId(dokId);
     const std::string reply = replyFile(link::replyFileName(link::Receipt, id));
-    if (!link::validIdentifier(id) || !FILEEXISTS(reply) || !link::replyDone(link::replyFields(FILELOAD(reply))))
+    if (!link::validIdentifier(id) || !FILEEXISTS(reply))
+        return false;
+    const std::vector<std::string> fields = link::replyFields(FILELOAD(reply));
+    if (done ? !link::replyDone(fields) : !link::replyRefused(fields))
         return false;
     FILEDELETE(reply);
     return true;
+}
+
+bool TFpLink::ConfirmedLate(const std::string &dokId)
+{
+    return lateReply(dokId, true);
+}
+
+bool TFpLink::RefusedLate(const std::string &dokId)
+{
+    return lateReply(dokId, false);
 }
 
 Value TFpLink::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oPay)

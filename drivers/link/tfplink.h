@@ -14,10 +14,12 @@
 // for, and the file is not copied again while it still waits in the exchange
 // folder. "Ne" withdraws a file the device program has not taken. A file it took
 // without a whole reply is never sent again: its reply is waited for once more
-// on request, then the receipt ends unknown, and a success reply that comes
-// later is read by the recovery. A refusal counts as nothing printed only while
-// the device holds no open receipt.
+// on request, then the receipt ends unknown, and a reply that comes later (or
+// is completed later: one not whole is never deleted) is read by the recovery.
+// A refusal counts as nothing printed only while the device holds no open
+// receipt.
 
+#include "drivers/link/link_files.h"
 #include "drivers/receipt/fp_receipt_flow.h"
 #include "fiscal/fp_driver.h"
 
@@ -57,12 +59,16 @@ public:
     // No value when the device program did not answer.
     std::optional<fiscal::FpReceiptState> RacunInfo() override;
     dravlink::Value RacunPlati(const dravlink::Decimal &nAmount) override;
-    // True after a state question the device program did not answer (said then).
+    // True after a state question the device program did not answer, or a
+    // receipt whose last file it did not answer (said then): the device program
+    // is not running, and nothing more is sent that would only wait again.
     bool NoAnswer() const override;
     // A success reply of the receipt's name waiting in the reply folder (removed
     // when read): stale ones are removed before every hand-over, so it is this
     // receipt's.
     bool ConfirmedLate(const std::string &dokId) override;
+    // The same for a whole refusal.
+    bool RefusedLate(const std::string &dokId) override;
     dravlink::Value Tekst(const std::vector<std::string> &aLines) override;
     // The open receipt paid with these amounts (cash, cheque, card) by "FTP".
     bool RacunZatvori(const dravlink::Decimal &nGot, const dravlink::Decimal &nCek,
@@ -77,15 +83,21 @@ protected:
     // nothing came (or nothing could be handed over). The identifier, when not
     // given, is taken from the time of day.
     std::optional<std::string> Message(char cType, const std::string &cCommand = {},
-                                       const std::string &cData = {}, std::string cId = {});
+                                       const std::string &cData = {}, std::string cId = {},
+                                       link::ReplyShape shape = link::ReplyShape::Plain);
     // Copies the staged file into the exchange folder, then deletes the staged
     // file; true when the copy arrived.
     bool Send(const std::string &cName);
-    // Waits for the reply file; its content (the file deleted), or no value.
-    std::optional<std::string> Receive(const std::string &cFile);
+    // Waits for the reply file until it is whole (then deleted) or the looks run
+    // out; a reply still not whole then is given as it stands and left in place
+    // (m_partial), for a later look. No value when no reply file came.
+    std::optional<std::string> Receive(const std::string &cFile, link::ReplyShape shape = link::ReplyShape::Plain);
+    // One look: the reply's text when it is there and whole (the file deleted).
+    std::optional<std::string> takeWhole(const std::string &cFile, link::ReplyShape shape = link::ReplyShape::Plain);
 
     // The reply text of a device command, "" when none came.
-    std::string command(const std::string &cCommand, const std::string &cData = {});
+    std::string command(const std::string &cCommand, const std::string &cData = {},
+                        link::ReplyShape shape = link::ReplyShape::Plain);
     // Hands the receipt text over under the receipt's identifier, asking as above.
     FpHandOver handOverReceipt(QWidget *oWin, const std::string &cId, const std::string &cText);
     // The receipt's text: "INF;", one "PRO;" per line, "UPL;".
@@ -100,10 +112,16 @@ protected:
     std::string cPath;
 
 private:
-    // The last exchange was handed over and got no reply.
+    // The last exchange was handed over and got no whole reply.
     bool m_unanswered = false;
-    // ... and it was the state question (NoAnswer).
+    // ... and a reply file was there, not whole.
+    bool m_partial = false;
+    // ... and it was the state question, or the receipt's last file (NoAnswer).
     bool m_noAnswer = false;
+
+    // A late reply of the receipt's name that is a success (done) or a whole
+    // refusal, taken away when it is.
+    bool lateReply(const std::string &dokId, bool done);
 };
 
 // Offers "TFpLink" in the program's driver table.

@@ -267,3 +267,18 @@ TEST_F(DeviceFp600Receipt, ArticlesAnotherTillsDeviceHoldsAreProgrammedHereToo)
               2);
     EXPECT_TRUE(boxes.empty());
 }
+
+// A payment goes only once it is recorded: a database that refuses the record
+// leaves the receipt open on the device, unpaid, for the recovery.
+TEST_F(DeviceFp600Receipt, NoPaymentGoesThatCannotBeRecorded)
+{
+    ASSERT_TRUE(till.refusePayingRecord());
+    const std::string dokId = receipt("000001", {{"000001", "1.000", "160.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(160), Decimal(160)));
+    for (const std::string &frame : sim.frames()) {
+        EXPECT_FALSE(frame.starts_with("53 ")) << frame;
+        EXPECT_FALSE(frame.starts_with("56 ")) << frame;
+    }
+    EXPECT_TRUE(sim.closedReceipts().empty());
+    EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "O");
+}

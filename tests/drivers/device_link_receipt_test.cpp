@@ -193,14 +193,18 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
     const std::string none = receipt("000004", {{"000001", "1.000", "150.00"}});
     const long long before = clock.advancedMs();
     fp.Racun(&panel, none, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
-    // The question whether a receipt is open is answered at the second look.
-    EXPECT_EQ(clock.advancedMs() - before, 2 * 121 * 250 + 2 * 250);
+    // The question whether a receipt is open is answered at the first wait.
+    EXPECT_EQ(clock.advancedMs() - before, 2 * 121 * 250 + 250);
+    // Left alone each time: the device program is not running, and the panel's
+    // recovery is not run to wait for it once more.
+    EXPECT_TRUE(fp.NoAnswer());
     EXPECT_EQ(receiptFiles().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(peer.folder() / "PF000004.DAT"));
     EXPECT_EQ(state(none), "G");
 
     // Taken without a reply, then "Ne": it may have printed, so it is never said
-    // not to be issued; the recovery the panel runs then says what is known, in
+    // not to be issued, only that it waits to be checked (the device program did
+    // not answer: no recovery now); the next recovery then says what is known, in
     // one message naming the bill, and its reply, come at last, makes it printed.
     boxes.clear();
     peer.clear();
@@ -209,8 +213,12 @@ TEST_F(DeviceLinkReceipt, AReceiptIsNeverPrintedTwice)
     const std::string unknown = receipt("000005", {{"000001", "1.000", "150.00"}});
     fp.Racun(&panel, unknown, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
     EXPECT_EQ(state(unknown), "O");
-    ASSERT_EQ(boxes.calls().size(), 1u);
-    EXPECT_EQ(boxes.last().kind, gui::ScriptedPrompt::Kind::Question);
+    ASSERT_EQ(boxes.calls().size(), 2u);
+    EXPECT_EQ(boxes.calls()[0].kind, gui::ScriptedPrompt::Kind::Question);
+    EXPECT_EQ(shown().back(), cp852("Paznja ! Nije poznato da li je fiskalni uređaj odštampao račun ") + unknown
+                                  + cp852("; račun čeka proveru."));
+    EXPECT_TRUE(fp.NoAnswer());
+    boxes.clear();
     fiscal::fpRecover(&panel, fp);
     EXPECT_EQ(state(unknown), "N");
     Lines naming;
@@ -391,4 +399,90 @@ TEST_F(DeviceLinkReceipt, ARefusalThatLeavesTheReceiptOpenIsNotSentAgain)
     // The device program cannot tell whether the receipt printed whole.
     EXPECT_EQ(state(dokId), "N");
     EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
+}
+
+// A reply that comes after the receipt was left is read by the recovery for what
+// it says: a success prints the bill, a whole refusal (with nothing open on the
+// device) offers it again, anything else leaves it for checking. The receipt
+// ends at once when the device program gave no reply: the panel's recovery
+// would only wait again.
+TEST_F(DeviceLinkReceipt, ALateReplyIsReadForWhatItSays)
+{
+    struct Case
+    {
+        const char *name;
+        const char *reply;
+        const char *state;
+    };
+    const Case cases[] = {
+        {"success", "x;T", "S"},
+        {"refusal", "x;F;Nema papira", "G"},
+        {"refusal without its message", "x;F", "N"},
+        {"damaged", "x;", "N"},
+    };
+    int broj = 30;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        peer.clear();
+        peer.script("F", {Reply::Taken});
+        // Not waited for once more.
+        boxes.answer(2);
+        const std::string id = "0000" + std::to_string(broj++);
+        const std::string dokId = receipt(id, {{"000001", "1.000", "150.00"}});
+        const long long before = clock.advancedMs();
+        fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+        EXPECT_TRUE(fp.NoAnswer());
+        // The question before the claim, then one wait.
+        EXPECT_GE(clock.advancedMs() - before, 121 * 250);
+        EXPECT_LE(clock.advancedMs() - before, 121 * 250 + 1'000);
+        EXPECT_EQ(state(dokId), "O");
+        EXPECT_EQ(shown().back(), cp852("Paznja ! Nije poznato da li je fiskalni uređaj odštampao račun ") + dokId
+                                      + cp852("; račun čeka proveru."));
+        fiscal::fpRecover(&panel, fp);
+        EXPECT_EQ(state(dokId), "N");
+
+        peer.plantReply("VF" + id + ".DAT", c.reply);
+        // The bill offered again is not issued now.
+        boxes.answer(1);
+        fiscal::fpRecover(&panel, fp);
+        EXPECT_EQ(state(dokId), c.state);
+        // Read once: a refusal or a success is taken away, anything else stays.
+        EXPECT_EQ(std::filesystem::exists(peer.replyFolder() / ("VF" + id + ".DAT")), std::string(c.state) == "N");
+        EXPECT_EQ(boxes.pendingAnswers(), std::string(c.state) == "G" ? 0u : 1u);
+        boxes.clear();
+        // The administrator takes over what is left, so that the next receipt can start.
+        ASSERT_TRUE(till.exec("update kasa_dok set fp_stanje='S' where dokid='" + dokId + "';"));
+    }
+    EXPECT_TRUE(peer.bad().empty()) << testing::PrintToString(peer.bad());
+}
+
+// A refusal read while the device holds a receipt open proves nothing (the open
+// receipt may be this one's, printed halfway): it is taken away unheeded.
+TEST_F(DeviceLinkReceipt, ALateRefusalWithAReceiptOpenProvesNothing)
+{
+    peer.script("F", {Reply::Taken});
+    boxes.answer(2);
+    const std::string dokId = receipt("000040", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+    ASSERT_EQ(state(dokId), "O");
+    peer.plantReply("VF000040.DAT", "x;F;Nema papira");
+    peer.setOpenReceipt(true, "150.00");
+    fiscal::fpRecover(&panel, fp);
+    EXPECT_NE(state(dokId), "G");
+    EXPECT_FALSE(std::filesystem::exists(peer.replyFolder() / "VF000040.DAT"));
+}
+
+// The receipt goes whole, with its payment: only once that is recorded.
+TEST_F(DeviceLinkReceipt, NothingIsHandedOverThatCannotBeRecorded)
+{
+    ASSERT_TRUE(till.refusePayingRecord());
+    const std::string dokId = receipt("000050", {{"000001", "1.000", "150.00"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150), Decimal(0), Decimal(0)));
+    EXPECT_TRUE(receiptFiles().empty()) << testing::PrintToString(peer.received());
+    EXPECT_TRUE(peer.printed().empty());
+    EXPECT_EQ(state(dokId), "O");
+    EXPECT_NE(shown().back().find(cp852("Stanje računa se ne može upisati; račun nije poslat fiskalnom uređaju.")),
+              std::string::npos)
+        << testing::PrintToString(shown());
 }

@@ -388,3 +388,46 @@ TEST_F(Link, AReplyStillBeingWrittenIsReadWhole)
     EXPECT_EQ(writer.sleeps, 2);
     EXPECT_FALSE(std::filesystem::exists(writer.file));
 }
+
+// The device program writes a reply in two steps, the second half a pause of
+// two looks after the first: every reply is read whole, whatever it holds.
+TEST_F(Link, AReplyWrittenInTwoStepsIsReadWhole)
+{
+    using Reply = sim::LinkFolderPeer::Reply;
+    peer.setSplitRounds(2);
+
+    peer.script("FDT", {Reply::Split});
+    const auto now = fp.Vreme(dravlink::Date(), "");
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->date, dravlink::Date::today());
+    EXPECT_EQ(now->time.size(), 8u);
+
+    // "T;1800.00" cut after "T;180" would read as 180.
+    peer.setOpenReceipt(true, "1800.00");
+    peer.script("FTS", {Reply::Split});
+    const auto open = fp.RacunInfo();
+    ASSERT_TRUE(open.has_value());
+    EXPECT_TRUE(open->lOpen);
+    EXPECT_EQ(open->nAmount, Decimal(1800));
+
+    peer.setRefusal("x;F;Nema papira");
+    peer.script("ATA", {Reply::Split});
+    EXPECT_TRUE(fp.ArtikalTest());
+    peer.script("ATA", {Reply::Refusal});
+    EXPECT_FALSE(fp.ArtikalTest());
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
+}
+
+// A reply that never becomes whole is given up after the 121 looks and left in
+// place, for a later look: only a reply read whole is deleted.
+TEST_F(Link, AReplyNeverWholeIsLeftInPlace)
+{
+    peer.script("FTS", {sim::LinkFolderPeer::Reply::Damaged});
+    clock.setWallTime(localMoment(10, 0, 0, 0));
+    const std::string id = drivers::link::timeIdentifier(localMoment(10, 0, 0, 0));
+    clock.sleeps = 0;
+    EXPECT_FALSE(fp.RacunInfo().has_value());
+    EXPECT_EQ(clock.sleeps, 121);
+    EXPECT_TRUE(fp.NoAnswer());
+    EXPECT_TRUE(std::filesystem::exists(peer.replyFolder() / ("VK" + id + ".DAT")));
+}

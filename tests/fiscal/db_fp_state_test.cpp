@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
     }
     std::vector<FpPayKind> PayOrder() const override { return order; }
     bool CanTellOpenReceipt() const override { return canTell; }
+    bool RefusedLate(const std::string &dokId) override { return refusedLate.erase(dokId) > 0; }
     dravlink::Value Racun(QWidget *, const std::string &cDokId, const TTypePtr &oPay) override
     {
         issued.push_back(cDokId + " " + oPay->get("Got").toNumber().toString(2) + "/"
@@ -73,6 +75,8 @@ public:
     std::optional<Decimal> turnover = d("5000.00");
     std::vector<std::string> payments;
     std::vector<std::string> issued;
+    // Receipts whose refusal came late, taken away when read.
+    std::set<std::string> refusedLate;
 };
 
 class DbFpState : public ::testing::Test
@@ -403,4 +407,61 @@ TEST_F(DbFpState, UnconfirmedReceiptsAreOfferedAndPrintedWithTheirRecordedPaymen
     EXPECT_EQ(fpRecover(nullptr, device), FpRecovery::NoAnswer);
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_EQ(boxes.last().text, "Komunikacija sa uredjajem nije moguca !");
+}
+
+// The recovery pays the device's open receipt only once it has recorded that a
+// payment is being sent: a database that refuses the record leaves it open.
+TEST_F(DbFpState, TheRecoveryPaysNothingItCannotRecord)
+{
+    const std::string key = receipt("000001", "O", "5000");
+    ASSERT_TRUE(till.refusePayingRecord());
+    device.open = true;
+    device.total = d("1800");
+    EXPECT_EQ(fpResolveSending(nullptr, device), FpRecovery::LeftOpen);
+    EXPECT_TRUE(device.payments.empty());
+    EXPECT_EQ(fpStanje(key), FpStanje::Opened);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.last().text.find(key), std::string::npos) << boxes.last().text;
+}
+
+// A refusal that came after the receipt was left offers it again, once the
+// device shows nothing open; with a receipt open it proves nothing (and is
+// taken away). One the administrator settled stays as settled.
+TEST_F(DbFpState, ALateRefusalOffersTheReceiptAgainOnlyWithNothingOpen)
+{
+    struct Case
+    {
+        const char *what;
+        const char *state;
+        bool open;
+        bool settled;
+        const char *after;
+    } cases[] = {
+        {"being issued, nothing open", "O", false, false, "G"},
+        {"claimed, nothing open", "U", false, false, "G"},
+        {"left for checking, nothing open", "N", false, false, "G"},
+        {"left for checking and settled", "N", false, true, "N"},
+        {"left for checking, a receipt open", "N", true, false, "N"},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(till.exec("update kasa_dok set fp_stanje='S' where fp_stanje in ('U','O','N');"));
+        char broj[8];
+        std::snprintf(broj, sizeof broj, "%06d", ++number);
+        const std::string key = receipt(broj, c.state);
+        EXPECT_TRUE(fpMarkPaying(key) || std::string(c.state) == "N");
+        if (c.settled)
+            EXPECT_TRUE(fpSettleChecked(key, FpSettlement::WrittenOff, "admin"));
+        device.refusedLate = {key};
+        device.open = c.open;
+        device.total = d(c.open ? "300" : "0");
+        device.paid = d("0");
+        boxes.clear();
+        // An open receipt of nobody's is left as it is.
+        boxes.answer(1);
+        fpResolveSending(nullptr, device);
+        EXPECT_EQ(static_cast<char>(fpStanje(key)), c.after[0]);
+        EXPECT_TRUE(device.refusedLate.empty());
+    }
 }

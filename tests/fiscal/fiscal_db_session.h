@@ -54,6 +54,17 @@ public:
     std::string query(const std::string &sql) const { return db->query(sql); }
     bool exec(const std::string &sql) const { return db->exec(sql); }
 
+    // From now on the database refuses to record that a payment is being sent
+    // (kasa_dok.fp_placanje), as a session lost at that moment would.
+    bool refusePayingRecord() const
+    {
+        return exec("create function refuse_paying() returns trigger language plpgsql as $$ begin"
+                    " if new.fp_placanje is distinct from old.fp_placanje then raise exception 'fp_placanje';"
+                    " end if; return new; end $$;"
+                    " create trigger refuse_paying before update on kasa_dok for each row"
+                    " execute function refuse_paying();");
+    }
+
     std::unique_ptr<TestDatabase> db;
     dravlink::TDravlinkPtr pg;
     std::unique_ptr<dravlink::host::MessageRecorder> execBoxes;

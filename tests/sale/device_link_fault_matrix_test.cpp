@@ -33,6 +33,8 @@ using Reply = sim::LinkFolderPeer::Reply;
 namespace {
 
 const char *const Resend = "Otkloniti gresku i ponoviti slanje racuna ?";
+// The device program's limit: 121 looks at the reply folder, a quarter second apart.
+constexpr long long LinkLimitMs = drivers::TFpLink::Looks * drivers::TFpLink::LookMs;
 const std::string WaitAgain = kelvora::cp852("Sačekati njegov odgovor još jednom ?");
 
 // A fault: how the device program answers the next files of a kind.
@@ -52,6 +54,9 @@ struct FileStep
     std::vector<Reply> before;
     std::vector<FileFault> faults;
     bool bothAnswers;
+    // A second fault in the same sale: how the files of another kind are answered.
+    const char *alsoKind = nullptr;
+    std::vector<Reply> also = {};
 };
 
 // What the device program does with a receipt file it does not answer is not
@@ -60,11 +65,23 @@ struct FileStep
 // out of paper is refused once, then the paper is in again; out of paper
 // halfway leaves the receipt open on the device until the recovery pays it
 // (the one fault here that the recovery's crash point is reached by).
+// A reply written in two steps is read whole; a refusal written late is read by
+// the recovery; a program stopped leaves every file until it runs again (before
+// a restart, never before the next sale).
 const std::vector<FileFault> ReceiptFaults = {
     {"left alone", {Reply::None}},      {"printed, no reply", {Reply::Taken}},
     {"deleted unprinted", {Reply::Dropped}}, {"late reply", {Reply::Late}},
     {"damaged reply", {Reply::Damaged}},   {"refusal", {Reply::Refusal, Reply::Refusal}},
     {"paper out", {Reply::Paper}},         {"paper out halfway", {Reply::PaperHalfway}},
+    {"written in two steps", {Reply::Split}}, {"late refusal", {Reply::LateRefusal}},
+    {"program stopped", {Reply::Stop}},
+};
+// The refusals, each followed in the same sale by the question whether a receipt
+// is left open going unanswered or answered damaged.
+const std::vector<FileFault> RefusalFaults = {
+    {"refusal", {Reply::Refusal, Reply::Refusal}},
+    {"paper out halfway", {Reply::PaperHalfway}},
+    {"late refusal", {Reply::LateRefusal}},
 };
 
 // The question before the claim answers nothing about a receipt: the three
@@ -73,11 +90,17 @@ const std::vector<FileFault> ReceiptFaults = {
 const std::vector<FileStep> LinkSteps = {
     {"question", "FTS", {},
      {{"no reply", {Reply::None}}, {"late reply", {Reply::Late}}, {"damaged reply", {Reply::Damaged}},
-      {"refusal", {Reply::Refusal}}},
+      {"refusal", {Reply::Refusal}}, {"written in two steps", {Reply::Split}}, {"program stopped", {Reply::Stop}}},
      false},
     {"receipt", "F", {}, ReceiptFaults, true},
     // The copy sent after paper out; "Ne" there is the receipt step's "Ne".
     {"second copy", "F", {Reply::Paper}, ReceiptFaults, false},
+    // Two faults in one sale: the question after the refusal (the first is asked
+    // before the claim) gets no reply, or a damaged one.
+    // The waiter goes on at every question, so that the second fault meets this
+    // sale, not the next.
+    {"receipt, state unanswered", "F", {}, RefusalFaults, false, "FTS", {Reply::Success, Reply::None}},
+    {"receipt, state damaged", "F", {}, RefusalFaults, false, "FTS", {Reply::Success, Reply::Damaged}},
 };
 
 struct LinkCase
@@ -183,6 +206,8 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
         std::vector<Reply> script = c.step->before;
         script.insert(script.end(), c.fault->replies.begin(), c.fault->replies.end());
         peer.script(c.step->kind, script);
+        if (c.step->alsoKind)
+            peer.script(c.step->alsoKind, c.step->also);
         test::LinkPeerClock linkClock(peer);
         linkClock.setWallTime(clock.wallNow());
         platform::ScopedClock useClock(linkClock);
@@ -195,15 +220,19 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
         const bool receiptFault = std::string(c.step->kind) == "F";
         bool answered = false;
         int waitQuestions = 0;
+        // Waits the waiter asked for: a copy sent again, a reply waited for once more.
+        int askedWaits = 0;
         prompt.onCall([&](const gui::ScriptedPrompt::Call &call) {
             if (call.kind != gui::ScriptedPrompt::Kind::Question)
                 return;
             if (receiptFault && call.text.ends_with(Resend)) {
+                askedWaits += c.da && !answered ? 1 : 0;
                 prompt.answer(std::string(c.da && !answered ? "Da" : "Ne"));
                 answered = true;
             } else if (receiptFault && call.text.ends_with(WaitAgain)) {
                 // A file taken: "Da" waits for its reply once more, "Ne" gives it up.
                 ++waitQuestions;
+                askedWaits += c.da && !answered ? 1 : 0;
                 prompt.answer(cp852(c.da && !answered ? "Sačekaj" : "Odustani"));
                 answered = true;
             } else if (call.text.find(cp852("Izdati fiskalne isečke")) != std::string::npos) {
@@ -245,21 +274,33 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
             platform::killPointThrowsAt("");
             firstSaleBoxes = prompt.calls().size();
             // An unanswered question before the claim: one wait, one message.
-            if (std::string(c.step->kind) == "FTS" && c.fault->replies.front() == Reply::None) {
+            const Reply first = c.fault->replies.front();
+            if (std::string(c.step->kind) == "FTS" && (first == Reply::None || first == Reply::Stop)) {
                 EXPECT_LE(linkClock.elapsedMs(started), 35'000);
                 EXPECT_EQ(firstSaleBoxes, 1u) << testing::PrintToString(prompt.calls().size());
             }
+            // One wait per exchange: the sale, with the recovery the panel runs
+            // after it, waits out the device program's limit once, and once more
+            // for each wait the waiter asked for and for the question a second
+            // fault leaves unanswered; its other questions are answered at once.
+            const int waits = 1 + askedWaits + (c.step->alsoKind ? 1 : 0);
+            EXPECT_LE(linkClock.elapsedMs(started), waits * LinkLimitMs + 5'000);
             if (c.then == test::AfterFault::NextSale) {
                 second = secondBill();
                 const size_t mark = prompt.calls().size();
+                const platform::Clock::TimePoint secondStarted = linkClock.now();
                 if (!sell(*fp, second, Decimal(900), Decimal(0)))
                     secondTold = toldSince(prompt, mark);
+                EXPECT_LE(linkClock.elapsedMs(secondStarted), LinkLimitMs + 5'000);
             }
             fp->Close();
         }
-        // While the program is down, the device program answers what it held back.
-        if (c.then != test::AfterFault::NextSale)
+        // While the program is down, the device program answers what it held back,
+        // and one that was stopped runs again.
+        if (c.then != test::AfterFault::NextSale) {
             peer.deliverLate();
+            peer.start();
+        }
         recoverAfter(crashed ? test::AfterFault::Restart : c.then, make);
         crashes += crashed ? 1 : 0;
 
@@ -278,6 +319,17 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
         if (c.fault->replies.back() == Reply::Late && std::string(c.step->name) == "receipt"
             && (c.da || c.then != test::AfterFault::NextSale)) {
             EXPECT_EQ(bills[0].state, "S");
+        }
+        // A reply written in two steps is read whole, as if it had come at once.
+        if (c.fault->replies.back() == Reply::Split) {
+            EXPECT_EQ(bills[0].state, "S");
+        }
+        // A refusal written late tells that nothing printed: once the restarted
+        // program's recovery reads it, the bill is offered again and printed.
+        if (c.fault->replies.back() == Reply::LateRefusal && std::string(c.step->name) == "receipt"
+            && c.then == test::AfterFault::Restart) {
+            EXPECT_EQ(bills[0].state, "S");
+            EXPECT_EQ(peer.receipts().size(), 1u);
         }
     }
     // The device really prints: a good part of the cases end with the bill printed once.

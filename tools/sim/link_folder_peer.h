@@ -10,7 +10,11 @@
 // printed) or paper halfway (a receipt: its paper runs out after the device
 // opened it; refused with the paper message and left open on the device, which
 // then refuses every receipt file and reports the receipt open to "FTS" until
-// "FTP" pays it whole and closes it). What a device program does with a
+// "FTP" pays it whole and closes it), split (carried out, the reply written in
+// two steps: its first half at once, the rest setSplitRounds() rounds later),
+// late refusal (a refusal, nothing printed, answered as late does) or stop
+// (the program stops before it takes the file: no file is taken or answered
+// until start()). What a device program does with a
 // file it does not answer is not documented; each plausible reading: taken
 // (carried out, no reply ever), dropped (taken and thrown away, nothing done)
 // and damaged (carried out, a reply without its fields). A file it cannot
@@ -43,7 +47,8 @@ namespace kelvora::sim {
 class LinkFolderPeer
 {
 public:
-    enum class Reply { Success, Refusal, None, Late, Taken, Dropped, Damaged, Paper, PaperHalfway };
+    enum class Reply { Success, Refusal, None, Late, Taken, Dropped, Damaged, Paper, PaperHalfway, Split, LateRefusal,
+                       Stop };
 
     // What the device paper-out refusal says.
     static constexpr const char *PaperOut = "x;F;Nema papira;Zamenite rolnu";
@@ -109,21 +114,34 @@ public:
         m_lateRounds = rounds;
     }
 
+    // The second step of a reply written in two comes this many rounds after the first.
+    void setSplitRounds(int rounds)
+    {
+        std::lock_guard lock(m_mutex);
+        m_splitRounds = rounds;
+    }
+    // The program runs again after a stop.
+    void start()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = false;
+    }
+    bool stopped() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopped;
+    }
+
     // One round: every command file waiting in the exchange folder is taken and answered.
     void pump()
     {
         std::lock_guard lock(m_mutex);
         ++m_round;
-        if (m_lateRounds > 0) {
-            for (auto it = m_late.begin(); it != m_late.end();) {
-                if (m_round - it->round < m_lateRounds) {
-                    ++it;
-                    continue;
-                }
-                write(it->name, it->text);
-                it = m_late.erase(it);
-            }
-        }
+        if (m_stopped)
+            return;
+        release(m_split, m_splitRounds);
+        if (m_lateRounds > 0)
+            release(m_late, m_lateRounds);
         std::set<std::string> present;
         std::vector<std::filesystem::path> files;
         for (const auto &entry : std::filesystem::directory_iterator(m_folder)) {
@@ -156,6 +174,10 @@ public:
                 reply = queue.front();
                 queue.pop_front();
             }
+            if (reply == Reply::Stop && problem.empty()) {
+                m_stopped = true;
+                return;
+            }
             m_received.push_back(name + " " + text);
             if (reply == Reply::None && problem.empty()) {
                 m_ignored.insert(name);
@@ -167,7 +189,7 @@ public:
             if (!problem.empty()) {
                 m_bad.push_back(name + " " + problem);
                 answer = "x;F;Neispravna komanda";
-            } else if (reply == Reply::Refusal) {
+            } else if (reply == Reply::Refusal || reply == Reply::LateRefusal) {
                 answer = m_refusal;
             } else if (reply == Reply::Paper) {
                 answer = PaperOut;
@@ -191,10 +213,14 @@ public:
                     continue;
                 answer = reply == Reply::Damaged ? std::string("x;") : success(kind);
             }
-            if (reply == Reply::Late)
+            if (reply == Reply::Late || reply == Reply::LateRefusal) {
                 m_late.push_back({replyName, answer, m_round});
-            else
+            } else if (reply == Reply::Split) {
+                write(replyName, answer.substr(0, answer.size() / 2));
+                m_split.push_back({replyName, answer, m_round});
+            } else {
                 write(replyName, answer);
+            }
         }
         // A file left alone that has gone is a new one when it comes again.
         for (auto it = m_ignored.begin(); it != m_ignored.end();)
@@ -243,6 +269,19 @@ private:
         std::string text;
         long long round = 0;
     };
+
+    // Writes the held replies taken this many rounds ago or earlier.
+    void release(std::vector<Held> &held, int rounds)
+    {
+        for (auto it = held.begin(); it != held.end();) {
+            if (m_round - it->round < rounds) {
+                ++it;
+                continue;
+            }
+            write(it->name, it->text);
+            it = held.erase(it);
+        }
+    }
 
     static std::string money(long long hundredths)
     {
@@ -462,6 +501,9 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::deque<Reply>> m_script;
     std::vector<Held> m_late;
+    std::vector<Held> m_split; // whole replies whose first half is written
+    int m_splitRounds = 2;
+    bool m_stopped = false;
     long long m_round = 0;
     int m_lateRounds = 0;
     std::vector<Receipt> m_receipts;

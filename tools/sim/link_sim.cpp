@@ -3,21 +3,25 @@
 // answers in the folder's "Odgovor" (see link_folder_peer.h).
 //
 //   link_sim --folder DIR [--log FILE] [--reply KIND=MODE[,MODE...]]...
-//            [--refusal TEXT] [--late-ms N] [--open AMOUNT]
+//            [--refusal TEXT] [--late-ms N] [--split-ms N] [--open AMOUNT]
 //
 // KIND is a command's three letters, "N" (a text) or "F" (a receipt); MODE is
 // success, refusal, none (the file is left alone), late (answered N ms later,
 // 40000 by default: after the driver's wait), paper (out of paper: refused with
 // the device's paper message, nothing printed), paper-halfway (a receipt left
-// open on the device by paper out, until "FTP" pays it), or one reading of a file taken
-// without an answer: taken (carried out, never answered), dropped (thrown away)
-// or damaged (carried out, answered without the reply's fields). Each file taken is logged as
+// open on the device by paper out, until "FTP" pays it), split (carried out, the reply
+// written in two steps, its first half at once, the rest --split-ms later, 500 by
+// default), late-refusal (refused, nothing printed, answered as late), stop (the
+// program stops before this file: nothing more is taken or answered), or one reading
+// of a file taken without an answer: taken (carried out, never answered), dropped
+// (thrown away) or damaged (carried out, answered without the reply's fields). Each file taken is logged as
 // "RX <name> <content>", each file refused as "BAD <name> <why>", and the device's
 // own record of each receipt it printed as "RECEIPT <total> D <card> C <cheque>
 // P <cash>" (hundredths).
 
 #include "link_folder_peer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <atomic>
@@ -43,7 +47,7 @@ void requestStop(int)
 int usage()
 {
     std::fprintf(stderr, "usage: link_sim --folder DIR [--log FILE] [--reply KIND=MODE[,MODE...]]... "
-                         "[--refusal TEXT] [--late-ms N] [--open AMOUNT]\n");
+                         "[--refusal TEXT] [--late-ms N] [--split-ms N] [--open AMOUNT]\n");
     return 2;
 }
 
@@ -74,6 +78,12 @@ bool parseReplies(const std::string &arg, std::string &kind, std::vector<LinkFol
             replies.push_back(LinkFolderPeer::Reply::Paper);
         else if (mode == "paper-halfway")
             replies.push_back(LinkFolderPeer::Reply::PaperHalfway);
+        else if (mode == "split")
+            replies.push_back(LinkFolderPeer::Reply::Split);
+        else if (mode == "late-refusal")
+            replies.push_back(LinkFolderPeer::Reply::LateRefusal);
+        else if (mode == "stop")
+            replies.push_back(LinkFolderPeer::Reply::Stop);
         else
             return false;
     }
@@ -89,6 +99,7 @@ int main(int argc, char **argv)
     std::string refusal;
     std::string open;
     long lateMs = 40000;
+    long splitMs = 500;
     std::vector<std::pair<std::string, std::vector<LinkFolderPeer::Reply>>> scripts;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -105,6 +116,8 @@ int main(int argc, char **argv)
             open = value;
         } else if (arg == "--late-ms") {
             lateMs = std::strtol(value.c_str(), nullptr, 10);
+        } else if (arg == "--split-ms") {
+            splitMs = std::strtol(value.c_str(), nullptr, 10);
         } else if (arg == "--reply") {
             std::string kind;
             std::vector<LinkFolderPeer::Reply> replies;
@@ -119,6 +132,8 @@ int main(int argc, char **argv)
         return usage();
 
     LinkFolderPeer peer(folder);
+    // Rounds are 20 ms apart.
+    peer.setSplitRounds(static_cast<int>(std::max(1L, splitMs / 20)));
     for (const auto &[kind, replies] : scripts)
         peer.script(kind, replies);
     if (!refusal.empty())
