@@ -103,7 +103,8 @@ create index kasa_report_dokid on kasa_report (kid, dokid);
 
 -- The program's mirror of the fiscal device's article memory, matched by name. Each
 -- till's device has its own memory: a session sees and writes only the rows of its own
--- till (funkcije.fp_kasa), so every statement on the mirror is one device's.
+-- till (funkcije.fp_kasa), so every statement on the mirror is one device's. The till is
+-- read once per statement (the subquery), not once per row the policy checks.
 create table fp_artikli (
     kasa char(3) not null default funkcije.fp_kasa(),
     -- A NULL name would make "naziv not in (select naziv from fp_artikli)" empty for good.
@@ -121,8 +122,8 @@ create index fp_artikli_plu on fp_artikli (kasa, plu);
 alter table fp_artikli enable row level security;
 alter table fp_artikli force row level security;
 create policy fp_artikli_kasa on fp_artikli
-    using (kasa = funkcije.fp_kasa())
-    with check (kasa = funkcije.fp_kasa());
+    using (kasa = (select funkcije.fp_kasa()))
+    with check (kasa = (select funkcije.fp_kasa()));
 
 -- One row per waiter or fiscal report; vreme starts the next period of the same kind.
 create table fp_report (

@@ -1,7 +1,6 @@
 -- An existing database made before each station had a till of its own: its settings row
 -- becomes the row of its till, and the mirror of the fiscal device's articles, filled by
--- that till alone, becomes that till's. Run once as a PostgreSQL superuser (README,
--- "Adding a second station"); a second run changes nothing.
+-- that till alone, becomes that till's. Run by db/upgrade.sh; a second run changes nothing.
 begin;
 
 drop index if exists postavka_one_row;
@@ -13,7 +12,6 @@ as $$
     select coalesce(nullif(current_setting('kelvora.kasa', true), ''),
                     (select min(pos_sifra) from public.postavka having count(*) = 1))::char(3)
 $$;
-grant execute on function funkcije.fp_kasa() to tovik;
 
 -- The rows there are belong to the one till (the default, read now).
 alter table fp_artikli add column if not exists kasa char(3);
@@ -28,7 +26,7 @@ alter table fp_artikli enable row level security;
 alter table fp_artikli force row level security;
 drop policy if exists fp_artikli_kasa on fp_artikli;
 create policy fp_artikli_kasa on fp_artikli
-    using (kasa = funkcije.fp_kasa())
-    with check (kasa = funkcije.fp_kasa());
+    using (kasa = (select funkcije.fp_kasa()))
+    with check (kasa = (select funkcije.fp_kasa()));
 
 commit;
