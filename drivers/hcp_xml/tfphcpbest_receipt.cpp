@@ -269,14 +269,21 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     // The service took every payment of an amount that covers what was due: the
     // receipt is closed, whatever the question after it gets.
     const bool paidWhole = paid && statusNumber() == "0" && got + cek + kre >= due->nAmount;
+    const bool unanswered = !paid && NoAnswer();
     if (!paid)
         platform::prompt().message(nullptr, "Greska", "Neuspesno placanje racuna");
     // Closed on the device is printed, also when the payment's reply was lost.
     const std::optional<fiscal::FpReceiptState> after = askState();
-    if ((after && !after->lOpen) || (!after && paidWhole))
+    if ((after && !after->lOpen) || (!after && paidWhole)) {
         fiscal::fpMarkPrinted(cDokId);
-    else if (paid && after)
+    } else if (paid && after) {
         stoppedOpen(cDokId, cp852("Fiskalni isečak je ostao otvoren."));
+    } else if (unanswered) {
+        // The service let the payment's limit pass: a recovery right after would
+        // send it again and wait as long once more. The receipt waits for the
+        // next one (the next sale, the panel's button, the next start).
+        m_noAnswer = true;
+    }
     return giveFocusBack();
 }
 

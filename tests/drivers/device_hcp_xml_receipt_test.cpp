@@ -500,3 +500,17 @@ TEST_F(DeviceHcpXmlReceipt, PaperOutAsksAndPaperPutInGoesOn)
             EXPECT_EQ(box.find("Fpp:[218]"), std::string::npos) << box;
     }
 }
+
+// A payment goes only once it is recorded: a database that refuses the record
+// leaves the receipt open on the service, unpaid, for the recovery.
+TEST_F(DeviceHcpXmlReceipt, NoPaymentGoesThatCannotBeRecorded)
+{
+    start();
+    ASSERT_TRUE(till.refusePayingRecord());
+    const std::string dokId = receipt("000001", {{"000900", "1.000", "120.50"}});
+    fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
+    for (const std::string &request : sim.requests())
+        EXPECT_EQ(request.find("PAY="), std::string::npos) << request;
+    EXPECT_TRUE(sim.receipts().empty());
+    EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "O");
+}

@@ -42,8 +42,10 @@ public:
         m_log = std::filesystem::temp_directory_path() / (stem + ".log");
         m_state = std::filesystem::temp_directory_path() / (stem + ".state");
         m_paperBack = std::filesystem::temp_directory_path() / (stem + ".paper");
+        m_runAgain = std::filesystem::temp_directory_path() / (stem + ".run");
         std::filesystem::remove(m_log);
         std::filesystem::remove(m_paperBack);
+        std::filesystem::remove(m_runAgain);
         if (!std::filesystem::exists(program()))
             return false;
         int out[2];
@@ -55,7 +57,8 @@ public:
             ::close(out[0]);
             ::close(out[1]);
             std::vector<std::string> all = {program(), "--log", m_log.string(), "--state", m_state.string(), "--clock",
-                                            "2012-03-15 14:05:09", "--paper-back", m_paperBack.string()};
+                                            "2012-03-15 14:05:09", "--paper-back", m_paperBack.string(),
+                                            "--run-again", m_runAgain.string()};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char *> argv;
             for (std::string &a : all)
@@ -83,10 +86,13 @@ public:
         std::filesystem::remove(m_log);
         std::filesystem::remove(m_state);
         std::filesystem::remove(m_paperBack);
+        std::filesystem::remove(m_runAgain);
     }
 
     // The waiter puts paper in: from the next request on the service prints again.
     void paperIn() const { std::ofstream(m_paperBack).put('\n'); }
+    // A service stopped runs again from the next request on.
+    void runAgain() const { std::ofstream(m_runAgain).put('\n'); }
 
     // The log's lines: "REQ <request>" (CR, LF, TAB as \r, \n, \t), "BAD <reason>".
     std::vector<std::string> log() const { return lines(m_log); }
@@ -129,6 +135,7 @@ private:
     std::filesystem::path m_log;
     std::filesystem::path m_state;
     std::filesystem::path m_paperBack;
+    std::filesystem::path m_runAgain;
 };
 
 // Opens the protected parts of the driver to the tests.

@@ -212,6 +212,14 @@ protected:
             device.leftOpen = leftOpen(openDriver);
             judgeCase(c, prompt, first, second, device, tally);
             expectNotCalledUnissued(prompt, billRecords(first, false, second, false));
+            // A payment the printer refused (it answered) is said in the program's
+            // own words before the recovery settles the receipt.
+            if (c.fault.starts_with("refused") && std::string(c.step).find("payment") != std::string::npos) {
+                bool said = false;
+                for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+                    said = said || call.text.find(cp852("Plaćanje nije primljeno.")) != std::string::npos;
+                EXPECT_TRUE(said) << testing::PrintToString(prompt.calls().size());
+            }
         }
         if (printing)
             expectPrinting(tally, most);
@@ -306,4 +314,25 @@ TEST_F(SaleHcpFaultMatrix, TheTurnoverMovedByMoreThanTheBill)
     EXPECT_EQ(value("select fp_stanje || ' ' || coalesce(fp_uredjaj, '') from kasa_dok where vd='255'"
                     " order by dokid desc limit 1;"),
               cp852("N promet uređaja porastao za 2000.00"));
+}
+
+// Two faults in one sale: the payment refused or damaged, and then the question
+// whether the receipt closed silent, damaged or refused. The decision after the
+// payments stands on the device's answer alone: closed is printed, anything
+// else is left to the recovery. (After a payment that got no answer at all the
+// sale asks nothing more: the second fault would meet the recovery.)
+TEST_F(SaleHcpFaultMatrix, TwoFaultsInOneSale)
+{
+    const std::vector<std::pair<const char *, std::string>> payments = {
+        {"cash payment refused", "error:33:67@1"}, {"cash payment damaged", "garble:33@1"},
+        {"card payment damaged", "garble:33@2"}, {"card payment refused", "error:33:67@2"}};
+    const std::vector<std::pair<const char *, std::string>> closed = {
+        {"closed? silent", "silent:38@4"}, {"closed? damaged", "garble:38@4"}, {"closed? refused", "error:38:67@4"}};
+    std::vector<HcpCase> cases;
+    for (const auto &[payment, paymentOption] : payments)
+        for (const auto &[question, questionOption] : closed)
+            for (test::AfterFault then : {test::AfterFault::NextSale, test::AfterFault::Restart})
+                cases.push_back({{std::string(payment) + ", " + question, "two faults", then},
+                                 {paymentOption, questionOption}});
+    runMatrix("paid", cases, false, false);
 }

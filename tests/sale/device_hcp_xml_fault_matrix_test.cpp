@@ -31,8 +31,10 @@ const std::vector<test::FaultStep> HcpXmlSteps = {
     {"programming", "%s:ARTICAL@1"}, {"device free", "%s:STANJE_RACUNA@1"}, {"lines", "%s:RACUN@1"},
     {"amount due", "%s:STANJE_RACUNA@2"}, {"payment", "%s:PLACANJE@1"},  {"closed", "%s:STANJE_RACUNA@3"},
 };
-// Silent, answered after the driver gave up, a damaged reply, a refusal, paper out.
-const std::vector<std::string> HcpXmlFaults = {"silent", "late", "garble", "status", "paper"};
+// Silent, answered after the driver gave up, a damaged reply, a refusal, paper
+// out, the request neither done nor answered, and the service stopped from the
+// request on (it runs again before the program restarts).
+const std::vector<std::string> HcpXmlFaults = {"silent", "late", "garble", "status", "paper", "hang", "stop"};
 // Paper out at every request of the receipt and at the recovery's close: the
 // payment refused first leaves the receipt open for the recovery to pay.
 const std::vector<test::FaultStep> HcpXmlPaperSteps = [] {
@@ -133,7 +135,12 @@ protected:
     size_t runMatrix(const std::vector<std::string> &reading, const std::vector<test::FaultStep> &steps,
                      const std::vector<std::string> &kinds, bool most, bool nextSaleOnly = false)
     {
-        const std::vector<test::FaultCase> cases = test::faultCases(steps, kinds);
+        return runCases(reading, test::faultCases(steps, kinds), most, nextSaleOnly);
+    }
+
+    size_t runCases(const std::vector<std::string> &reading, const std::vector<test::FaultCase> &cases, bool most,
+                    bool nextSaleOnly = false)
+    {
         size_t printed = 0;
         test::PrintTally tally;
         for (const test::FaultCase &c : cases) {
@@ -158,11 +165,24 @@ protected:
             // 1800.00: 1000 by card, 800 in cash.
             const std::string first = quickBill(test::FirstBillItems, "800", "1000");
             bool firstTold = false;
+            std::vector<long long> waits;
             const std::string second = sellCase(c.then, make, prompt, {first, Decimal(800), Decimal(1000)}, [&] {
                 // 900.00 in cash.
                 return CaseBill{quickBill(test::SecondBillItems, "900", "0"), Decimal(900), Decimal(0)};
-            }, firstTold);
-            recoverAfter(c.then, make);
+            }, firstTold, &waits);
+            // One wait per unanswered document: a sale waits out the service's
+            // limit once, and a payment unanswered once more for the one question
+            // whether the receipt closed (never for the payment sent again).
+            const bool stopped = c.fault.starts_with("stop");
+            const long long limit = drivers::TFpHcpBest::ReplyLimitMs;
+            const long long most =
+                (stopped && c.fault.find("PLACANJE") != std::string::npos ? 2 : 1) * limit + 10'000;
+            for (long long wait : waits)
+                EXPECT_LE(wait, most);
+            // A service that stopped runs again, and the program is started again.
+            if (stopped)
+                sim.runAgain();
+            recoverAfter(stopped && c.then == test::AfterFault::NextSale ? test::AfterFault::Restart : c.then, make);
             test::DeviceRecord device;
             device.closed = deviceReceipts(sim);
             // Every bill is paid to the dinar: change on a receipt is a payment taken twice.
@@ -234,4 +254,13 @@ TEST_F(SaleHcpXmlFaultMatrix, PaperOutInTheMiddleOfThePayments)
     for (const std::vector<std::string> &reading :
          {std::vector<std::string>{"--partial-payments"}, {"--partial-payments", "--paper-stops-all"}})
         runMatrix(reading, steps, {"paper"}, true);
+}
+
+// A service that takes the payment and never answers, twice: the sale waits its
+// limit once and leaves the receipt to the next recovery, instead of sending the
+// payment again at once and waiting as long once more. The restarted program's
+// recovery meets the second (and dies after it), the next one pays.
+TEST_F(SaleHcpXmlFaultMatrix, APaymentUnansweredIsNotSentAgainAtOnce)
+{
+    runCases({}, {{"payment", "hang:PLACANJE@1 hang:PLACANJE@2", test::AfterFault::CrashInRecovery}}, false);
 }

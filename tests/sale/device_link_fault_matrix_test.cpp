@@ -77,12 +77,13 @@ const std::vector<FileFault> ReceiptFaults = {
     {"program stopped", {Reply::Stop}},
 };
 // The refusals, each followed in the same sale by the question whether a receipt
-// is left open going unanswered or answered damaged.
+// is left open going unanswered or answered damaged. A refusal late comes after
+// the question whether to wait for it once more.
 const std::vector<FileFault> RefusalFaults = {
     {"refusal", {Reply::Refusal, Reply::Refusal}},
     {"paper out halfway", {Reply::PaperHalfway}},
-    {"late refusal", {Reply::LateRefusal}},
 };
+const std::vector<FileFault> LateRefusalFaults = {{"late refusal", {Reply::LateRefusal}}};
 
 // The question before the claim answers nothing about a receipt: the three
 // readings of an unanswered file are one path there, and paper out is no reply
@@ -97,10 +98,11 @@ const std::vector<FileStep> LinkSteps = {
     {"second copy", "F", {Reply::Paper}, ReceiptFaults, false},
     // Two faults in one sale: the question after the refusal (the first is asked
     // before the claim) gets no reply, or a damaged one.
-    // The waiter goes on at every question, so that the second fault meets this
+    {"receipt, state unanswered", "F", {}, RefusalFaults, true, "FTS", {Reply::Success, Reply::None}},
+    {"receipt, state damaged", "F", {}, RefusalFaults, true, "FTS", {Reply::Success, Reply::Damaged}},
+    // The waiter waits for the late reply, so that the second fault meets this
     // sale, not the next.
-    {"receipt, state unanswered", "F", {}, RefusalFaults, false, "FTS", {Reply::Success, Reply::None}},
-    {"receipt, state damaged", "F", {}, RefusalFaults, false, "FTS", {Reply::Success, Reply::Damaged}},
+    {"receipt late, state unanswered", "F", {}, LateRefusalFaults, false, "FTS", {Reply::Success, Reply::None}},
 };
 
 struct LinkCase

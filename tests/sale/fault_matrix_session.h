@@ -11,6 +11,7 @@
 #include "fiscal/fp_recovery.h"
 #include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
+#include "platform/clock.h"
 #include "platform/kill_point.h"
 #include "waiter/settle.h"
 
@@ -137,20 +138,28 @@ protected:
     // Sells the first bill on a driver of make()'s and, where the case goes on
     // at once, the bill next() makes then, on the same driver. Gives the second
     // bill's key, "" where none was sold; firstTold: the first failed and the
-    // waiter was told.
+    // waiter was told; waits, when given: how long each sale took on the clock
+    // in use, in milliseconds.
     template<typename Make, typename Next>
     static std::string sellCase(AfterFault then, Make make, const gui::ScriptedPrompt &prompt, const CaseBill &first,
-                                Next next, bool &firstTold)
+                                Next next, bool &firstTold, std::vector<long long> *waits = nullptr)
     {
         auto fp = make();
         firstTold = false;
+        platform::Clock &clock = platform::currentClock();
+        platform::Clock::TimePoint started = clock.now();
         if (!sell(*fp, first.dokId, first.got, first.kre))
             firstTold = !prompt.empty();
+        if (waits)
+            waits->push_back(clock.elapsedMs(started));
         std::string second;
         if (then == AfterFault::NextSale) {
             const CaseBill b = next();
             second = b.dokId;
+            started = clock.now();
             sell(*fp, b.dokId, b.got, b.kre);
+            if (waits)
+                waits->push_back(clock.elapsedMs(started));
         }
         fp->Close();
         return second;

@@ -7,7 +7,7 @@
 //
 //   hcp_xml_sim [--log FILE] [--state FILE] [--clock "YYYY-MM-DD HH:MM:SS"]
 //               [--document NAME] [--partial] [--partial-payments] [--lines-join] [--paper-back FILE]
-//               [--paper-stops-all] [--fault KIND:KEY[:ARG][@N]]...
+//               [--paper-stops-all] [--run-again FILE] [--fault KIND:KEY[:ARG][@N]]...
 //
 // --document: the reply's status and data elements inside one document element
 // NAME, a well-formed XML document; without it they stand side by side.
@@ -21,6 +21,8 @@
 // --paper-back: paper that ran out stays out until FILE appears (the waiter put
 // paper in); the service then removes FILE. Without it the paper is out for the
 // faulted request alone.
+// --run-again: a service stopped (stop:KEY) runs again, from the next request on,
+// once FILE appears; the service then removes FILE.
 // --paper-stops-all: while the paper is out every request is refused with
 // error 218; without it only those that print (the lines, the payments, the
 // reports), and the others are served.
@@ -41,6 +43,10 @@
 // is every request. Faults (@N: only the N-th request of that key):
 //   status:KEY:NUM   answer with device error NUM, do nothing
 //   silent:KEY       do the command, never answer (the connection stays open)
+//   hang:KEY         neither do the command nor answer (the connection stays open)
+//   stop:KEY         the service stops at this request: from it on no request is
+//                    done or answered (each connection stays open), until the
+//                    file of --run-again appears (then removed)
 //   cut:KEY          do the command, write half the reply and close
 //   empty:KEY        do the command, close without a reply
 //   pieces:KEY:MS    do the command, write the reply in two pieces MS apart
@@ -569,6 +575,10 @@ const Fault *findFault(const char *kind, const std::string &key)
 }
 
 std::vector<int> heldOpen;
+// The service stopped (stop:KEY): nothing more is done or answered, until the
+// file runAgainPath appears.
+bool stopped = false;
+std::string runAgainPath;
 
 void serve(int fd)
 {
@@ -607,6 +617,23 @@ void serve(int fd)
     }
     ++seen[probeKey];
     ++seen["*"];
+    if (stopped && !runAgainPath.empty() && ::access(runAgainPath.c_str(), F_OK) == 0) {
+        std::remove(runAgainPath.c_str());
+        stopped = false;
+        logLine("RUNS AGAIN");
+    }
+    if (findFault("hang", probeKey)) {
+        logLine("HANG " + probeKey);
+        heldOpen.push_back(fd);
+        return;
+    }
+    if (stopped || findFault("stop", probeKey)) {
+        if (!stopped)
+            logLine("STOP " + probeKey);
+        stopped = true;
+        heldOpen.push_back(fd);
+        return;
+    }
     // The status is written as the fault gives it ("038" stays "038").
     std::string number;
     if (const Fault *f = findFault("status", probeKey)) {
@@ -671,7 +698,8 @@ void serve(int fd)
 int usage()
 {
     std::fprintf(stderr, "usage: hcp_xml_sim [--log FILE] [--state FILE] [--clock TEXT] [--document NAME] [--partial]"
-                         " [--partial-payments] [--lines-join] [--paper-back FILE] [--paper-stops-all] [--fault KIND:KEY[:ARG][@N]]...\n");
+                         " [--partial-payments] [--lines-join] [--paper-back FILE] [--paper-stops-all] [--run-again FILE]"
+                         " [--fault KIND:KEY[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -688,7 +716,7 @@ int main(int argc, char **argv)
                 }
             }
             return args.take("--state", statePath) || args.take("--clock", clockText)
-                   || args.take("--document", documentName) || args.take("--paper-back", paperBackPath);
+                   || args.take("--document", documentName) || args.take("--paper-back", paperBackPath) || args.take("--run-again", runAgainPath);
         }))
         return usage();
 
