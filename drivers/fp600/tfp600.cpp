@@ -284,9 +284,16 @@ bool TFp600::waitForPaper()
             return false;
         if (!paperOut())
             return true;
-        if (!askForPaper())
+        if (!paperAsked())
             return false;
     }
+}
+
+bool TFp600::paperAsked()
+{
+    // The device's paper boxes come before the question, also while a line's are held.
+    m_dev.showHeldErrors();
+    return askForPaper();
 }
 
 bool TFp600::refusedForPaper() const
@@ -311,7 +318,7 @@ bool TFp600::untilPaper(const std::function<bool()> &command)
         // Refused for want of paper, the command was not done: it goes again once
         // paper is in. Any other refusal, or a receipt given up, ends it. Refused
         // again although the status said paper is in: the user is asked.
-        if (!refusedForPaper() || !(again ? askForPaper() : waitForPaper()))
+        if (!refusedForPaper() || !(again ? paperAsked() : waitForPaper()))
             return false;
     }
 }
@@ -535,6 +542,16 @@ std::vector<Value> TFp600::PluGet(int64_t nPlu)
     if (m_model.pluGetTestsFlag && !article.found)
         return {};
     return {Value(article.plu), Value(article.naziv), Value(article.tarifa), Value(article.cena)};
+}
+
+bool TFp600::articleMissing(int64_t nPlu)
+{
+    // A refusal for paper has had its wait already.
+    if (nPlu <= 0 || refusedForPaper() || !Message("107", "R" + NUMTOSTR(Decimal(nPlu), 0)))
+        return false;
+    // The record's flag "F" is no article under that number; anything else tells nothing.
+    const std::string &record = m_dev.cRet;
+    return record.starts_with('F') && (record.size() == 1 || record[1] == ',');
 }
 
 bool TFp600::ArtikalTest()
@@ -783,10 +800,11 @@ Value TFp600::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     const bool waits = m_model.paperWaits;
     device.open = [this, waits] { return (!waits || waitForPaper()) && TrsHdr(); };
     device.line = [this, waits](int64_t plu, const Decimal &kol) { return sellLine(plu, kol, waits); };
-    // A whole answer refusing a line the driver built right: the device has no such PLU.
-    device.lineRefusedAsUnknown = [this] {
-        return m_dev.nError == framed::DeviceStatusError && m_dev.Status(0, 1) && !paperOut();
-    };
+    // Models tell an article they do not hold by different status bits: the
+    // device is asked instead.
+    device.articleMissing = [this](int64_t plu) { return articleMissing(plu); };
+    device.holdErrors = [this] { m_dev.holdErrors(); };
+    device.releaseErrors = [this](bool show) { m_dev.releaseErrors(show); };
     device.state = [this] { return TrsInfo(); };
     device.pay = [this, waits](const Decimal &got, const Decimal &cek, const Decimal &kre) {
         return (!waits || waitForPaper()) && TrsEnd(got, cek, kre);

@@ -93,6 +93,8 @@ protected:
     void PluDelAll();
     // {PLU, name, tax group, price}; empty when there is no such article.
     std::vector<dravlink::Value> PluGet(int64_t nPlu);
+    // True only when the device answered that it holds no article under nPlu.
+    bool articleMissing(int64_t nPlu);
     bool TrsHdr();
     bool TrsLine(int64_t nPlu, const dravlink::Decimal &nKol = 1);
     // The data of the sale line(s) of one quantity, in the model's form.
@@ -118,6 +120,8 @@ protected:
     // false when the status could not be read (the error has been shown once) or
     // the user gave the receipt up.
     bool waitForPaper();
+    // The user asked to put paper in; true when it is in again.
+    bool paperAsked();
     // The last command was not done because the paper is out.
     bool refusedForPaper() const;
     // Sends command again, once paper is in, for as long as the device refuses it

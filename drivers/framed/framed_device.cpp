@@ -258,7 +258,22 @@ void FramedDevice::ErrDisplay(const std::string &cmd) const
         return;
     const std::string title = m_model.titleWithCommand ? m_model.titlePrefix + cmd + "]" : m_model.titlePrefix;
     const std::string code = m_model.codeInText ? "(" + std::to_string(nError) + ") " : std::string();
-    platform::prompt().message(nullptr, title, code + ErrText());
+    m_boxes.show(title, code + ErrText());
+}
+
+void FramedDevice::holdErrors()
+{
+    m_boxes.hold();
+}
+
+void FramedDevice::releaseErrors(bool show)
+{
+    m_boxes.release(show);
+}
+
+void FramedDevice::showHeldErrors()
+{
+    m_boxes.showKept();
 }
 
 } // namespace kelvora::drivers::framed

@@ -10,6 +10,7 @@
 
 #include "drivers/framed/device_model.h"
 #include "drivers/framed/device_port.h"
+#include "drivers/framed/held_boxes.h"
 #include "dravlink/value.h"
 
 #include <functional>
@@ -91,6 +92,12 @@ public:
     std::string ErrText() const;
     // Shows the current error, when there is one, titled with the command number.
     void ErrDisplay(const std::string &cmd = std::string()) const;
+    // From holdErrors() on, ErrDisplay keeps its boxes until releaseErrors shows
+    // them in their order (show) or drops them.
+    void holdErrors();
+    void releaseErrors(bool show);
+    // The boxes kept so far shown now, the hold going on.
+    void showHeldErrors();
 
     const DeviceModel &model() const { return m_model; }
 
@@ -99,6 +106,7 @@ private:
 
     const DeviceModel &m_model;
     int m_cmd = -1; // command number of the request waiting for its reply
+    mutable HeldBoxes m_boxes;
 };
 
 } // namespace kelvora::drivers::framed

@@ -431,7 +431,7 @@ void TFpHcp::ErrDisplay(const std::string &cmd) const
     }
     if (nError < 0)
         return;
-    platform::prompt().message(nullptr, "Greska [FpD2IZ:" + cmd + "]", "(" + std::to_string(nError) + ") " + text);
+    m_boxes.show("Greska [FpD2IZ:" + cmd + "]", "(" + std::to_string(nError) + ") " + text);
 }
 
 std::string TFpHcp::FormatTxt(const std::string &cText, std::string_view cFrom, std::string_view cTo,
@@ -594,6 +594,23 @@ std::vector<Value> TFpHcp::PluGet(int64_t nPlu)
     const hcp::ArticleRecord &a = records.front();
     return {Value(static_cast<int64_t>(a.plu)), Value(framed::padText(FormatTxt(a.name, CP_FPR, CP_852, "*"), 30)),
             Value(a.taxGroup), Value((Decimal(static_cast<long long>(a.price)) / 100).round(2))};
+}
+
+bool TFpHcp::articleMissing(int64_t nPlu)
+{
+    // A refusal for paper has had its wait already.
+    if (nPlu <= 0 || paperOut())
+        return false;
+    // The printer lists its articles from the number asked on: its list ending
+    // there, or its first article another, is none under that number.
+    m_readingList = true;
+    const auto readingDone = qScopeGuard([this] { m_readingList = false; });
+    if (!Message("13", {hcp::NumToByte(4, static_cast<long double>(nPlu))}, "L"))
+        return nError == 51 && (nErrSub == 104 || nErrSub == 43);
+    const std::vector<hcp::ArticleRecord> records = hcp::readArticles(cBuffer);
+    if (records.empty())
+        return cBuffer.empty();
+    return static_cast<int64_t>(records.front().plu) > nPlu;
 }
 
 bool TFpHcp::ArtikalTest()
@@ -773,8 +790,11 @@ Value TFpHcp::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &oP
     device.openSentNothing = [] { return true; };
     // A line of quantity 0 sells nothing and the device would refuse it.
     device.line = [this](int64_t plu, const Decimal &kol) { return scaled(kol, 1000) == 0 || TrsLine(plu, kol); };
-    // The printer's own code for a PLU it does not hold ("Nepostojeci artikal").
-    device.lineRefusedAsUnknown = [this] { return nError == 51 && nErrSub == 18; };
+    // Whatever the refusal said ("Nepostojeci artikal" or another code), the
+    // printer is asked whether it holds the article.
+    device.articleMissing = [this](int64_t plu) { return articleMissing(plu); };
+    device.holdErrors = [this] { m_boxes.hold(); };
+    device.releaseErrors = [this](bool show) { m_boxes.release(show); };
     device.state = [this] { return receiptState(); };
     device.pay = [this](const Decimal &got, const Decimal &cek, const Decimal &kre) { return TrsEnd(got, cek, kre); };
     device.noAnswer = [this] { return NoAnswer(); };

@@ -6,6 +6,7 @@
 // code + "]" and the operation answers false or an empty value.
 
 #include "drivers/framed/device_port.h"
+#include "drivers/framed/held_boxes.h"
 #include "drivers/framed/letter_map.h"
 #include "fiscal/fp_driver.h"
 
@@ -117,6 +118,8 @@ protected:
     bool PluDelAll();
     // {PLU, name, tax group, price}; empty when the first record is another article.
     std::vector<dravlink::Value> PluGet(int64_t nPlu = 0);
+    // True only when the printer answered that it holds no article under nPlu.
+    bool articleMissing(int64_t nPlu);
     void TrsHdr();
     bool TrsLine(int64_t nPlu, const dravlink::Decimal &nKol);
     bool TrsLineVoid(int64_t nPlu, const dravlink::Decimal &nKol);
@@ -143,6 +146,8 @@ private:
     bool m_readingList = false;
     // The last exchange got no answer: the line is let fall quiet before the next.
     bool m_unanswered = false;
+    // Held while a refused sale line is decided.
+    mutable framed::HeldBoxes m_boxes;
     bool docLine(bool last, const std::string &cText, const std::string &cStyle);
     bool slowCommand(const std::string &cmd) const;
 };

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -304,9 +305,9 @@ void TFpHcpBest::ErrDisplay()
             text = cp852("Nepoznata greška");
         return opening + std::to_string(code) + "] " + trimmed(text);
     };
-    platform::prompt().message(nullptr, Greska,
-                          line("Kod:[", nError, aError) + CrLf + line("Net:[", nErrSub, aErrSub) + CrLf
-                              + line("Fpp:[", nErrFp, aErrFp));
+    const std::string text =
+        line("Kod:[", nError, aError) + CrLf + line("Net:[", nErrSub, aErrSub) + CrLf + line("Fpp:[", nErrFp, aErrFp);
+    m_boxes.show(Greska, text);
 }
 
 namespace {
@@ -537,6 +538,48 @@ bool TFpHcpBest::holdsArticle(int64_t nPlu, const std::string &naziv852, int64_t
             return row[1] == trimmed(cp852ToUtf8(naziv852)) && row[2] == std::to_string(nTarifa) && row[3] == price;
     }
     return false;
+}
+
+std::optional<std::vector<std::string>> TFpHcpBest::articleNumbers()
+{
+    // A service may answer an empty memory with "Baza je prazna": no box for it.
+    const size_t boxes = m_boxes.hold();
+    const bool listed = messageUntilPaper(commandDocument("<DATA CMD='ARTIKLI'/>"));
+    const bool empty = !listed && !NoAnswer() && statedRefusal() && nErrFp == EmptyBase;
+    m_boxes.release(!listed && !empty, boxes);
+    if (empty)
+        return std::vector<std::string>();
+    if (!listed)
+        return std::nullopt;
+    std::vector<std::string> numbers;
+    for (const Row &row : ReadTagAttr2(cBuffer, "ARTICAL", {"PLU"}))
+        if (row[0])
+            numbers.push_back(*row[0]);
+    return numbers;
+}
+
+bool TFpHcpBest::articleMissing(int64_t nPlu)
+{
+    const std::optional<std::vector<std::string>> numbers = articleNumbers();
+    return numbers && std::find(numbers->begin(), numbers->end(), std::to_string(nPlu)) == numbers->end();
+}
+
+bool TFpHcpBest::programMissing(const std::vector<fiscal::FpSaleLine> &lines)
+{
+    std::optional<std::vector<std::string>> numbers = articleNumbers();
+    if (!numbers)
+        return false;
+    bool programmed = false;
+    for (const fiscal::FpSaleLine &line : lines) {
+        const std::string plu = std::to_string(line.plu);
+        if (line.plu <= 0 || std::find(numbers->begin(), numbers->end(), plu) != numbers->end())
+            continue;
+        if (!articleCommand('N', line.plu, line.naziv, line.tarifa, line.cena))
+            return false;
+        numbers->push_back(plu);
+        programmed = true;
+    }
+    return programmed;
 }
 
 bool TFpHcpBest::ArtikalTest()

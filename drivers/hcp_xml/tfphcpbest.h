@@ -7,7 +7,9 @@
 // Close do nothing; a failed step is shown at once in the three-line box
 // titled "Greska" (the driver's code, the socket error, the device's error).
 
+#include "drivers/framed/held_boxes.h"
 #include "drivers/hcp_xml/hcp_xml_tables.h"
+#include "fiscal/fp_artsync.h"
 #include "fiscal/fp_driver.h"
 #include "platform/tcp_client.h"
 
@@ -118,10 +120,20 @@ private:
     // The status number of the last reply read, as written; empty without one.
     std::string m_status;
     const std::string &statusNumber() const { return m_status; }
-    // The device's error for a number already in use.
+    // The device's error for a number already in use, and for an empty article memory.
     static constexpr int ArticleExists = 10;
+    static constexpr int EmptyBase = 43;
     // The service's article list holds exactly this article under nPlu.
     bool holdsArticle(int64_t nPlu, const std::string &naziv852, int64_t nTarifa, const dravlink::Decimal &nCena);
+    // The numbers of the service's article list; no value when it was not read.
+    std::optional<std::vector<std::string>> articleNumbers();
+    // True only when the service's list was read and holds nothing under nPlu.
+    bool articleMissing(int64_t nPlu);
+    // The lines' articles the service's list lacks programmed again; true when
+    // there was one and each was taken.
+    bool programMissing(const std::vector<fiscal::FpSaleLine> &lines);
+    // Held while a refused lines document is decided.
+    framed::HeldBoxes m_boxes;
     // The open receipt's state; no value when the device could not tell.
     std::optional<fiscal::FpReceiptState> receiptState();
     // Tells the user of a receipt stopped once its lines went (why: the step that failed).

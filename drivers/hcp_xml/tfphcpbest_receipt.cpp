@@ -145,6 +145,12 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     // receipt is open, and a second bill never joins the first's receipt.
     if (!FpDeviceFree(oWin, cDokId, this))
         return giveFocusBack();
+    FpMirrorCheck(cDokId, [this](int64_t plu) { return articleMissing(plu); });
+    // Its error box is the only message.
+    if (NoAnswer()) {
+        fiscal::fpMarkFailed(cDokId);
+        return giveFocusBack();
+    }
 
     std::unique_ptr<fiscal::SaleProgress> window = fiscal::showSaleProgress(oWin);
 
@@ -220,12 +226,33 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
                            + hcpXmlValue(NUMTOSTR(line.kol.round(3), 3)) + "/>" + CrLf);
         amounts.push_back((line.cena.round(2) * line.kol.round(3)).round(2));
     }
-    if (!sendUntilPaper([&elements](size_t from) { return receiptDocument(elements, from); }, amounts, std::nullopt)) {
+    const auto sendLines = [&] {
+        return sendUntilPaper([&elements](size_t from) { return receiptDocument(elements, from); }, amounts,
+                              std::nullopt);
+    };
+    // A document refused whole for any reason but paper, with nothing open after
+    // it: the articles the service lacks (its memory lost behind the mirror) are
+    // programmed again and the document goes once more, its first box unshown.
+    const size_t boxes = m_boxes.hold();
+    bool sent = sendLines();
+    bool nothingStands = false;
+    if (!sent && !NoAnswer() && statedRefusal() && !paperOut()) {
+        const std::optional<fiscal::FpReceiptState> state = receiptState();
+        nothingStands = state && !state->lOpen;
+        if (nothingStands && programMissing(checked)) {
+            nothingStands = false;
+            sent = sendLines();
+        }
+    }
+    m_boxes.release(!sent, boxes);
+    if (!sent) {
         // A refusal the service stated whole, with no receipt open after it:
         // nothing of this receipt is on the device and it may be issued again.
         const bool refused = !NoAnswer() && statedRefusal();
         platform::prompt().message(nullptr, "Greska", "Neuspesno slanje racuna");
-        if (refused) {
+        if (nothingStands) {
+            fiscal::fpMarkFailed(cDokId);
+        } else if (refused) {
             const std::optional<fiscal::FpReceiptState> state = receiptState();
             if (state && !state->lOpen)
                 fiscal::fpMarkFailed(cDokId);

@@ -1,6 +1,9 @@
 #include "drivers/receipt/fp_receipt_flow.h"
 
+#include "app/appsys.h"
 #include "core/codepage.h"
+#include "core/tquery.h"
+#include "dravlink/statements.h"
 #include "fiscal/fp_recovery.h"
 #include "fiscal/fp_state.h"
 #include "fiscal/placanje.h"
@@ -100,6 +103,22 @@ void FpReceiptRefused(const std::string &dokId, const std::string &why)
     platform::prompt().message(nullptr, "Paznja !", text);
 }
 
+void FpMirrorCheck(const std::string &dokId, const std::function<bool(int64_t)> &articleMissing)
+{
+    TQueryPtr mirrored = TQuery::New();
+    mirrored->Query = std::string("select f.plu from fp_artikli f") + CrLf
+                      + "where f.kasa=funkcije.fp_kasa() and f.plu is not null" + CrLf
+                      + "order by coalesce(f.naziv in (select a.naziv from kasa_stav k join artikli a"
+                      + " on a.sifra=k.sifra where k.kid=$KLIJENT and k.dokid=$DOKID), false) desc, f.plu limit 1;";
+    mirrored->set("KLIJENT", SysPos()->get("Kli_Sifra"));
+    mirrored->set("DOKID", dokId);
+    const int64_t plu = dravlink::PGGET(Value(mirrored)).toInt();
+    // Only a device that answered that it holds none loses the mirror: a silent
+    // one is told by the receipt's own first command.
+    if (plu > 0 && articleMissing(plu))
+        dravlink::PGEXEC(Value("delete from fp_artikli where kasa=funkcije.fp_kasa();"));
+}
+
 bool FpDeviceFree(QWidget *owner, const std::string &dokId, fiscal::TFpDriver *driver)
 {
     std::string why;
@@ -195,16 +214,46 @@ bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArti
     return true;
 }
 
-// One sale line; an article the device does not hold is programmed again and the line
-// sent once more, so that a receipt is not left open with nothing on it.
+// The device's error boxes from here on held back; shown when this goes, unless dropped.
+class HeldErrors
+{
+public:
+    explicit HeldErrors(const FpReceiptDevice &device) : m_device(device)
+    {
+        if (m_device.holdErrors && m_device.releaseErrors)
+            m_device.holdErrors();
+    }
+    ~HeldErrors()
+    {
+        if (m_device.holdErrors && m_device.releaseErrors)
+            m_device.releaseErrors(m_show);
+    }
+    void drop() { m_show = false; }
+
+private:
+    const FpReceiptDevice &m_device;
+    bool m_show = true;
+};
+
+// One sale line. Refused, the device is asked whether it holds the line's article,
+// whatever its refusal said (devices tell it in different ways); one it plainly
+// does not hold is programmed again and the line sent once more, so that a
+// receipt is not left open with nothing on it. Never more than once: a line
+// refused again stops the receipt. A line taken in the end shows no error box.
 bool sendLine(const FpReceiptDevice &device, const FpSaleLine &line)
 {
     const auto send = [&] { return device.saleLine ? device.saleLine(line) : device.line(line.plu, line.kol); };
-    if (send())
-        return true;
-    if (!device.lineRefusedAsUnknown || !device.articles.add || line.plu <= 0 || !device.lineRefusedAsUnknown())
-        return false;
-    return device.articles.add(line.plu, line.naziv, line.jm, line.tarifa, line.cena) && send();
+    if (!device.articleMissing || !device.articles.add || line.plu <= 0)
+        return send();
+    HeldErrors held(device);
+    bool sold = send();
+    // No answer at all: the line may stand; the device is not asked again.
+    if (!sold && !silent(device) && device.articleMissing(line.plu)
+        && device.articles.add(line.plu, line.naziv, line.jm, line.tarifa, line.cena))
+        sold = send();
+    if (sold)
+        held.drop();
+    return sold;
 }
 
 // Steps 1 to 4: false when the receipt stopped (and has been said to).
@@ -212,6 +261,14 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
 {
     if (!FpDeviceFree(owner, dokId, device.driver))
         return false;
+    if (device.articleMissing) {
+        FpMirrorCheck(dokId, device.articleMissing);
+        // Its communication message is the only one.
+        if (silent(device)) {
+            fiscal::fpMarkFailed(dokId);
+            return false;
+        }
+    }
     ProgressWindow window(owner);
     std::vector<FpSaleLine> lines;
     if (!checkedLines(window, dokId, device.articles, device.taxGroups, device.negativeLines, lines,

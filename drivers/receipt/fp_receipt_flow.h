@@ -9,7 +9,8 @@
 //   0. The device made free: this till's receipts being issued and the device's
 //      open receipt settled through the recovery (fpFreeDevice); a device that
 //      stays busy stops the receipt, naming the receipt in the way, with nothing
-//      sent or claimed.
+//      sent or claimed. Then the mirror checked against the device
+//      (FpMirrorCheck).
 //   2. Every sale line checked: an article, a device tax group, a PLU, and a
 //      negative quantity only on a device that takes one. Lines of no quantity
 //      are left off. Any failure stops the receipt before it is opened, naming
@@ -20,8 +21,8 @@
 //   4. Header, opening (accepted: Opened, the device's open receipt is this
 //      one's), the lines in the receipt's order; a line refused as an article
 //      the device does not hold (its memory lost or changed behind the mirror)
-//      goes again once its article is programmed again; the first line the
-//      device does not take stops the receipt.
+//      goes again once its article is programmed again, once, and shows no
+//      error box then; the first line the device does not take stops the receipt.
 //   5. The receipt's state asked (once more when the answer fails; no answer
 //      stops before any payment), KorekturaPlacanja against the device's amount.
 //   6. The payments, each only when above 0, and the close. A payment the device
@@ -82,10 +83,16 @@ struct FpReceiptDevice
     std::function<bool()> openSentNothing;
     // One sale line: PLU and quantity.
     std::function<bool(int64_t, const dravlink::Decimal &)> line;
-    // After a line the device refused, when given: true when it refused it as an
-    // article it does not hold (it answered, and nothing of the line stands). The
-    // article is then programmed again and the line sent once more.
-    std::function<bool()> lineRefusedAsUnknown;
+    // Whether the device answered plainly that it holds no article under this PLU
+    // (false also when it holds one, or did not tell). Asked after a sale line it
+    // refused for any reason but paper, whatever it said: the article is then
+    // programmed again and the line sent once more, once; and before a receipt,
+    // for one article the mirror says it holds (FpMirrorCheck).
+    std::function<bool(int64_t)> articleMissing;
+    // The device's error boxes held back while a refused line is decided: from
+    // holdErrors() until releaseErrors(show), which shows them or drops them.
+    std::function<void()> holdErrors;
+    std::function<void(bool)> releaseErrors;
     // After a line the device did not take, when given: true when nothing of the
     // receipt stands on the device (the driver knows it for certain: every line
     // of it refused). The receipt is then Failed, to be offered again.
@@ -103,6 +110,12 @@ struct FpReceiptDevice
     // without a message of its own and without asking the device again.
     std::function<bool()> noAnswer;
 };
+
+// Before a receipt: one article the mirror says the device holds (one of the
+// receipt's where it has one) read back; a device that plainly holds none (a new
+// device, or its memory cleared) has this till's mirror emptied, so the receipt's
+// articles are programmed before the receipt is opened.
+void FpMirrorCheck(const std::string &dokId, const std::function<bool(int64_t)> &articleMissing);
 
 // Step 0 for a driver with a receipt of its own: true when the device is free for
 // receipt dokId; otherwise the user has been told (driver may be null: then only

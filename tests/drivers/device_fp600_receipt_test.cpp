@@ -125,10 +125,12 @@ TEST_F(DeviceFp600Receipt, AChangedPriceIsReprogrammedUnderTheSamePlu)
     EXPECT_EQ(till.query("select sifra, plu, cena from fp_artikli order by plu"),
               "000001|1|170.00\n000015|2|750.00");
     const Frames frames = framesWithoutHeader();
-    ASSERT_GE(frames.size(), 2u);
-    EXPECT_EQ(frames[1], "107 C1,170.00");
+    ASSERT_GE(frames.size(), 3u);
+    // The mirror checked first: the device holds the receipt's article.
+    EXPECT_EQ(frames[1], "107 R1");
+    EXPECT_EQ(frames[2], "107 C1,170.00");
     EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const std::string &f) { return f.starts_with("107 "); }),
-              1);
+              2);
     EXPECT_NE(std::find(frames.begin(), frames.end(), "52 S1*3.000"), frames.end());
     EXPECT_NE(std::find(frames.begin(), frames.end(), "53 P510.00"), frames.end());
     EXPECT_TRUE(boxes.empty());
@@ -219,28 +221,48 @@ TEST_F(DeviceFp600Receipt, AnArticleWithoutADeviceTaxGroupStopsTheReceiptBeforeA
 }
 
 // The mirror may say the device holds an article it does not (the device was replaced or
-// cleared behind the program's back): each refused line goes again once its article is
-// programmed again, and the receipt prints whole rather than empty.
+// cleared behind the program's back). Where the article read back before the receipt is
+// held, a refused line is asked about: its article is programmed again and the line sent
+// once more, with no error box, and the receipt prints whole rather than empty. Where it is
+// not held, the mirror is emptied and every article programmed before the opening.
 TEST_F(DeviceFp600Receipt, ALineRefusedAsAnUnknownArticleIsProgrammedAndSentAgain)
 {
+    // The device holds Espresso as 1; the mirror also claims Pljeskavica as 2.
+    fp.Racun(&panel, receipt("000001", {{"000001", "1.000", "160.00"}}), fiscal::newPlacanje(Decimal(160), Decimal(160)));
     ASSERT_TRUE(till.exec("insert into fp_artikli (naziv, sifra, plu, tarifa, jm, cena, stt)"
-                          " select a.naziv, a.sifra, case a.sifra when '000001' then 1 else 2 end, t.fp_tarifa, a.jm,"
-                          " case a.sifra when '000001' then 160.00 else 750.00 end, true"
-                          " from artikli a join tarife t on t.sifra=a.tarifa where a.sifra in ('000001', '000015');"));
-    const std::string dokId = receipt("000001", {{"000001", "2.000", "160.00"}, {"000015", "1.000", "750.00"}});
+                          " select a.naziv, a.sifra, 2, t.fp_tarifa, a.jm, 750.00, true"
+                          " from artikli a join tarife t on t.sifra=a.tarifa where a.sifra='000015';"));
+    sim.clearLog();
+    const std::string dokId = receipt("000002", {{"000001", "2.000", "160.00"}, {"000015", "1.000", "750.00"}});
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(1070), Decimal(1070)));
 
     EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "S");
     const Frames frames = framesWithoutHeader();
     const auto at = [&](const std::string &frame) { return std::find(frames.begin(), frames.end(), frame); };
-    ASSERT_NE(at("52 S1*2.000"), frames.end());
-    EXPECT_EQ(std::count(frames.begin(), frames.end(), "52 S1*2.000"), 2);
-    EXPECT_EQ(*std::next(at("52 S1*2.000")), "107 P\\x801,160.00,Espresso                      ");
+    // The mirror checked with the receipt's first article, which the device holds.
+    ASSERT_NE(at("107 R1"), frames.end());
+    EXPECT_LT(at("107 R1"), at("48 1;5826,1"));
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "52 S1*2.000"), 1);
+    ASSERT_NE(at("52 S2"), frames.end());
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "52 S2"), 2);
+    EXPECT_EQ(*std::next(at("52 S2")), "107 R2");
+    EXPECT_EQ(*std::next(at("52 S2"), 2), "107 P\\x802,750.00,Pljeskavica                   ");
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes.calls().size());
     // One receipt on the device, whole, and none empty.
     const std::vector<test::SimReceipt> closed = sim.closedReceipts();
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].total, 107000);
+
+    // A device that holds nothing the mirror says: every article programmed before the opening.
+    ASSERT_TRUE(till.exec("update fp_artikli set plu=plu+10;"));
+    sim.clearLog();
+    const std::string next = receipt("000003", {{"000001", "1.000", "160.00"}, {"000015", "1.000", "750.00"}});
+    fp.Racun(&panel, next, fiscal::newPlacanje(Decimal(910), Decimal(910)));
+    EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + next + "'"), "S");
+    EXPECT_EQ(till.query("select plu from fp_artikli order by plu"), "1\n2");
+    const Frames again = framesWithoutHeader();
+    EXPECT_EQ(std::count_if(again.begin(), again.end(), [](const std::string &f) { return f.starts_with("52 "); }), 2);
+    EXPECT_TRUE(boxes.empty());
 }
 
 // Two tills on one database: what the other till's device holds is no part of this one's.

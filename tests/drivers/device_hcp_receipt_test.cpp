@@ -71,23 +71,30 @@ TEST_F(DeviceHcpReceipt, NewArticlesAreProgrammedAndTheCardPartGoesAsKindOne)
     EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
 }
 
-// A printer that does not hold an article the mirror says it does: the article is
-// programmed again and its line sent once more; the receipt prints whole.
+// A printer that does not hold an article the mirror says it does. Where the article
+// read back before the receipt is held, the refused line's article is programmed
+// again and the line sent once more, with no error box; the receipt prints whole.
 TEST_F(DeviceHcpReceipt, ALineRefusedAsAnUnknownArticleIsProgrammedAndSentAgain)
 {
     open();
+    // The printer holds the first article as 1; the mirror also claims the second as 2.
+    fp.Racun(&panel, receipt("000001", {{"000001", "1.000", "100.00"}}), fiscal::newPlacanje(Decimal(100), Decimal(100)));
     ASSERT_TRUE(till.exec("insert into fp_artikli (naziv, sifra, plu, tarifa, jm, cena, stt)"
-                          " select a.naziv, a.sifra, case a.sifra when '000001' then 1 else 2 end, t.fp_tarifa, a.jm,"
-                          " case a.sifra when '000001' then 100.00 else 50.00 end, true"
-                          " from artikli a join tarife t on t.sifra=a.tarifa where a.sifra in ('000001', '000015');"));
-    const std::string dokId = receipt("000001", {{"000001", "1.000", "100.00"}, {"000015", "1.000", "50.00"}});
+                          " select a.naziv, a.sifra, 2, t.fp_tarifa, a.jm, 50.00, true"
+                          " from artikli a join tarife t on t.sifra=a.tarifa where a.sifra='000015';"));
+    sim.clearLog();
+    const std::string dokId = receipt("000002", {{"000001", "1.000", "100.00"}, {"000015", "1.000", "50.00"}});
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(150), Decimal(150)));
 
     EXPECT_EQ(till.query("select fp_stanje from kasa_dok where dokid='" + dokId + "'"), "S");
     const Lines frames = sim.frames();
-    EXPECT_EQ(std::count(frames.begin(), frames.end(), "02 09 30 01 00 00 00 E8 03 00 00 01 25"), 2);
-    const auto programming = [](const std::string &f) { return f.size() > 8 && f.substr(6, 2) == "0C"; };
-    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), programming), 2);
+    const auto command = [](const char *cmd) {
+        return [cmd](const std::string &f) { return f.size() > 8 && f.substr(6, 2) == cmd; };
+    };
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "02 09 30 01 00 00 00 E8 03 00 00 01 25"), 1);
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), command("30")), 3);
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), command("0C")), 1);
+    EXPECT_TRUE(boxes.empty()) << testing::PrintToString(shown());
     const std::vector<test::SimReceipt> closed = sim.closedReceipts();
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].total, 15000);

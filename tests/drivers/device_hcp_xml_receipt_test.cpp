@@ -155,10 +155,12 @@ TEST_F(DeviceHcpXmlReceipt, AChangedPriceGoesWithTheNameInUtf8AndCardAndChequeAr
     fp.Racun(&panel, receipt("000002", {{"000900", "3.000", "130.00"}}), pay);
 
     const Lines requests = sim.requests();
-    ASSERT_EQ(requests.size(), 6u);
-    EXPECT_EQ(requests[1], Decl + "<ARTICAL>\\r\\n<DATA PLU='1' DESC='\\xC4\\x8Caj &apos;X&apos; &amp; Co' VAT='" + vat
+    ASSERT_EQ(requests.size(), 7u);
+    // The mirror checked first: the service holds the receipt's article.
+    EXPECT_EQ(requests[1], Decl + "<KOMANDE>\\r\\n<DATA CMD='ARTIKLI'/>\\r\\n</KOMANDE>\\r\\n");
+    EXPECT_EQ(requests[2], Decl + "<ARTICAL>\\r\\n<DATA PLU='1' DESC='\\xC4\\x8Caj &apos;X&apos; &amp; Co' VAT='" + vat
                                + "' BCR='-1' PRC='13000' DEP='0' MES='0' AMN='0' CMD='P'/>\\r\\n</ARTICAL>\\r\\n");
-    EXPECT_EQ(requests[4], Decl + "<RACUN>\\r\\n\\t<DATA PAY='C' AMN='90.00'/>\\r\\n\\t<DATA PAY='K' AMN='300.00'/>"
+    EXPECT_EQ(requests[5], Decl + "<RACUN>\\r\\n\\t<DATA PAY='C' AMN='90.00'/>\\r\\n\\t<DATA PAY='K' AMN='300.00'/>"
                                   "\\r\\n</RACUN>");
     EXPECT_EQ(till.query("select plu, cena from fp_artikli where sifra='000900'"), "1|130.00");
     const Lines state = sim.state();
@@ -186,7 +188,9 @@ TEST_F(DeviceHcpXmlReceipt, FailedLinesSendNoPaymentAndAFailedPaymentIsReported)
              fiscal::newPlacanje(Decimal::parse("120.5"), Decimal::parse("120.5")));
     EXPECT_EQ(boxTexts().back(), "Greska: Neuspesno slanje racuna");
     const Lines first = sim.requests();
-    EXPECT_EQ(first.size(), 4u); // the article, whether a receipt is open, the lines and the receipt's state
+    // The article, whether a receipt is open, the lines, the receipt's state and,
+    // with nothing open, the article list: the service holds the article.
+    EXPECT_EQ(first.size(), 5u);
     boxes.clear();
 
     fp.Racun(&panel, receipt("000002", {{"000900", "1.000", "120.50"}}),

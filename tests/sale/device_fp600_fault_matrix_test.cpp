@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,107 @@ TEST_F(SaleFp600FaultMatrix, PaperAtEveryStep)
             EXPECT_EQ(prompt.mismatches(), 0);
         }
     }
+}
+
+namespace {
+
+std::unique_ptr<fiscal::TFpDriver> familyDriver(const std::string &model)
+{
+    std::unique_ptr<fiscal::TFpDriver> fp;
+    if (model == "fp550")
+        fp = std::make_unique<drivers::TFpGaleb>();
+    else if (model == "dp25")
+        fp = std::make_unique<drivers::TFpDp25>();
+    else
+        fp = std::make_unique<drivers::TFp600>();
+    fp->Init({dravlink::Value(), dravlink::Value(), dravlink::Value(test::Fp600SimPeer::Port), dravlink::Value(9600),
+              dravlink::Value(false)});
+    fp->Create();
+    EXPECT_TRUE(fp->Open());
+    return fp;
+}
+
+// The simulator's log up to the first receipt it closed.
+std::vector<std::string> beforeFirstReceipt(const test::Fp600SimPeer &sim)
+{
+    std::vector<std::string> out;
+    for (const std::string &line : sim.lines()) {
+        if (line.starts_with("RECEIPT "))
+            break;
+        out.push_back(line);
+    }
+    return out;
+}
+
+size_t countStarting(const std::vector<std::string> &lines, const std::string &start)
+{
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string &line) { return line.starts_with(start); }));
+}
+
+} // namespace
+
+// A device replaced under the same till (or its article memory cleared), so the
+// mirror claims articles it does not hold: between two bills (found when the
+// next receipt begins) or at the second bill's opening (found by its refused
+// line), in each way the device may refuse a line of an article it lacks. Each
+// bill prints once and whole, with no box and no empty or partial receipt. The
+// programming cut short by silence prints nothing twice: the bill is offered
+// again and printed once.
+TEST_F(SaleFp600FaultMatrix, ReplacedDevice)
+{
+    struct Case
+    {
+        const char *when;
+        std::vector<std::string> faults;
+        bool clean;      // no fault besides the replacement
+        bool emptyAllowed; // the opening was taken before the programming failed
+    };
+    // Article frames (107): the first bill's three articles, the second's mirror
+    // check, then its first programming, or the line's question and programming.
+    const std::vector<Case> cases = {
+        {"between two bills", {"replaced:56@1"}, true, false},
+        {"at the second opening", {"replaced:48@2"}, true, false},
+        {"between two bills, programming silent", {"replaced:56@1", "silent:107@5"}, false, false},
+        {"at the second opening, programming silent", {"replaced:48@2", "silent:107@6"}, false, true},
+        {"at the second opening, programming refused", {"replaced:48@2", "nak:107@6"}, false, true},
+    };
+    for (const char *model : {"fp600", "fp550", "dp25"}) {
+        for (const char *reading : {"invalid", "mode", "nak"}) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(std::string(model) + ", unknown article as " + reading + ": replaced " + c.when);
+                ASSERT_TRUE(freshDay());
+                test::Fp600SimPeer sim;
+                ASSERT_TRUE(sim.start(withFaults({"--model", model, "--unknown-article", reading}, c.faults)));
+                test::MatrixWaiter prompt;
+                gui::ScopedPrompt usePrompt(prompt);
+                sellAcrossReplacement([model] { return familyDriver(model); }, prompt, c.clean, c.emptyAllowed,
+                                      [&sim] { return test::fp600Receipts(sim); });
+            }
+        }
+    }
+}
+
+// A line refused again after its article was programmed again stops the receipt:
+// the article is programmed once more and the line sent twice, never on and on.
+TEST_F(SaleFp600FaultMatrix, ALineIsSentAgainOnceAtMost)
+{
+    ASSERT_TRUE(freshDay());
+    test::Fp600SimPeer sim;
+    // The memory lost at the opening; the line sent again is refused as well.
+    ASSERT_TRUE(sim.start(withFaults({"--model", "fp600"}, {"replaced:48@1", "nak:52@2"})));
+    test::MatrixWaiter prompt;
+    gui::ScopedPrompt usePrompt(prompt);
+    const std::string first = quickBill(test::FirstBillItems, "800", "1000");
+    {
+        const auto fp = familyDriver("fp600");
+        sell(*fp, first, Decimal(800), Decimal(1000));
+        fp->Close();
+    }
+    const std::vector<std::string> sale = beforeFirstReceipt(sim);
+    EXPECT_EQ(countStarting(sale, "52 "), 2u) << testing::PrintToString(sale);
+    // Three articles programmed for the bill, the refused line's once more.
+    EXPECT_EQ(countStarting(sale, "107 P"), 4u) << testing::PrintToString(sale);
 }
 
 TEST_F(SaleFp600FaultMatrix, Fp600)

@@ -336,3 +336,42 @@ TEST_F(SaleHcpFaultMatrix, TwoFaultsInOneSale)
                                  {paymentOption, questionOption}});
     runMatrix("paid", cases, false, false);
 }
+
+// A printer replaced under the same till (or its article memory cleared), so the
+// mirror claims articles it does not hold: between two bills (found when the next
+// receipt begins) or at the second bill's first line ("Nepostojeci artikal"),
+// however the printer ends its article list. Each bill prints once and whole,
+// with no box; the programming cut short by silence prints nothing twice: the
+// bill is offered again and printed once.
+TEST_F(SaleHcpFaultMatrix, ReplacedPrinter)
+{
+    struct Case
+    {
+        const char *when;
+        std::vector<std::string> faults;
+        bool clean;
+    };
+    // The state (38) is asked first as each bill begins; the first bill has three
+    // lines (30) and three articles (0C).
+    const std::vector<Case> cases = {
+        {"between two bills", {"replaced:38@5"}, true},
+        {"at the second bill's first line", {"replaced:30@4"}, true},
+        {"between two bills, programming silent", {"replaced:38@5", "silent:0C@4"}, false},
+        {"at the second bill's first line, programming silent", {"replaced:30@4", "silent:0C@4"}, false},
+    };
+    for (const char *listEnd : {"empty", "error", "status"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string("list end ") + listEnd + ": replaced " + c.when);
+            ASSERT_TRUE(freshDay());
+            test::HcpSimPeer sim;
+            std::vector<std::string> args = simArgs("paid", c.faults);
+            args.insert(args.end(), {"--list-end", listEnd});
+            ASSERT_TRUE(sim.start(args));
+            test::MatrixWaiter prompt;
+            gui::ScopedPrompt usePrompt(prompt);
+            // A printer opens a receipt with its first line: never an empty one.
+            sellAcrossReplacement(openDriver, prompt, c.clean, false,
+                                  [&sim] { return test::deviceReceipts(sim.closedReceipts()); });
+        }
+    }
+}

@@ -264,3 +264,72 @@ TEST_F(SaleHcpXmlFaultMatrix, APaymentUnansweredIsNotSentAgainAtOnce)
 {
     runCases({}, {{"payment", "hang:PLACANJE@1 hang:PLACANJE@2", test::AfterFault::CrashInRecovery}}, false);
 }
+
+// A printer replaced under the same till (or its article memory cleared), so the
+// mirror claims articles it does not hold: between two bills (found when the next
+// receipt begins) or at the second bill's lines, which the service refuses whole
+// as "Nepostojeći artikal" (18). Each bill prints once and whole, with no box; the
+// programming cut short by silence prints nothing twice: the bill is offered
+// again and printed once.
+TEST_F(SaleHcpXmlFaultMatrix, ReplacedPrinter)
+{
+    struct Case
+    {
+        const char *when;
+        std::vector<std::string> faults;
+        bool clean;
+    };
+    // The state is asked first as each bill begins (three times for the first);
+    // the first bill programs three articles.
+    const std::vector<Case> cases = {
+        {"between two bills", {"replaced:STANJE_RACUNA@4"}, true},
+        {"at the second bill's lines", {"replaced:RACUN@2"}, true},
+        {"between two bills, programming silent", {"replaced:STANJE_RACUNA@4", "silent:ARTICAL@4"}, false},
+        {"at the second bill's lines, programming silent", {"replaced:RACUN@2", "silent:ARTICAL@4"}, false},
+    };
+    // An empty memory's article list comes empty, or is refused as "Baza je prazna".
+    for (const std::vector<std::string> &reading : {std::vector<std::string>{}, {"--empty-list-refused"}}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::PrintToString(reading) + ": replaced " + c.when);
+            ASSERT_TRUE(freshDay());
+            test::HcpXmlSimPeer sim;
+            std::vector<std::string> args = reading;
+            for (const std::string &fault : c.faults)
+                args.insert(args.end(), {"--fault", fault});
+            ASSERT_TRUE(sim.start(args));
+            PaperWaiter prompt(sim);
+            gui::ScopedPrompt usePrompt(prompt);
+            // The lines go whole or not at all: never an empty receipt.
+            sellAcrossReplacement([&sim] { return openDriver(sim.port); }, prompt, c.clean, false,
+                                  [&sim] { return deviceReceipts(sim); });
+        }
+    }
+}
+
+// A lines document refused again after the articles were programmed again stops
+// the receipt: the lines go twice, and once more when the bill is offered again
+// (its articles held then), never on and on.
+TEST_F(SaleHcpXmlFaultMatrix, LinesAreSentAgainOnceAtMost)
+{
+    ASSERT_TRUE(freshDay());
+    test::HcpXmlSimPeer sim;
+    ASSERT_TRUE(sim.start({"--fault", "replaced:RACUN@1", "--fault", "status:RACUN:18"}));
+    PaperWaiter prompt(sim);
+    gui::ScopedPrompt usePrompt(prompt);
+    const std::string first = quickBill(test::FirstBillItems, "800", "1000");
+    {
+        const auto fp = openDriver(sim.port);
+        sell(*fp, first, Decimal(800), Decimal(1000));
+        fp->Close();
+    }
+    const std::vector<std::string> log = sim.log();
+    const auto requests = [&log](const char *group, const char *what) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string &line) {
+            return line.starts_with("REQ ") && line.find(group) != std::string::npos
+                   && line.find(what) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(requests("<RACUN>", "BCR="), 3) << testing::PrintToString(log);
+    // Three articles for the bill, each once more for the memory lost.
+    EXPECT_EQ(requests("<ARTICAL>", "CMD='N'"), 6) << testing::PrintToString(log);
+}

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,47 @@ protected:
         const std::optional<fiscal::FpReceiptState> state = fp->RacunInfo();
         fp->Close();
         return state && state->lOpen;
+    }
+
+    // A device replaced between two bills or during the second: both sold on one
+    // driver of make()'s, then, after a fault (not clean), the restarted
+    // program's recovery. Each bill ends printed once and whole, with no partial
+    // receipt and, where the opening was never taken before a failed programming
+    // (not emptyAllowed), no empty one; no box at all where clean.
+    template<typename Make>
+    void sellAcrossReplacement(Make make, const MatrixWaiter &prompt, bool clean, bool emptyAllowed,
+                               const std::function<std::vector<DeviceReceipt>()> &closed)
+    {
+        const std::string first = quickBill(FirstBillItems, "800", "1000");
+        const std::string second = quickBill(SecondBillItems, "900", "0");
+        {
+            const auto fp = make();
+            sell(*fp, first, dravlink::Decimal(800), dravlink::Decimal(1000));
+            sell(*fp, second, dravlink::Decimal(900), dravlink::Decimal(0));
+            fp->Close();
+        }
+        if (!clean)
+            recoverAfter(AfterFault::Restart, make);
+        DeviceRecord device;
+        device.closed = closed();
+        device.leftOpen = leftOpen(make);
+        const std::vector<BillRecord> bills = billRecords(first, told(prompt, first), second, told(prompt, second));
+        expectAgreement(bills, device);
+        EXPECT_EQ(bills[0].state, "S");
+        EXPECT_EQ(bills[1].state, "S");
+        const auto whole = std::count_if(device.closed.begin(), device.closed.end(),
+                                         [](const DeviceReceipt &r) { return !r.total.isZero(); });
+        EXPECT_EQ(whole, 2);
+        if (!emptyAllowed) {
+            EXPECT_EQ(device.closed.size(), 2u) << "an empty fiscal receipt";
+        }
+        if (clean) {
+            for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+                ADD_FAILURE() << "a box for a bill that printed: " << call.text;
+        }
+        for (const std::string &question : prompt.unexpected())
+            ADD_FAILURE() << "an unexpected question: " << question;
+        EXPECT_EQ(prompt.mismatches(), 0);
     }
 
     // The last order number quickBill took.

@@ -7,8 +7,13 @@
 // totals.
 //
 //   fp600_sim [--model fp600|fp550|dp25] [--password DIGITS] [--log FILE]
-//             [--clock "DD-MM-YY HH:MM:SS"] [--syn] [--fault KIND:CMD[:ARG][@N]]...
+//             [--clock "DD-MM-YY HH:MM:SS"] [--syn] [--unknown-article invalid|mode|nak]
+//             [--fault KIND:CMD[:ARG][@N]]...
 //
+// --unknown-article: how a sale line (52) of a PLU the device does not hold is
+// refused, which the device's description leaves open: status byte 0 bit 1
+// "invalid command" (default), byte 1 bit 1 "not allowed in this fiscal mode",
+// or a plain NAK.
 // --password: the operator password the receipt opening must carry (default
 // any of the model's length: four digits, one on the DP-25).
 // Prints the pseudo-terminal's path on stdout (point KELVORA_COM<n> at it) and
@@ -40,6 +45,9 @@
 //                       printing command (48, 52, 53, 56) are not done, every
 //                       answer reports paper out, until READS status queries
 //                       (74) have answered so; then the paper is in again
+//   replaced:CMD        before the frame is done, the device replaced by a new one
+//                       (or its article memory cleared): it holds no article from
+//                       then on; the frame itself is done as usual (logs "REPLACED")
 
 #include "simbase/framed_wire.h"
 #include "simbase/sim_base.h"
@@ -52,6 +60,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,6 +91,9 @@ std::string clockText;
 bool synMode = false;
 std::string model = "fp600";
 std::string password;
+std::string unknownArticle = "invalid";
+// The frame is answered with NAK, not done.
+bool nakFrame = false;
 
 bool isDp25()
 {
@@ -263,8 +275,11 @@ std::string execute(int cmd, const std::string &data, std::string &status)
             return refuse(1, 1);
         const long long plu = std::atoll(pluText.c_str());
         const auto it = articles.find(plu);
-        if (it == articles.end())
-            return refuse(0, 1);
+        if (it == articles.end()) {
+            if (unknownArticle == "nak")
+                nakFrame = true;
+            return unknownArticle == "mode" ? refuse(1, 1) : refuse(0, 1);
+        }
         long long amount = (it->second.price * thousandths + 500) / 1000;
         if (negative)
             amount = -amount;
@@ -480,6 +495,11 @@ void handle(const std::string &frame)
         port.write(std::string(1, Nak));
         return;
     }
+    if (findFault("replaced", request.cmd)) {
+        articles.clear();
+        cursor = articles.end();
+        logLine("REPLACED");
+    }
     // Bits that tell a device in order: fiscal mode, formatted, tax rates set (and on
     // the DP-25 the tax number and the memory number set).
     std::string status = isDp25() ? std::string("\0\0\0\0\x06\x1A", 6) : std::string("\0\0\0\0\0\x3A", 6);
@@ -503,6 +523,11 @@ void handle(const std::string &frame)
             data = execute(request.cmd, request.data, status);
     } else {
         data = execute(request.cmd, request.data, status);
+    }
+    if (std::exchange(nakFrame, false)) {
+        lastReply.clear();
+        port.write(std::string(1, Nak));
+        return;
     }
     if (const Fault *f = findFault("reply", request.cmd))
         data = f->args.empty() ? std::string() : f->args[0];
@@ -547,7 +572,7 @@ Fault faultOf(const kelvora::sim::FaultOption &option)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: fp600_sim [--model fp600|fp550|dp25] [--password DIGITS] [--log FILE] [--clock TEXT] [--syn] [--fault KIND:CMD[:ARG][@N]]...\n");
+    std::fprintf(stderr, "usage: fp600_sim [--model fp600|fp550|dp25] [--password DIGITS] [--log FILE] [--clock TEXT] [--syn] [--unknown-article invalid|mode|nak] [--fault KIND:CMD[:ARG][@N]]...\n");
     return 2;
 }
 
@@ -559,6 +584,8 @@ int main(int argc, char **argv)
     const bool understood = kelvora::sim::readCommandLine(argc, argv, options, [](kelvora::sim::Arguments &args) {
         if (args.take("--model", model))
             return model == "fp600" || model == "fp550" || model == "dp25";
+        if (args.take("--unknown-article", unknownArticle))
+            return unknownArticle == "invalid" || unknownArticle == "mode" || unknownArticle == "nak";
         if (args.take("--syn")) {
             synMode = true;
             return true;

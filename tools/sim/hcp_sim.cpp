@@ -42,6 +42,9 @@
 //                     receipt of one line of AMOUNT (para) sold on the printer's
 //                     own keys and paid in cash, recorded "KEYED <total> cash ..."
 //   keyedopen:CMD:AMOUNT  the same receipt left open (recorded KEYED once closed)
+//   replaced:CMD      before the frame is done, the printer replaced by a new one
+//                     (or its article memory cleared): it holds no article from
+//                     then on; the frame itself is done as usual (logs "REPLACED")
 
 #include "simbase/hcp_wire.h"
 #include "simbase/sim_base.h"
@@ -109,7 +112,7 @@ long long nowMs()
 
 bool keyedKind(const std::string &kind)
 {
-    return kind == "keyed" || kind == "keyedopen";
+    return kind == "keyed" || kind == "keyedopen" || kind == "replaced";
 }
 
 const Fault *faultFor(int cmd)
@@ -346,7 +349,12 @@ Outcome execute(int cmd, const std::string &d)
 void keyedSale(int cmd)
 {
     for (const Fault &f : faults) {
-        if (!keyedKind(f.kind) || f.cmd != cmd || (f.nth != 0 && f.nth != seen[cmd]) || receiptOpen)
+        if (f.kind == "replaced" && (f.cmd == cmd || f.cmd == -1) && (f.nth == 0 || f.nth == seen[cmd])) {
+            articles.clear();
+            logLine("REPLACED");
+        }
+        if (!keyedKind(f.kind) || f.kind == "replaced" || f.cmd != cmd || (f.nth != 0 && f.nth != seen[cmd])
+            || receiptOpen)
             continue;
         const long long amount = std::atoll(f.arg.c_str());
         receiptOpen = receiptKeyed = true;

@@ -7,7 +7,7 @@
 //
 //   hcp_xml_sim [--log FILE] [--state FILE] [--clock "YYYY-MM-DD HH:MM:SS"]
 //               [--document NAME] [--partial] [--partial-payments] [--lines-join] [--paper-back FILE]
-//               [--paper-stops-all] [--run-again FILE] [--fault KIND:KEY[:ARG][@N]]...
+//               [--paper-stops-all] [--run-again FILE] [--empty-list-refused] [--fault KIND:KEY[:ARG][@N]]...
 //
 // --document: the reply's status and data elements inside one document element
 // NAME, a well-formed XML document; without it they stand side by side.
@@ -23,6 +23,9 @@
 // faulted request alone.
 // --run-again: a service stopped (stop:KEY) runs again, from the next request on,
 // once FILE appears; the service then removes FILE.
+// --empty-list-refused: the article list (ARTIKLI) of an empty memory is refused
+// with error 43 ("Baza je prazna"), which nothing rules out; without it the list
+// comes empty.
 // --paper-stops-all: while the paper is out every request is refused with
 // error 218; without it only those that print (the lines, the payments, the
 // reports), and the others are served.
@@ -58,6 +61,10 @@
 //                    (with --paper-back and without --paper-stops-all: when it
 //                    prints); nothing done, except with --partial for a lines
 //                    document and with --partial-payments for a payments one
+//   replaced:KEY     before the request is done, the printer replaced by a new
+//                    one (or its article memory cleared): it holds no article
+//                    from then on; the request itself is served as usual (logs
+//                    "REPLACED")
 
 #include "simbase/hcp_xml_wire.h"
 #include "simbase/sim_base.h"
@@ -183,6 +190,7 @@ bool partialPayments = false;
 bool linesJoin = false;
 std::string paperBackPath;
 bool paperStopsAll = false;
+bool emptyListRefused = false;
 // The paper ran out and was not put in yet (with --paper-back).
 bool paperIsOut = false;
 
@@ -357,6 +365,8 @@ Answer command(const XmlTag &data)
     if (cmd == "PRESEK_STANJA" || cmd == "PRODATI_ARTIKLI")
         return Answer{};
     if (cmd == "ARTIKLI") {
+        if (articles.empty() && emptyListRefused)
+            return refuse(43, "no article to list");
         std::string body = "<ARTICAL>\r\n";
         for (const auto &[plu, a] : articles)
             body += "<A PLU=\"" + std::to_string(plu) + "\" DESC=\"" + attr(a.desc) + "\" VAT=\"" + std::to_string(a.vat)
@@ -634,6 +644,10 @@ void serve(int fd)
         heldOpen.push_back(fd);
         return;
     }
+    if (findFault("replaced", probeKey)) {
+        articles.clear();
+        logLine("REPLACED");
+    }
     // The status is written as the fault gives it ("038" stays "038").
     std::string number;
     if (const Fault *f = findFault("status", probeKey)) {
@@ -699,6 +713,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: hcp_xml_sim [--log FILE] [--state FILE] [--clock TEXT] [--document NAME] [--partial]"
                          " [--partial-payments] [--lines-join] [--paper-back FILE] [--paper-stops-all] [--run-again FILE]"
+                         " [--empty-list-refused]"
                          " [--fault KIND:KEY[:ARG][@N]]...\n");
     return 2;
 }
@@ -709,7 +724,8 @@ int main(int argc, char **argv)
 {
     if (!kelvora::sim::readCommandLine(argc, argv, faults, [](kelvora::sim::Arguments &args) {
             for (auto [name, flag] : {std::pair{"--partial", &partialLines}, std::pair{"--partial-payments", &partialPayments},
-                                      std::pair{"--lines-join", &linesJoin}, std::pair{"--paper-stops-all", &paperStopsAll}}) {
+                                      std::pair{"--lines-join", &linesJoin}, std::pair{"--paper-stops-all", &paperStopsAll},
+                                      std::pair{"--empty-list-refused", &emptyListRefused}}) {
                 if (args.take(name)) {
                     *flag = true;
                     return true;
