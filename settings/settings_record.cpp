@@ -70,6 +70,9 @@ bool saveSettingsRow(const TQueryPtr &save, const std::string &masterPassword)
         why = cp852("Šifru kase (POS ID) već ima druga kasa.");
     else if (state == "22001")
         why = cp852("Neki podatak je duži nego što njegovo polje prima.");
+    else if (const std::string primary = result ? dravlink::_XBPPGDEREF(result->resultErrorField('M')) : std::string();
+             !primary.empty())
+        why = primary; // the server's own words without its statement ('M', the primary message)
     else
         why = message.substr(0, message.find('\n'));
     dravlink::host::messageBox("Paznja", cp852("Podešavanja nisu upisana.\n") + why);

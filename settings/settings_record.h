@@ -30,8 +30,9 @@ inline constexpr const char *PlaceholderCode = "***";
 // CR LF, with the parameters KLISIFRA ... VERZIJA; the master password is the bound
 // parameter $1, so that it is in no statement text (nor in the server's log of a refused one).
 std::string settingsSaveTemplate();
-// Runs the template with its parameters set and the master password bound; a refusal
-// is shown as the database library shows it. True when the row was written.
+// Runs the template with its parameters set and the master password bound; a refusal is
+// shown as one box saying why in words (a till code another till has, a value too long,
+// else the server's own message), never the statement. True when the row was written.
 bool saveSettingsRow(const TQueryPtr &save, const std::string &masterPassword);
 
 // The same for the row of a station's own till code (one to three digits): that row is
