@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <algorithm>
@@ -543,10 +544,14 @@ bool TFpHcpBest::holdsArticle(int64_t nPlu, const std::string &naziv852, int64_t
 std::optional<std::vector<std::string>> TFpHcpBest::articleNumbers()
 {
     // A service may answer an empty memory with "Baza je prazna": no box for it.
-    const size_t boxes = m_boxes.hold();
-    const bool listed = messageUntilPaper(commandDocument("<DATA CMD='ARTIKLI'/>"));
-    const bool empty = !listed && !NoAnswer() && statedRefusal() && nErrFp == EmptyBase;
-    m_boxes.release(!listed && !empty, boxes);
+    bool listed = false;
+    bool empty = false;
+    {
+        const size_t boxes = m_boxes.hold();
+        const auto released = qScopeGuard([&] { m_boxes.release(!listed && !empty, boxes); });
+        listed = messageUntilPaper(commandDocument("<DATA CMD='ARTIKLI'/>"));
+        empty = !listed && !NoAnswer() && statedRefusal() && nErrFp == EmptyBase;
+    }
     if (empty)
         return std::vector<std::string>();
     if (!listed)

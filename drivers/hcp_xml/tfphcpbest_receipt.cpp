@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <memory>
@@ -233,18 +234,21 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     // A document refused whole for any reason but paper, with nothing open after
     // it: the articles the service lacks (its memory lost behind the mirror) are
     // programmed again and the document goes once more, its first box unshown.
-    const size_t boxes = m_boxes.hold();
-    bool sent = sendLines();
+    bool sent = false;
     bool nothingStands = false;
-    if (!sent && !NoAnswer() && statedRefusal() && !paperOut()) {
-        const std::optional<fiscal::FpReceiptState> state = receiptState();
-        nothingStands = state && !state->lOpen;
-        if (nothingStands && programMissing(checked)) {
-            nothingStands = false;
-            sent = sendLines();
+    {
+        const size_t boxes = m_boxes.hold();
+        const auto released = qScopeGuard([&] { m_boxes.release(!sent, boxes); });
+        sent = sendLines();
+        if (!sent && !NoAnswer() && statedRefusal() && !paperOut()) {
+            const std::optional<fiscal::FpReceiptState> state = receiptState();
+            nothingStands = state && !state->lOpen;
+            if (nothingStands && programMissing(checked)) {
+                nothingStands = false;
+                sent = sendLines();
+            }
         }
     }
-    m_boxes.release(!sent, boxes);
     if (!sent) {
         // A refusal the service stated whole, with no receipt open after it:
         // nothing of this receipt is on the device and it may be issued again.
