@@ -505,7 +505,7 @@ TFpSmart::Sent TFpSmart::line(int64_t nPlu, const std::string &cNaziv, int64_t n
 
 bool TFpSmart::TrsSub()
 {
-    const Sent sent = printAgain("*SQ");
+    const Sent sent = subtotal();
     if (sent != Sent::Done)
         showFailure(sent);
     return sent == Sent::Done;
@@ -538,7 +538,8 @@ TFpSmart::Sent TFpSmart::paymentsSent(const Decimal &nGot, const Decimal &nCek, 
             continue;
         std::string &sent = m_receipt.paymentsSent;
         sent += (sent.empty() ? "" : ", ") + cp852(kind.name) + " " + NUMTOSTR(*kind.amount, 2);
-        // Sent once: a payment is never sent again, whatever its reply.
+        // Sent again only after a refusal (not done); after a reply of any kind
+        // never.
         const Sent outcome = print("*S" + smart::amountField(*kind.amount) + kind.letter);
         if (outcome != Sent::Done)
             return outcome;
@@ -575,9 +576,26 @@ bool TFpSmart::readArticles(const std::string &cDokId)
     return ok;
 }
 
+TFpSmart::Sent TFpSmart::subtotal()
+{
+    const Sent sent = printAgain("*SQ");
+    if (sent != Sent::Done)
+        return sent;
+    // A device whose subtotal has given an amount gives one every time: a reply
+    // without is another command's.
+    const bool noData = Dat.find_first_not_of(' ') == std::string::npos;
+    if (noData && m_subtotalHasData) {
+        nError = OutOfStep;
+        m_replyOwed = true;
+        return Sent::OutOfStep;
+    }
+    m_subtotalHasData = !noData;
+    return sent;
+}
+
 std::optional<Decimal> TFpSmart::askSubtotal()
 {
-    if (printAgain("*SQ") != Sent::Done)
+    if (subtotal() != Sent::Done)
         return std::nullopt;
     return smart::subtotalAmount(Dat);
 }
@@ -652,7 +670,7 @@ std::optional<FpReceiptState> TFpSmart::receiptState()
     // The subtotal is the last word before the payments: a device that does not
     // answer it gets none.
     if (!r.subtotal) {
-        const Sent sent = printAgain("*SQ");
+        const Sent sent = subtotal();
         if (sent == Sent::OutOfStep) {
             leaveForChecking(cp852("međuzbir van reda"),
                              cp852(": odgovor uređaja na međuzbir ne pripada njemu (uređaj je odgovorio van reda); "

@@ -188,6 +188,8 @@ private:
 
     bool readArticles(const std::string &cDokId);
     bool sendLine(int64_t nPlu, const dravlink::Decimal &nKol);
+    // The subtotal's command, its reply's data in Dat.
+    Sent subtotal();
     // The device's subtotal after a command in doubt: no value when it gave no
     // readable amount.
     std::optional<dravlink::Decimal> askSubtotal();
@@ -202,8 +204,10 @@ private:
     bool m_replyOwed = false;
     // A receipt's commands are under way: a frame waiting unread is out of step.
     bool m_inReceipt = false;
-    // The device moves its sequence value with every frame it answers.
+    // The device moves its sequence value with every frame it answers; its
+    // subtotal answers with data.
     bool m_seqMoves = false;
+    bool m_subtotalHasData = false;
     // Of the last command: the device said its paper was out; the user gave the
     // receipt up at the paper question.
     bool m_paperSaid = false;
