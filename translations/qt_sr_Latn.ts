@@ -839,7 +839,7 @@ Izaberite drugo ime fajla.</translation>
     </message>
     <message>
         <source>Pages from</source>
-        <translation>Strane od</translation>
+        <translation>Od</translation>
     </message>
     <message>
         <source>Double Sided Printing</source>
