@@ -63,6 +63,11 @@ PaymentLimits PaymentLimits::fromSysApp()
     return {app->get("MaxKusur").toNumber(), app->get("MaxKusurCek").toNumber()};
 }
 
+std::string negativePaymentText()
+{
+    return cp852("Plaćanje ne može biti negativan iznos !");
+}
+
 PaymentCheck checkPayment(const PaymentSplit &split, const PaymentLimits &limits)
 {
     PaymentCheck check;
@@ -71,7 +76,7 @@ PaymentCheck checkPayment(const PaymentSplit &split, const PaymentLimits &limits
     check.row = allowedCombination(split, limits.MaxKusurCek);
 
     if (split.Got < 0 || split.Cek < 0 || split.Kre < 0 || split.Rac < 0)
-        check.message = cp852("Plaćanje ne može biti negativan iznos !");
+        check.message = negativePaymentText();
     else if (check.row == 0)
         check.message = "Nekorektno zadata placanja !";
     else if (check.Pov >= limits.MaxKusur)

@@ -58,6 +58,9 @@ struct PaymentCheck
 // The check itself, without showing anything.
 PaymentCheck checkPayment(const PaymentSplit &split, const PaymentLimits &limits);
 
+// The refusal of a negative payment (CP852).
+std::string negativePaymentText();
+
 // The payment check: writes Upl and Pov into the record (on refusal too), shows
 // the refusal in a box titled "Upozorenje" and answers whether the payment is
 // acceptable. Reads the limits from SysApp at every call; never changes Izn,

@@ -159,7 +159,9 @@ void TAlert::OnFormLoad()
     const double clientWidth = std::max(rowWidth + 20, text.width() + 20) + 1.5 * kIcon;
     const double clientHeight = text.height() + 2 * bh + 10;
     setFixedSize(static_cast<int>(std::ceil(clientWidth)), static_cast<int>(std::ceil(clientHeight)));
-    centerOver(nullptr);
+    // Over the window it belongs to; on the screen's middle without one.
+    const QWidget *over = owner();
+    centerOver(over && over->isVisible() ? over : nullptr);
     const int ch = height();
 
     AdjustPos(QPointF(1.75 * kIcon, 2.25 * bh), text);

@@ -73,7 +73,7 @@ void TEditString::SetData(const std::string &text, int length)
         setMaxLength(Length);
     }
     Buffer = text;
-    setText(cp852ToQString(Buffer));
+    showFromStart(Buffer);
 }
 
 std::string TEditString::GetData()
@@ -104,7 +104,16 @@ void TEditString::showUnfocused()
 {
     GetData();
     setBackgroundColor(this, ClrUnSelected);
-    setText(cp852ToQString(formatTextPicture(Buffer, Picture)));
+    showFromStart(formatTextPicture(Buffer, Picture));
+}
+
+void TEditString::showFromStart(const std::string &text)
+{
+    // A fixed-width column's padding is no part of what is shown: with it the
+    // cursor at its end would scroll the start of a short text out of view, and
+    // an empty password would show a dot for each blank.
+    setText(cp852ToQString(trimRight(text)));
+    setCursorPosition(0);
 }
 
 void TEditString::HandleKey(QKeyEvent *event)

@@ -44,8 +44,8 @@ public:
     // Left-aligned, at most Length characters, empty.
     void Create() override;
     void SetPicture(const std::string &picture);
-    // Shows the text as it is (no picture). A length other than Length
-    // becomes the new Length and maximum.
+    // Shows the text as it is (no picture), without trailing blanks, from its
+    // start. A length other than Length becomes the new Length and maximum.
     void SetData(const std::string &text = {});
     void SetData(const std::string &text, int length);
     // The text without blanks around it, padded with blanks (or cut) to Length.
@@ -66,6 +66,7 @@ protected:
 
 private:
     void init();
+    void showFromStart(const std::string &text);
 };
 
 } // namespace kelvora::gui

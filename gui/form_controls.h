@@ -66,14 +66,15 @@ public:
     std::function<void(PushButton &)> Activate;
 };
 
-// A spin button for a whole number from 0 to 99999: serial port numbers and TCP ports.
-// A whole number typed or given outside that range stays as it is, never cut to fit:
-// InRange tells the form, which refuses it by the field's name. The arrows stay inside.
+// A spin button for a whole number from 0 to 65535: serial port numbers and TCP ports
+// (0 is none). A whole number typed or given outside that range stays as it is, never
+// cut to fit: InRange tells the form, which refuses it by the field's name. The arrows
+// stay inside.
 class SpinButton : public QSpinBox, public gui::Control
 {
 public:
     static constexpr int Minimum = 0;
-    static constexpr int Maximum = 99999;
+    static constexpr int Maximum = 65535;
 
     SpinButton(QWidget *parent, QPoint pos, QSize size);
 

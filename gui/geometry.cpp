@@ -87,6 +87,23 @@ QPoint bottomLeftPos(const QWidget *widget)
     return bottomLeftPos(box, referenceHeight(widget));
 }
 
+void centerOver(QWidget *window, const QWidget *reference)
+{
+    QPoint refPos;
+    QSize refSize;
+    if (reference) {
+        const QWidget *refWindow = reference->window();
+        refPos = bottomLeftPos(refWindow);
+        refSize = refWindow->frameGeometry().size();
+    } else {
+        const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        refSize = screen ? screen->geometry().size() : QSize();
+    }
+    const QSize own = window->frameGeometry().size();
+    moveBottomLeft(window, QPoint(refPos.x() + (refSize.width() - own.width()) / 2,
+                                  refPos.y() + (refSize.height() - own.height()) / 2));
+}
+
 QRect availableScreenArea(const QWidget *window)
 {
     const QScreen *screen = window ? window->screen() : nullptr;

@@ -42,6 +42,11 @@ void moveBottomLeft(QWidget *widget, QPoint pos);
 // A widget's bottom-left position in its parent (or on the screen).
 QPoint bottomLeftPos(const QWidget *widget);
 
+// Centres a top-level window over reference's window, frame over frame, or on
+// the screen without one: position = (reference size - own size) / 2 on each
+// axis; then kept on the screen.
+void centerOver(QWidget *window, const QWidget *reference);
+
 // The part of the window's screen that windows may take.
 QRect availableScreenArea(const QWidget *window);
 

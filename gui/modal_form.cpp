@@ -204,10 +204,19 @@ bool ModalForm::event(QEvent *event)
         }
     }
     const bool handled = QDialog::event(event);
-    // A result that a handler of the close event set wins over the 2.
-    if (event->type() == QEvent::Close && m_isModal)
+    // A close that a handler refused leaves the screen running; of one it let
+    // through, a result that the handler set wins over the 2.
+    if (event->type() == QEvent::Close && m_isModal && event->isAccepted())
         endRun(m_modalResult != 0 ? m_modalResult : 2);
     return handled;
+}
+
+void ModalForm::closeEvent(QCloseEvent *event)
+{
+    // QDialog's handler refuses the close when reject() leaves the window up, as
+    // a screen without an action of its own for Esc does; only a screen's own
+    // handler refuses it here.
+    event->accept();
 }
 
 void ModalForm::hideEvent(QHideEvent *event)
@@ -219,19 +228,7 @@ void ModalForm::hideEvent(QHideEvent *event)
 
 void ModalForm::centerOver(const QWidget *reference)
 {
-    QPoint refPos;
-    QSize refSize;
-    if (reference) {
-        const QWidget *window = reference->window();
-        refPos = bottomLeftPos(window);
-        refSize = window->frameGeometry().size();
-    } else {
-        const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        refSize = screen ? screen->geometry().size() : QSize();
-    }
-    const QSize own = frameGeometry().size();
-    moveBottomLeft(this, QPoint(refPos.x() + (refSize.width() - own.width()) / 2,
-                                refPos.y() + (refSize.height() - own.height()) / 2));
+    gui::centerOver(this, reference);
 }
 
 TDialog::TDialog(QWidget *owner) : ModalForm(owner)

@@ -12,8 +12,9 @@
 //
 // ModalResult is 0 while the screen runs, 1 when it was accepted and 2 when it
 // was cancelled, closed or hidden. A screen ends its run with setModalResult;
-// Esc (QDialog's reject) and the close button end it with 2. A screen may be
-// run again before it is destroyed: the run only hides it.
+// Esc (QDialog's reject) and the close button end it with 2. A screen whose
+// close handler ignores the close event keeps running. A screen may be run
+// again before it is destroyed: the run only hides it.
 //
 // TDialog adds the fade-in of the lookup windows and the window settings of
 // the generic edit form.
@@ -86,6 +87,8 @@ protected:
     // accept() ends the run with 1, reject() with 2, unless a result is set.
     void done(int result) override;
     bool event(QEvent *event) override;
+    // Lets the close through; a screen refuses it by ignoring the event.
+    void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "gui/prompt.h"
 
 #include "gui/alert_box.h"
+#include "gui/geometry.h"
 #include "gui/text.h"
 #include "gui/widget_language.h"
 
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QApplication>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QStringList>
 
 namespace kelvora::gui {
@@ -21,6 +23,27 @@ QString messageText(const std::string &text)
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
 }
+
+// A message box that stands over the window it belongs to. QDialog centres a
+// box in its show event but marks the place as none of the program's, and a
+// window manager that places windows itself (Openbox) then puts it in a
+// corner of the screen: the box takes its place again as the program's own.
+class OwnedMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        if (event->spontaneous())
+            return;
+        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (owner && owner->isVisible())
+            centerOver(this, owner);
+    }
+};
 
 } // namespace
 
@@ -61,7 +84,7 @@ void QtPrompt::message(QWidget *owner, const std::string &title, const std::stri
     // does; one without a title of its own takes that window's, not the program's name.
     QWidget *parent = owner ? owner : QApplication::activeWindow();
     const QString shownTitle = title.empty() && parent ? parent->window()->windowTitle() : cp852ToQString(title);
-    QMessageBox box(QMessageBox::Information, shownTitle, messageText(text), QMessageBox::Ok, parent);
+    OwnedMessageBox box(QMessageBox::Information, shownTitle, messageText(text), QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -1,11 +1,14 @@
 #include "gui/widget_language.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QLibraryInfo>
 #include <QTranslator>
 
+#include <span>
+
 namespace kelvora::gui {
+
+// The compiled translation of Qt's texts (translations/qt_sr_Latn.ts), built in.
+std::span<const unsigned char> qtSerbianTranslation();
 
 QLocale widgetLocale()
 {
@@ -17,16 +20,11 @@ bool installWidgetTranslations()
     static QTranslator *installed = nullptr;
     if (installed)
         return true;
-    // Whole file names: QTranslator would fall back from a Latin name to the
-    // plain "sr" file, which is Cyrillic.
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const std::span<const unsigned char> bytes = qtSerbianTranslation();
     auto translator = new QTranslator(QCoreApplication::instance());
-    for (const char *name : {"qtbase_sr_Latn.qm", "qtbase_sr@latin.qm"}) {
-        const QString file = folder + QLatin1Char('/') + QString::fromLatin1(name);
-        if (QFile::exists(file) && translator->load(file) && QCoreApplication::installTranslator(translator)) {
-            installed = translator;
-            return true;
-        }
+    if (translator->load(bytes.data(), static_cast<int>(bytes.size())) && QCoreApplication::installTranslator(translator)) {
+        installed = translator;
+        return true;
     }
     delete translator;
     return false;

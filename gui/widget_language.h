@@ -12,10 +12,11 @@ namespace kelvora::gui {
 // Serbian, Latin script, Serbia.
 QLocale widgetLocale();
 
-// Loads Qt's translations of its widgets into the application: Serbian Latin
-// where installed. Never a neighbouring language: Croatian would put its own
-// words ("Računalo", "Spremi") beside the program's Serbian. Once per run;
-// false when it is not installed (Debian ships none): the captions stay English.
+// Loads the program's Serbian Latin translation of the Qt texts it shows (file
+// and print dialogs, standard buttons, edit menus) into the application: Debian
+// ships none, and a neighbouring language would put its own words (Croatian
+// "Računalo", "Spremi") beside the program's Serbian. Once per run; false only
+// when Qt refuses the built-in translation (the captions then stay English).
 bool installWidgetTranslations();
 
 } // namespace kelvora::gui

@@ -6,7 +6,7 @@ PG_BIN="/usr/lib/postgresql/15/bin"
 
 # Debian packages by purpose: building the program, running it (with the demo cluster), the tests
 # (GoogleTest, benchmarks, X tools, a CUPS daemon, PDF text) and the sanitizer build.
-KELVORA_PACKAGES_BUILD="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpq-dev
+KELVORA_PACKAGES_BUILD="cmake ninja-build g++ pkg-config qt6-base-dev qt6-l10n-tools libgl-dev libpq-dev
 libpcre2-dev libcurl4-openssl-dev libssl-dev libcups2-dev"
 KELVORA_PACKAGES_RUN="libpq5 postgresql-15 postgresql-contrib qt6-translations-l10n
 fonts-liberation2 fonts-dejavu-core"

@@ -8,6 +8,7 @@
 #include "gui/fonts.h"
 #include "gui/geometry.h"
 #include "gui/prompt.h"
+#include "gui/quit_request.h"
 #include "gui/text.h"
 #include "app/appsys.h"
 #include "settings/firm_pictures.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -380,7 +382,7 @@ void TPostavka::SetPosMb()
     GrpObjekat->show();
 }
 
-void TPostavka::Kraj()
+std::string TPostavka::Kraj()
 {
     const TQueryPtr save = TQuery::New();
     // A station without a code of its own writes the row of the till it works as, never
@@ -424,10 +426,9 @@ void TPostavka::Kraj()
     set("User", EdtMbUser->GetData());
     set("Verzija", listValue(LstMbVerzija));
 
-    if (!saveSettingsRow(save, EdtMbPass->GetData())) {
-        gui::prompt().message(this, "Paznja", "Postavka neuspesno upisana.");
-        return;
-    }
+    m_missingField = nullptr;
+    if (!saveSettingsRow(save, EdtMbPass->GetData()))
+        return "Postavka neuspesno upisana.";
     // The row just written: a station without a code of its own may have given its till one.
     const dravlink::TResultPtr row = dravlink::PGUSE(Value(
         stationTillCode().empty() && !posSifra.empty() ? stationSettingsRowQuery(posSifra) : stationSettingsRowQuery()));
@@ -438,13 +439,33 @@ void TPostavka::Kraj()
         missing = missingSettingsField([&](const char *name) { return row->Get(Value(name)); });
         complete = missing.empty();
     }
+    std::string refusal;
     if (complete) {
         SysPos()->SetData(row->GetData());
         Ok = true;
     } else {
-        gui::prompt().message(this, "Paznja", incompleteSettingsMessage(missing));
+        refusal = incompleteSettingsMessage(missing);
+        m_missingField = controlOfField(missing);
     }
     dravlink::PGCLOSE(row);
+    return refusal;
+}
+
+QWidget *TPostavka::controlOfField(const std::string &name) const
+{
+    const std::pair<const char *, QWidget *> fields[] = {
+        {"Opšte: Klijent ID", EdtPosKli},
+        {"Objekat: ID", EdtObjId},
+        {"Opšte: POS ID", EdtPosId},
+        {"Fiskalni uređaj: Model", LstFpDriver},
+        {"Fiskalni uređaj - Komunikacija: Tip", LstFpType},
+        {"Fiskalni uređaj: IBFM", EdtFpIbfm},
+    };
+    for (const auto &[field, control] : fields) {
+        if (cp852(field) == name)
+            return control;
+    }
+    return nullptr;
 }
 
 void TPostavka::Sinhro()
@@ -565,33 +586,74 @@ void TPostavka::LoadPecat()
     loadPicture(this, PecatWords);
 }
 
-bool TPostavka::NumbersInRange()
+std::string TPostavka::outOfRange(QWidget *&field) const
 {
     const std::pair<gui::SpinButton *, const char *> numbers[] = {
         {EdtFpPort, "Fiskalni uređaj - Komunikacija: Port"},
         {EdtNfPort, "Nefiskalni uređaj: Port"},
     };
-    for (const auto &[field, name] : numbers) {
-        if (field->InRange())
+    for (const auto &[spin, name] : numbers) {
+        if (spin->InRange())
             continue;
-        gui::prompt().message(this, "Paznja",
-                              cp852("Postavka nije upisana.\nVan opsega: ") + cp852(name) + " (od "
-                                  + std::to_string(gui::SpinButton::Minimum) + " do "
-                                  + std::to_string(gui::SpinButton::Maximum) + ")");
-        field->setFocus(Qt::OtherFocusReason);
-        return false;
+        field = spin;
+        return cp852("Postavka nije upisana.\nVan opsega: ") + cp852(name) + " (od "
+               + std::to_string(gui::SpinButton::Minimum) + " do " + std::to_string(gui::SpinButton::Maximum) + ")";
     }
+    return {};
+}
+
+bool TPostavka::NumbersInRange()
+{
+    QWidget *field = nullptr;
+    const std::string refusal = outOfRange(field);
+    if (refusal.empty())
+        return true;
+    gui::prompt().message(this, "Paznja", refusal);
+    field->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool TPostavka::keepTyping(const std::string &refusal, QWidget *field)
+{
+    std::string text = refusal;
+    std::replace(text.begin(), text.end(), '\n', ';');
+    text += cp852(";;Bez potpune postavke program ne može da radi.");
+    if (gui::ALERTBOX(this, "Paznja", text, {"~Ispravi", "~Odustani"}, gui::sysicon::Warning) == 2)
+        return false;
+    if (field)
+        field->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
 void TPostavka::closeEvent(QCloseEvent *event)
 {
-    if (!NumbersInRange()) {
+    // A number out of range is never written: the window stays with what was typed.
+    QWidget *field = nullptr;
+    std::string refusal = outOfRange(field);
+    if (!refusal.empty() && !KeepUntilComplete) {
+        NumbersInRange();
         event->ignore();
         return;
     }
-    Kraj();
-    event->accept();
+    if (refusal.empty()) {
+        refusal = Kraj();
+        field = m_missingField;
+        if (refusal.empty()) {
+            event->accept();
+            return;
+        }
+        if (!KeepUntilComplete) {
+            gui::prompt().message(this, "Paznja", refusal);
+            event->accept();
+            return;
+        }
+    }
+    // At the first start the program cannot go on without a complete row: the owner
+    // goes on typing, or gives up.
+    if (keepTyping(refusal, field))
+        event->ignore();
+    else
+        event->accept();
 }
 
 void TPostavka::reject()
@@ -602,11 +664,15 @@ void TPostavka::reject()
 bool runStartUpSettingsEditor()
 {
     TPostavka editor;
+    editor.KeepUntilComplete = true;
     editor.Create();
     editor.centerOver();
     editor.ShowModal(editor.EdtPosKli);
     const bool ok = editor.Ok;
     editor.Destroy();
+    // The owner gave up: the program ends, and says why.
+    if (!ok && !gui::quitRequested())
+        gui::prompt().message(nullptr, "Paznja", incompleteSettingsMessage(""));
     return ok;
 }
 

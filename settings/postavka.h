@@ -38,6 +38,10 @@ public:
 
     // True once Kraj has written a complete row and loaded it into SysPos.
     bool Ok = false;
+    // The first start's editor: a close that leaves no complete row asks whether to go
+    // on typing ("Ispravi": the window stays with what was typed) or to give up
+    // ("Odustani": the window closes with Ok false).
+    bool KeepUntilComplete = false;
 
     // "Opšte"
     gui::TBoxGroup *GrpOpste;
@@ -136,10 +140,12 @@ public:
     // and the firm's and the outlet's are not; without one the other way round.
     void SetPosMb();
     // Writes every control into the row, reads it back and, when it is complete, loads
-    // it into SysPos and sets Ok. Run when the window closes.
-    void Kraj();
-    // False, after saying which, when a number field holds a value out of its range:
-    // the window then stays open and nothing is written.
+    // it into SysPos and sets Ok. Run when the window closes. Returns what to tell the
+    // user when the row was not taken (the save failed, or what is missing); empty once
+    // Ok.
+    std::string Kraj();
+    // False, after saying which and with the focus on it, when a number field holds a
+    // value out of its range: the window then stays open and nothing is written.
     bool NumbersInRange();
 
     // The buttons of the master synchronisation and of the logo and stamp pictures.
@@ -162,6 +168,13 @@ private:
     void makeKomunikacija();
     void makeNefiskalniUredjaj();
 
+    // The refusal of a number out of its range, and its field; empty when all are in range.
+    std::string outOfRange(QWidget *&field) const;
+    // The control of a field that the completeness test names, or none.
+    QWidget *controlOfField(const std::string &name) const;
+    // Asks whether to go on typing after a refused close; if so the focus goes to field.
+    bool keepTyping(const std::string &refusal, QWidget *field);
+
     // Fills the firm's and the outlet's fields from the columns of the settings row.
     void showFirmAndOutlet(const std::function<dravlink::Value(const char *)> &column);
 
@@ -172,6 +185,7 @@ private:
     dravlink::Value listValue(gui::TDsListBox *list) const;
     dravlink::Value listValue(gui::TArListBox *list) const;
 
+    QWidget *m_missingField = nullptr;
     QPoint m_pos;
     QSize m_size;
     std::map<const QWidget *, dravlink::Value> m_storedListValues;

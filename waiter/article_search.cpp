@@ -125,6 +125,13 @@ SearchText readSearchText(std::string_view typed)
         search.kind = SearchKind::Code;
         search.value = std::string(6 - part.size(), '0') + part;
     } else if (part.front() == '2') {
+        // The barcode carries what the scale weighed: a quantity typed before it
+        // would be dropped or multiply the weight, and neither is what was sold.
+        if (!parts[0].empty()) {
+            search = SearchText{};
+            search.kind = SearchKind::Invalid;
+            return search;
+        }
         search.kind = SearchKind::ScaleBarcode;
         search.value = part.substr(0, 7);
         const std::string grams = part.size() > 7 ? part.substr(7, 5) : std::string();

@@ -18,8 +18,9 @@ namespace kelvora {
 // What a search part is looked up as.
 enum class SearchKind {
     None,         // nothing after the quantity ("3*", "*"): nothing is searched
-    Invalid,      // names no article: a quantity that is no number ("1e3*KAFA"), or a second
-                  // separator (a word typed and then an article button): the alarm, no search
+    Invalid,      // names no article: a quantity that is no number ("1e3*KAFA"), a second
+                  // separator (a word typed and then an article button), or a quantity typed
+                  // before a scale barcode: the alarm, no search
     Name,         // begins with a letter: a prefix of artikli.naziv, any case
     Code,         // at most six characters: artikli.orgsifra, padded with "0" to six
     ScaleBarcode, // begins with "2": its first seven characters are the barcode, 8 to 12 the grams
@@ -49,8 +50,9 @@ bool isLineQuantity(const dravlink::Decimal &quantity);
 // number: digits with one decimal point or comma at most ("1,5" and "1.5" are
 // one and a half). Anything else there, or a second separator, makes the line
 // Invalid rather than some other quantity. A scale barcode takes its weight
-// from its characters 8 to 12 in grams, whatever quantity was typed. A quantity
-// that is no line quantity (0 once rounded, or too large) makes the line Invalid.
+// from its characters 8 to 12 in grams; a quantity typed before it makes the
+// line Invalid. A quantity that is no line quantity (0 once rounded, or too
+// large) makes the line Invalid.
 SearchText parseSearchText(std::string_view typed);
 
 // A typed quantity: digits with one decimal point or comma at most, read

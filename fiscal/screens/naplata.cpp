@@ -7,6 +7,7 @@
 #include "gui/fonts.h"
 #include "gui/geometry.h"
 #include "gui/keys.h"
+#include "gui/prompt.h"
 #include "core/number_picture.h"
 #include "gui/resources.h"
 #include "gui/text.h"
@@ -17,6 +18,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace kelvora::fiscal {
 
@@ -126,9 +129,25 @@ QPushButton *makeButton(QWidget *parent, QPoint pos, const char *caption, const 
     return button;
 }
 
-void showAmount(QLabel *display, const Decimal &amount)
+void showAmount(QLabel *display, const Decimal &amount, const std::string &picture)
 {
-    display->setText(gui::cp852ToQString(formatNumber(amount, AmountPicture)));
+    display->setText(gui::cp852ToQString(formatNumber(amount, picture)));
+}
+
+// The amount picture, with more places before the point, in groups of three, where an
+// amount needs them: every amount due may then be typed as cheque or card.
+std::string amountPicture(const Decimal &largest)
+{
+    const std::string plain = plainNumber(largest.abs().round(2), 0);
+    const int digits = static_cast<int>(plain.find('.') == std::string::npos ? plain.size() : plain.find('.'));
+    const int places = std::max(numberPicture(AmountPicture).integerDigits, digits);
+    std::string integer;
+    for (int i = 0; i < places; ++i) {
+        if (i > 0 && i % 3 == 0)
+            integer.insert(0, 1, ',');
+        integer.insert(0, 1, '9');
+    }
+    return integer + ".99";
 }
 
 } // namespace
@@ -155,6 +174,7 @@ TNaplata::TNaplata(QWidget *owner, QPoint pos, QSize size) : gui::ModalForm(owne
             if (key == gui::key::End)
                 Kraj();
         };
+        field->installEventFilter(this);
         return field;
     };
 
@@ -196,11 +216,16 @@ void TNaplata::SetTitle(const std::string &title)
 
 void TNaplata::OnFormLoad()
 {
-    EdtGot->SetData(InpParam->get("Got"));
-    EdtCek->SetData(InpParam->get("Cek"));
-    EdtKre->SetData(InpParam->get("Kre"));
-    showAmount(InfIzn, InpParam->get("Izn").toNumber());
-    showAmount(InfUpl, InpParam->get("Upl").toNumber());
+    Decimal largest;
+    for (const char *name : {"Izn", "Got", "Cek", "Kre", "Upl"})
+        largest = std::max(largest, InpParam->get(name).toNumber().abs());
+    m_picture = amountPicture(largest);
+    EdtGot->SetData(InpParam->get("Got"), m_picture);
+    EdtCek->SetData(InpParam->get("Cek"), m_picture);
+    EdtKre->SetData(InpParam->get("Kre"), m_picture);
+    showAmount(InfIzn, InpParam->get("Izn").toNumber(), m_picture);
+    showAmount(InfUpl, InpParam->get("Upl").toNumber(), m_picture);
+    showAmount(InfPov, Decimal(0), m_picture);
 }
 
 bool TNaplata::Provera(gui::TEditNumber *, const std::string &, const Decimal &)
@@ -209,9 +234,9 @@ bool TNaplata::Provera(gui::TEditNumber *, const std::string &, const Decimal &)
     const Decimal upl = EdtGot->GetData() + EdtCek->GetData() + EdtKre->GetData();
     const Decimal izn = InpParam->get("Izn").toNumber();
     InpParam->set("Upl", upl);
-    showAmount(InfUpl, upl);
+    showAmount(InfUpl, upl, m_picture);
     gui::setBackgroundColor(InfPov, upl > izn ? gui::color::Cyan : (upl < izn ? gui::color::Pink : gui::color::White));
-    showAmount(InfPov, upl - izn);
+    showAmount(InfPov, upl - izn, m_picture);
     return true;
 }
 
@@ -259,6 +284,20 @@ bool TNaplata::Keyboard(int key)
     default:
         return false;
     }
+}
+
+bool TNaplata::eventFilter(QObject *watched, QEvent *event)
+{
+    // A payment is never negative: the minus sign is refused with a word, wherever the
+    // cursor stands, rather than taken or dropped without one.
+    if (event->type() == QEvent::KeyPress && (watched == EdtGot || watched == EdtCek || watched == EdtKre)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->text() == QLatin1String("-") && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            gui::prompt().message(this, "Upozorenje", negativePaymentText());
+            return true;
+        }
+    }
+    return gui::ModalForm::eventFilter(watched, event);
 }
 
 void TNaplata::keyPressEvent(QKeyEvent *event)

@@ -88,7 +88,13 @@ public:
     QPushButton *BtnCancel = nullptr;
 
 protected:
+    // Refuses the minus sign in the amount fields, with a message.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // The picture of the amounts: "999,999.99", wider where an amount shown needs it.
+    std::string m_picture = "999,999.99";
 };
 
 // The payment correction of a fiscal driver's receipt, once POVRACAJ has

@@ -8,8 +8,11 @@
 #include "documents/stock_book.h"
 #include "grid/dsbrowse.h"
 #include "backoffice_session.h"
+#include "gui/alert_box.h"
 #include "gui/edit_string.h"
 #include "gui/keys.h"
+#include "gui/prompt.h"
+#include "gui/resources.h"
 #include "gui/text.h"
 
 #include <QPushButton>
@@ -94,6 +97,46 @@ TEST_F(GuiAdmin, WrongCodeIsRefusedAndTheRightOneThenOpens)
     EXPECT_EQ(prompts->last().title, "Paznja");
     EXPECT_EQ(prompts->last().text, "Nevalidna prijava.");
     login.Destroy();
+}
+
+// "Nevalidna prijava." stands over the log-in, wherever the log-in stands, and so does
+// a question over its window.
+TEST_F(GuiAdmin, TheWrongCodesBoxStandsOverTheLogIn)
+{
+    gui::QtPrompt realBoxes;
+    gui::ScopedPrompt useReal(realBoxes);
+    for (const QPoint at : {QPoint(60, 400), QPoint(420, 120)}) {
+        SCOPED_TRACE(at.x());
+        TAdminLogIn login(nullptr, at);
+        login.Create();
+        QRect loginFrame;
+        QRect boxFrame;
+        QRect questionFrame;
+        const int result = test::runModal(login, login.EdtLogIn, [&](TAdminLogIn &dlg) {
+            loginFrame = dlg.frameGeometry();
+            test::whenModal([&](QWidget *box) {
+                boxFrame = box->frameGeometry();
+                test::pressKey(box->focusWidget() ? box->focusWidget() : box, gui::key::Enter);
+            });
+            typeText("12");
+            pressKeyOnFocus(gui::key::Enter);
+            test::whenModal([&](QWidget *box) {
+                questionFrame = box->frameGeometry();
+                test::pressKey(box->focusWidget() ? box->focusWidget() : box, gui::key::Enter);
+            });
+            gui::ALERTBOX(&dlg, "Paznja", "Da li ste sigurni ?", {"Ne", "Da"}, gui::sysicon::Question);
+            dlg.close();
+        });
+        EXPECT_EQ(result, 2);
+        for (const QRect &box : {boxFrame, questionFrame}) {
+            ASSERT_FALSE(box.isEmpty());
+            EXPECT_LE((box.center() - loginFrame.center()).manhattanLength(), 4)
+                << "box at " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+                << ", log-in at " << loginFrame.x() << "," << loginFrame.y() << " " << loginFrame.width() << "x"
+                << loginFrame.height();
+        }
+        login.Destroy();
+    }
 }
 
 TEST_F(GuiAdmin, ClosingTheLogInOrEscOpensNothing)

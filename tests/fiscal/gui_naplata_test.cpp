@@ -282,3 +282,72 @@ TEST_F(GuiNaplata, CorrectionComesBackUntilAcceptedAndTakesTheSplit)
     EXPECT_EQ(pay->get("Upl").toNumber(), 95);
     EXPECT_EQ(pay->get("Pov").toNumber(), 0);
 }
+
+// An amount due above the fields' picture (999,999.99) is shown whole, and can be
+// split into cheque and card as typed.
+TEST_F(GuiNaplata, AnAmountAboveThePictureSplitsIntoChequeAndCard)
+{
+    struct Case
+    {
+        const char *cheque;
+        const char *card;
+    };
+    for (const Case &c : {Case{"1000000", "500000.50"}, Case{"0", "1500000.50"}}) {
+        SCOPED_TRACE(std::string(c.cheque) + " / " + c.card);
+        boxes.clear();
+        TNaplata dlg;
+        openForWaiter(dlg, d("1500000.50"));
+        EXPECT_EQ(shown(dlg.InfIzn), "1,500,000.50");
+        const int result = run(dlg, [&](TNaplata &n) {
+            type("0");
+            pressKeyOnFocus(gui::key::F6);
+            EXPECT_EQ(QApplication::focusWidget(), n.EdtCek);
+            type(c.cheque);
+            pressKeyOnFocus(gui::key::F7);
+            type(c.card);
+            pressKeyOnFocus(gui::key::Tab);
+            EXPECT_EQ(shown(n.InfUpl), "1,500,000.50");
+            pressKeyOnFocus(gui::key::End);
+        });
+        EXPECT_EQ(result, 1) << (boxes.empty() ? "" : boxes.last().text);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(dlg.OutParam->get("Got").toNumber(), 0);
+        EXPECT_EQ(dlg.OutParam->get("Cek").toNumber(), d(c.cheque));
+        EXPECT_EQ(dlg.OutParam->get("Kre").toNumber(), d(c.card));
+        dlg.Destroy();
+    }
+}
+
+// A payment is never negative: the minus sign typed into an amount field is refused
+// with a word, over the whole amount as after a click into its middle, and the field
+// keeps its amount.
+TEST_F(GuiNaplata, TheMinusSignIsRefusedWithAMessage)
+{
+    TNaplata dlg;
+    openForWaiter(dlg, d("250.00"));
+    std::vector<std::string> seen;
+    std::vector<std::string> kept;
+    const int result = run(dlg, [&](TNaplata &n) {
+        type("-");
+        kept.push_back(gui::qStringToCp852(n.EdtGot->text()));
+        n.EdtGot->setCursorPosition(2);
+        type("-");
+        kept.push_back(gui::qStringToCp852(n.EdtGot->text()));
+        pressKeyOnFocus(gui::key::F6);
+        type("-5");
+        kept.push_back(gui::qStringToCp852(n.EdtCek->text()));
+        for (const auto &call : boxes.calls())
+            seen.push_back(call.title + ": " + call.text);
+        EXPECT_EQ(n.ModalResult(), 0);
+        pressKeyOnFocus(gui::key::F5);
+        type("245");
+        pressKeyOnFocus(gui::key::End);
+    });
+    EXPECT_EQ(result, 1);
+    const std::string refusal = "Upozorenje: " + cp852("Plaćanje ne može biti negativan iznos !");
+    EXPECT_EQ(seen, (std::vector<std::string>{refusal, refusal, refusal}));
+    EXPECT_EQ(kept, (std::vector<std::string>{"250.00", "250.00", "5"}));
+    EXPECT_EQ(dlg.OutParam->get("Got").toNumber(), d("245.00"));
+    EXPECT_EQ(dlg.OutParam->get("Cek").toNumber(), d("5.00"));
+    dlg.Destroy();
+}

@@ -17,19 +17,27 @@
 #include "gui/colors.h"
 #include "gui/fonts.h"
 #include "gui/img_button.h"
+#include "gui/prompt.h"
 #include "gui/text.h"
+#include "gui/widget_language.h"
 #include "platform/clock.h"
 #include "platform/device_wait.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -223,6 +231,20 @@ TEST(E2eScreenshot, TheBusyBoxIsDrawnDuringADeviceWait)
     EXPECT_FALSE(QImage(QDir(out).filePath(QStringLiteral("device_wait.png"))).isNull());
 }
 
+// Qt's own dialogs speak Serbian on a till (the program brings the translation), and
+// a message box stands over the window it belongs to under a window manager that
+// places windows itself. Screenshots of the file and the print dialogs are kept.
+TEST(E2eScreenshot, QtDialogsSpeakSerbianAndBoxesStandOverTheirWindow)
+{
+    if (const char *why = parentSkipReason())
+        GTEST_SKIP() << why;
+    const QString out = runChild("E2eScreenshotChild.DISABLED_QtDialogsAndABoxOverItsOwner", true);
+    for (const char *name : {"file_dialog.png", "print_dialog.png"}) {
+        const QString path = QDir(out).filePath(QString::fromLatin1(name));
+        EXPECT_FALSE(QImage(path).isNull()) << "no screenshot " << path.toStdString();
+    }
+}
+
 // Run by the test above, on the xcb platform.
 TEST(E2eScreenshotChild, DISABLED_AlertBoxAndImageButton)
 {
@@ -377,4 +399,102 @@ TEST(E2eScreenshotChild, DISABLED_BusyBoxAt1500Ms)
     EXPECT_GT(pixels.background, look.info.width() * look.info.height() / 2)
         << "the box is not drawn at " << look.info.x() << "," << look.info.y() << " (device_wait.png)";
     EXPECT_GT(pixels.letters, 100) << "the text is not drawn";
+}
+
+namespace {
+
+// Every caption a dialog shows: buttons and labels, without their accelerator marks.
+QStringList captions(const QWidget *dialog)
+{
+    QStringList all;
+    for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+        all << button->text().remove(QLatin1Char('&'));
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        all << label->text().remove(QLatin1Char('&'));
+    for (const QGroupBox *group : dialog->findChildren<QGroupBox *>())
+        all << group->title().remove(QLatin1Char('&'));
+    for (const QTabWidget *tabs : dialog->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            all << tabs->tabText(i).remove(QLatin1Char('&'));
+    all << dialog->windowTitle();
+    return all;
+}
+
+void expectCaptions(const QWidget *dialog, const QStringList &serbian, const QStringList &english)
+{
+    const QStringList all = captions(dialog);
+    const std::string shown = all.join(QLatin1Char('|')).toStdString();
+    for (const QString &caption : serbian)
+        EXPECT_TRUE(all.contains(caption)) << caption.toStdString() << " missing in " << shown;
+    for (const QString &caption : english)
+        EXPECT_FALSE(all.contains(caption)) << caption.toStdString() << " in " << shown;
+}
+
+} // namespace
+
+// Run by E2eScreenshot.QtDialogsSpeakSerbianAndBoxesStandOverTheirWindow, on the xcb
+// platform under Openbox.
+TEST(E2eScreenshotChild, DISABLED_QtDialogsAndABoxOverItsOwner)
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "run by E2eScreenshot.QtDialogsSpeakSerbianAndBoxesStandOverTheirWindow on an X display";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ASSERT_TRUE(installWidgetTranslations());
+    ModalWatchdog watchdog(60);
+    QtPrompt boxes;
+
+    // The file chooser of the settings editor's logo.
+    whenModal([](QWidget *modal) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(modal, 15000));
+        expectCaptions(modal, {QStringLiteral("Traži u:"), QStringLiteral("Ime fajla:"), QStringLiteral("Vrsta fajlova:"),
+                               QStringLiteral("Otvori"), QStringLiteral("Odustani")},
+                       {QStringLiteral("Look in:"), QStringLiteral("File name:"), QStringLiteral("Open"),
+                        QStringLiteral("Cancel")});
+        EXPECT_TRUE(settledGrab(modal).save(outputPath(QStringLiteral("file_dialog.png"))));
+        static_cast<QDialog *>(modal)->reject();
+    });
+    EXPECT_EQ(boxes.openFileName(nullptr, cp852("Logo firme (130 X 35 mm 200 dpi)"), {{"*.png", "*.png"}}), std::nullopt);
+
+    // The print dialog of the report viewer, its options shown.
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    whenModal([](QWidget *modal) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(modal, 15000));
+        if (QAbstractButton *options = kelvora::test::findButton(modal, QStringLiteral("Opcije >>")))
+            options->click();
+        expectCaptions(modal, {QStringLiteral("Štampanje"), QStringLiteral("Štampač"), QStringLiteral("Svojstva"),
+                               QStringLiteral("Opcije <<"), QStringLiteral("Štampaj"), QStringLiteral("Odustani"),
+                               QStringLiteral("Kopije"), QStringLiteral("Opseg štampe")},
+                       {QStringLiteral("Printer"), QStringLiteral("Properties"), QStringLiteral("Options >>"),
+                        QStringLiteral("Options <<"), QStringLiteral("Print"), QStringLiteral("Cancel"),
+                        QStringLiteral("Copies"), QStringLiteral("Print range")});
+        EXPECT_TRUE(settledGrab(modal).save(outputPath(QStringLiteral("print_dialog.png"))));
+        static_cast<QDialog *>(modal)->reject();
+    });
+    EXPECT_EQ(print.exec(), QDialog::Rejected);
+
+    // A message box over a window away from the screen's corner, as the log-in's
+    // "Nevalidna prijava." over the log-in, once the window manager has placed it.
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Prijava Administratora"));
+    owner.resize(300, 200);
+    owner.move(700, 500);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, 15000));
+    QPoint boxCentre;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box, 15000));
+        expectCaptions(box, {QStringLiteral("U redu")}, {QStringLiteral("OK")});
+        // Where the window manager put it, as the X server tells once it settles.
+        (void)QTest::qWaitFor([&] { return (owner.frameGeometry().center() - box->frameGeometry().center()).manhattanLength() < 40; }, 5000);
+        boxCentre = box->frameGeometry().center();
+        kelvora::test::pressKey(box->focusWidget() ? box->focusWidget() : box, 13);
+    });
+    boxes.message(&owner, "Paznja", "Nevalidna prijava.");
+    EXPECT_LT((owner.frameGeometry().center() - boxCentre).manhattanLength(), 40)
+        << "the box at " << boxCentre.x() << "," << boxCentre.y() << ", its window's middle at "
+        << owner.frameGeometry().center().x() << "," << owner.frameGeometry().center().y();
+    EXPECT_FALSE(watchdog.fired());
 }

@@ -25,6 +25,7 @@
 #include <optional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kelvora::test {
 
@@ -168,6 +169,30 @@ inline void whenModal(std::function<void(QWidget *)> action, int timeoutMs = 150
         }
     });
     timer->start();
+}
+
+// Runs the steps one after the other, each from the event loop once everything
+// the one before set off has been handled, as separate actions of a user are: a
+// modal run that a step ended has returned before the next step runs. The
+// steps end with context; the counter, when given, counts the steps run.
+inline void inTurn(QObject *context, std::vector<std::function<void()>> steps, std::shared_ptr<int> done = {})
+{
+    auto queue = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [context, queue, next, done](std::size_t i) {
+        if (i >= queue->size()) {
+            *next = nullptr; // breaks the cycle of the shared function
+            return;
+        }
+        QTimer::singleShot(0, context, [queue, next, done, i] {
+            (*queue)[i]();
+            if (done)
+                ++*done;
+            if (*next)
+                (*next)(i + 1);
+        });
+    };
+    (*next)(0);
 }
 
 // Sends a key, given by its program key code, to a widget (a press and a

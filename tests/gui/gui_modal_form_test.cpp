@@ -145,6 +145,57 @@ TEST(GuiModalForm, AResultTakenBackKeepsTheScreenRunning)
     EXPECT_FALSE(watchdog.fired());
 }
 
+// A close that the screen's handler refuses leaves it running, with the focus where
+// the handler put it; a screen without an action of its own for Esc still ends by its
+// close box.
+TEST(GuiModalForm, ARefusedCloseKeepsTheScreenRunning)
+{
+    class RefusingForm : public SampleForm
+    {
+    public:
+        bool refuse = true;
+        int closes = 0;
+
+    protected:
+        void closeEvent(QCloseEvent *event) override
+        {
+            ++closes;
+            if (refuse) {
+                field->setFocus(Qt::OtherFocusReason);
+                event->ignore();
+                return;
+            }
+            ModalForm::closeEvent(event);
+        }
+        void reject() override {}
+    };
+    ModalWatchdog watchdog(15);
+    RefusingForm form;
+    form.Create();
+    bool runningAfterRefusal = false;
+    bool checked = false;
+    whenModal([&](QWidget *) {
+        form.ok->setFocus();
+        form.close();
+        // Checked once the close has been handled to the end: a run that ended
+        // would have hidden the window and returned from ShowModal by then.
+        QTimer::singleShot(0, &form, [&] {
+            waitForFocus(form.field);
+            runningAfterRefusal = form.IsModal() && form.isVisible() && form.field->hasFocus();
+            checked = true;
+            kelvora::test::pressKey(&form, 27); // Esc does nothing here
+            form.refuse = false;
+            form.close();
+        });
+    });
+    EXPECT_EQ(form.ShowModal(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&checked] { return checked; }, 15000));
+    EXPECT_TRUE(runningAfterRefusal);
+    EXPECT_EQ(form.closes, 2);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(watchdog.fired());
+}
+
 TEST(GuiModalForm, ASecondRunStartsAtZero)
 {
     ModalWatchdog watchdog(15);

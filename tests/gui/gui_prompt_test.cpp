@@ -209,14 +209,14 @@ TEST(GuiPrompt, QtMessageBoxWithoutOwnerOrTitleBelongsToTheActiveWindow)
 
 // The file chooser is Qt's own dialog in the widgets' language, with the
 // program's title and type list; cancelling it gives no file. Its captions are
-// Serbian where Qt's Serbian translation is installed, English otherwise, and
-// never Croatian, which Debian ships.
-TEST(GuiPrompt, QtFileChooserSpeaksSerbianOrEnglish)
+// Serbian, from the program's own translation of Qt's texts, and never
+// Croatian, which Debian ships.
+TEST(GuiPrompt, QtFileChooserSpeaksSerbian)
 {
-    const bool serbian = installWidgetTranslations();
+    ASSERT_TRUE(installWidgetTranslations());
     QtPrompt boxes;
     ModalWatchdog watchdog(10);
-    whenModal([serbian](QWidget *modal) {
+    whenModal([](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Učitaj sliku"));
@@ -233,7 +233,10 @@ TEST(GuiPrompt, QtFileChooserSpeaksSerbianOrEnglish)
             for (int row = 0; row < places->model()->rowCount(); ++row)
                 captions << places->model()->index(row, 0).data().toString();
         const std::string all = captions.join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(captions.contains(serbian ? QStringLiteral("Odustani") : QStringLiteral("Cancel"))) << all;
+        for (const char *serbian : {"Odustani", "&Otvori", "Traži u:", "&Ime fajla:", "Vrsta fajlova:"})
+            EXPECT_TRUE(captions.contains(QString::fromUtf8(serbian))) << serbian << " not in " << all;
+        for (const char *english : {"Cancel", "&Open", "Look in:", "File &name:", "Files of type:"})
+            EXPECT_FALSE(captions.contains(QString::fromUtf8(english))) << english << " in " << all;
         for (const char *croatian : {"Računalo", "Spremi", "Mapa", "Naziv datoteke:"})
             EXPECT_FALSE(captions.contains(QString::fromUtf8(croatian))) << croatian << " in " << all;
         dialog->reject();

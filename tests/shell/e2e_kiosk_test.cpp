@@ -159,13 +159,19 @@ TEST_F(KioskSession, TheSettingsEditorClosesByItsCloseBox)
 
     ASSERT_TRUE(kelvora::test::run("xdotool mousemove " + std::to_string(closeBox.x()) + " "
                                    + std::to_string(closeBox.y()) + " click 1"));
-    // Closing writes the settings, which are still incomplete: it says so, and the
-    // program ends, since it cannot run without them.
-    const std::string notice = waitForWindow("^Paznja$");
-    ASSERT_FALSE(notice.empty()) << "the close box did nothing; " << windowList();
-    ASSERT_TRUE(waitForFocus(notice)) << windowList();
+    // Closing writes the settings, which are still incomplete: it says what is missing
+    // and offers to go on typing ("Ispravi", focused first) or to give up ("Odustani").
+    // Given up, the program says why it ends, and ends, since it cannot run without them.
+    const std::string question = waitForWindow("^Paznja$");
+    ASSERT_FALSE(question.empty()) << "the close box did nothing; " << windowList();
+    ASSERT_TRUE(waitForFocus(question)) << windowList();
+    ASSERT_TRUE(key("Tab"));
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(waitForWindowGone("^Postavka$")) << windowList();
+    const std::string notice = waitForWindow("^Paznja$");
+    ASSERT_FALSE(notice.empty()) << "no last word; " << windowList();
+    ASSERT_TRUE(waitForFocus(notice)) << windowList();
+    ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(waitForProgramExit(15000).has_value()) << "the program did not end; " << windowList();
 }
 

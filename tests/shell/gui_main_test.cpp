@@ -143,13 +143,16 @@ TEST_F(MainTest, AnEditorClosedIncompleteEndsTheRunWithoutTheMainWindow)
     useDatabase(db);
 
     ModalWatchdog watchdog(20);
+    prompts.answer("Odustani");
     whenModal([](QWidget *modal) {
         ASSERT_NE(dynamic_cast<TPostavka *>(modal), nullptr);
         modal->close();
     });
     EXPECT_EQ(MAIN(), ExitNormal);
-    ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_EQ(prompts.last().text, "Konfiguracioni podaci nisu kompletni !\nNije popunjeno: " + cp852("Opšte: Klijent ID"));
+    ASSERT_EQ(prompts.calls().size(), 2u);
+    EXPECT_EQ(prompts.calls()[0].text, "Konfiguracioni podaci nisu kompletni !;Nije popunjeno: "
+                                           + cp852("Opšte: Klijent ID;;Bez potpune postavke program ne može da radi."));
+    EXPECT_EQ(prompts.last().text, "Konfiguracioni podaci nisu kompletni !");
     EXPECT_TRUE(oPg()->Tables.empty());
     EXPECT_TRUE(oPg()->Connected()) << "the exit step disconnects";
 }

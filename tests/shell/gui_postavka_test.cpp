@@ -143,18 +143,96 @@ TEST_F(PostavkaTest, AFreshDatabaseIsConfiguredThroughTheEditor)
     EXPECT_EQ(db->query("select trim(pos_type), pos_ibfm from postavka;"), "COM|AB123456");
 }
 
-TEST_F(PostavkaTest, AnIncompleteSaveAtStartUpEndsTheRun)
+// Given up at the first start: the box that says what is missing offers it, and the
+// program's last word says why it ends.
+TEST_F(PostavkaTest, GivingUpAnIncompleteRowAtStartUpEndsTheRun)
 {
     KELVORA_REQUIRE_DB();
     start("kelvora_empty");
     ModalWatchdog watchdog(20);
-    whenModal([](QWidget *modal) { modal->close(); });
+    prompts.answer("Odustani");
+    whenModal([](QWidget *modal) { test::pressKey(modal, gui::key::Esc); });
     EXPECT_FALSE(APPCONFIG());
-    ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_EQ(prompts.last().title, "Paznja");
-    EXPECT_EQ(prompts.last().text, "Konfiguracioni podaci nisu kompletni !\nNije popunjeno: " + cp852("Opšte: Klijent ID"));
+    ASSERT_EQ(prompts.calls().size(), 2u);
+    EXPECT_EQ(prompts.calls()[0].kind, Kind::Question);
+    EXPECT_EQ(prompts.calls()[0].title, "Paznja");
+    EXPECT_EQ(prompts.calls()[0].text, "Konfiguracioni podaci nisu kompletni !;Nije popunjeno: "
+                                           + cp852("Opšte: Klijent ID;;Bez potpune postavke program ne može da radi."));
+    EXPECT_EQ(prompts.calls()[0].buttons, (std::vector<std::string>{"~Ispravi", "~Odustani"}));
+    EXPECT_EQ(prompts.last().kind, Kind::Message);
+    EXPECT_EQ(prompts.last().text, "Konfiguracioni podaci nisu kompletni !");
+    EXPECT_EQ(prompts.mismatches(), 0);
     EXPECT_TRUE(SysPos()->GetData().empty());
     EXPECT_EQ(db->query("select kli_sifra, pos_driver is null from postavka;"), "***|t");
+}
+
+// At the first start a close that leaves no complete row keeps the editor running with
+// everything typed, the focus on what is wrong, until the row is complete: a port out
+// of range, then a missing device, then the save.
+TEST_F(PostavkaTest, TheFirstStartKeepsWhatWasTypedUntilTheRowIsComplete)
+{
+    KELVORA_REQUIRE_DB();
+    start("kelvora_empty");
+    ModalWatchdog watchdog(30);
+    TPostavka *editor = nullptr;
+    const auto typeInto = [](QWidget *field, const char *text) {
+        field->setFocus();
+        if (auto *entry = dynamic_cast<QLineEdit *>(field))
+            entry->selectAll();
+        else if (auto *spin = dynamic_cast<QAbstractSpinBox *>(field))
+            spin->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(text));
+    };
+    std::vector<std::function<void()>> steps = {
+        [&] {
+            typeInto(editor->EdtPosKli, "001");
+            typeInto(editor->EdtPosId, "002");
+            typeInto(editor->EdtObjId, "003");
+            typeInto(editor->EdtObjMesto, "Novi Sad");
+            typeInto(editor->EdtFpIbfm, "AB123456");
+            typeInto(editor->EdtFpPort, "70000");
+            prompts.answer("Ispravi");
+            test::pressKey(editor->EdtObjMesto, gui::key::Esc);
+        },
+        [&] {
+            EXPECT_TRUE(editor->IsModal() && editor->isVisible());
+            ASSERT_EQ(prompts.calls().size(), 1u);
+            EXPECT_EQ(prompts.last().text, cp852("Postavka nije upisana.;Van opsega: Fiskalni uređaj - Komunikacija: "
+                                                 "Port (od 0 do 65535);;Bez potpune postavke program ne može da radi."));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor->EdtFpPort->hasFocus(); }, 15000));
+            EXPECT_EQ(db->query("select kli_sifra from postavka;"), "***") << "nothing written";
+            typeInto(editor->EdtFpPort, "3535");
+            prompts.answer("Ispravi");
+            test::pressKey(editor->EdtFpPort, gui::key::Esc);
+        },
+        [&] {
+            EXPECT_TRUE(editor->IsModal() && editor->isVisible());
+            ASSERT_EQ(prompts.calls().size(), 2u);
+            EXPECT_EQ(prompts.last().text, "Konfiguracioni podaci nisu kompletni !;Nije popunjeno: "
+                                               + cp852("Fiskalni uređaj: Model;;Bez potpune postavke program ne "
+                                                       "može da radi."));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor->LstFpDriver->hasFocus(); }, 15000));
+            EXPECT_EQ(shown(editor->EdtObjMesto), "Novi Sad");
+            EXPECT_FALSE(editor->Ok);
+            choose(editor->LstFpDriver, 0);
+            choose(editor->LstFpType, 0);
+            test::pressKey(editor->EdtObjMesto, gui::key::Esc);
+        },
+    };
+    auto done = std::make_shared<int>(0);
+    whenModal([&](QWidget *modal) {
+        editor = dynamic_cast<TPostavka *>(modal);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->KeepUntilComplete);
+        test::inTurn(editor, steps, done);
+    });
+    EXPECT_TRUE(APPCONFIG());
+    EXPECT_EQ(*done, 3) << "the editor ended before its last close";
+    EXPECT_EQ(prompts.calls().size(), 2u);
+    EXPECT_EQ(prompts.mismatches(), 0);
+    EXPECT_EQ(SysPos()->get("Kli_Sifra"), Value("001"));
+    EXPECT_EQ(db->query("select kli_sifra, pos_sifra, obj_sifra, trim(obj_mesto), pos_port, pos_ibfm from postavka;"),
+              "001|002|003|Novi Sad|3535|AB123456");
 }
 
 TEST_F(PostavkaTest, TheRowIsShownAsStored)
@@ -183,6 +261,41 @@ TEST_F(PostavkaTest, TheRowIsShownAsStored)
         EXPECT_EQ(e.EdtMbPass->echoMode(), QLineEdit::Password);
         EXPECT_NE(e.EdtMbPass->displayText(), QStringLiteral("tajna"));
     });
+}
+
+// Fixed-width columns come with their padding: the fields show their text from its
+// start without it, also once left, an empty password shows empty, and a password
+// longer than its column is stopped by its field before it reaches the server.
+TEST_F(PostavkaTest, TextsShowFromTheirStartAndAPasswordStopsAtItsColumn)
+{
+    KELVORA_REQUIRE_DB();
+    start("kelvora_demo");
+    ASSERT_TRUE(db->exec("update postavka set kli_mesto='Beograd', master_pass='', master_present=true;"));
+    dravlink::host::MessageRecorder libraryBoxes;
+    EXPECT_TRUE(runEditor([](TPostavka &e) {
+        for (gui::TEditString *field : {e.EdtFrmMesto, e.EdtMbPass}) {
+            SCOPED_TRACE(field == e.EdtMbPass ? "password" : "place");
+            const std::string expected = field == e.EdtMbPass ? "" : "Beograd";
+            EXPECT_EQ(shown(field), expected);
+            EXPECT_EQ(field->displayText().isEmpty(), expected.empty());
+            EXPECT_EQ(field->cursorPosition(), 0);
+            // Entered and left with the keyboard.
+            field->setEnabled(true);
+            field->setFocus();
+            (void)QTest::qWaitFor([field] { return field->hasFocus(); }, 15000);
+            test::pressKey(field, gui::key::Tab);
+            (void)QTest::qWaitFor([field] { return !field->hasFocus(); }, 15000);
+            EXPECT_EQ(shown(field), expected);
+            EXPECT_EQ(field->cursorPosition(), 0);
+        }
+        e.EdtMbPass->setFocus();
+        (void)QTest::qWaitFor([&e] { return e.EdtMbPass->hasFocus(); }, 15000);
+        QTest::keyClicks(e.EdtMbPass, QStringLiteral("tajna123456789"));
+        EXPECT_EQ(e.EdtMbPass->text(), QStringLiteral("tajna12345"));
+    }));
+    EXPECT_EQ(libraryBoxes.count(), 0u);
+    EXPECT_TRUE(prompts.empty()) << prompts.last().text;
+    EXPECT_EQ(db->query("select trim(kli_mesto), master_pass from postavka;"), "Beograd|tajna12345");
 }
 
 TEST_F(PostavkaTest, CaptionsFollowTheBoxesWhoeverChangesThem)
@@ -371,45 +484,72 @@ TEST_F(PostavkaTest, EntryRules)
 }
 
 // A port out of range is neither cut to fit nor written: the close is refused by the
-// field's name, and the row stays as it was until the port is put right.
+// field's name, the editor keeps running with the focus in that field and everything
+// typed, and the row stays as it was until the port is put right.
 TEST_F(PostavkaTest, APortOutOfRangeIsRefusedByItsName)
 {
     KELVORA_REQUIRE_DB();
     start("kelvora_demo");
     const std::string before = row();
-    EXPECT_TRUE(runEditor([&](TPostavka &e) {
-        const struct
-        {
-            gui::SpinButton *field;
-            const char *typed;
-            const char *name;
-        } cases[] = {
-            {e.EdtFpPort, "99999999", "Fiskalni uređaj - Komunikacija: Port"},
-            {e.EdtFpPort, "-1", "Fiskalni uređaj - Komunikacija: Port"},
-            {e.EdtFpPort, "2147483648", "Fiskalni uređaj - Komunikacija: Port"},
-            {e.EdtNfPort, "100000", "Nefiskalni uređaj: Port"},
-        };
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.typed);
+    ModalWatchdog watchdog(30);
+    TPostavka editor;
+    editor.Create();
+    editor.centerOver();
+    TPostavka &e = editor;
+    const struct
+    {
+        gui::SpinButton *field;
+        const char *typed;
+        const char *name;
+    } cases[] = {
+        {e.EdtFpPort, "99999999", "Fiskalni uređaj - Komunikacija: Port"},
+        {e.EdtFpPort, "-1", "Fiskalni uređaj - Komunikacija: Port"},
+        {e.EdtFpPort, "2147483648", "Fiskalni uređaj - Komunikacija: Port"},
+        {e.EdtFpPort, "65536", "Fiskalni uređaj - Komunikacija: Port"},
+        {e.EdtNfPort, "99999", "Nefiskalni uređaj: Port"},
+    };
+    std::vector<std::function<void()>> steps;
+    for (const auto &c : cases) {
+        // Typed over the field's value; a place typed beside it, then Esc closes.
+        steps.push_back([&] {
+            prompts.clear();
+            e.EdtObjMesto->setFocus();
+            e.EdtObjMesto->selectAll();
+            QTest::keyClicks(e.EdtObjMesto, QStringLiteral("Novi Sad"));
             c.field->setFocus();
             c.field->selectAll();
             QTest::keyClicks(c.field, QString::fromLatin1(c.typed));
-            prompts.clear();
-            e.close();
-            EXPECT_TRUE(e.isVisible());
+            test::pressKey(e.EdtObjMesto, gui::key::Esc);
+        });
+        steps.push_back([&] {
+            SCOPED_TRACE(c.typed);
+            EXPECT_TRUE(e.IsModal() && e.isVisible()) << "the refused close left the editor running";
             ASSERT_EQ(prompts.calls().size(), 1u);
             EXPECT_EQ(prompts.last().text,
-                      cp852(std::string("Postavka nije upisana.\nVan opsega: ") + c.name + " (od 0 do 99999)"));
-            EXPECT_NE(c.field->value(), 99999);
+                      cp852(std::string("Postavka nije upisana.\nVan opsega: ") + c.name + " (od 0 do 65535)"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return c.field->hasFocus(); }, 15000));
+            EXPECT_NE(c.field->value(), 65535);
             EXPECT_NE(c.field->value(), 0);
+            EXPECT_EQ(shown(e.EdtObjMesto), "Novi Sad");
             EXPECT_EQ(row(), before);
             c.field->SetData(Value(1));
-        }
+        });
+    }
+    steps.push_back([&] {
         prompts.clear();
-        e.EdtFpPort->SetData(Value(99999));
-    }));
+        e.EdtFpPort->setFocus();
+        e.EdtFpPort->selectAll();
+        QTest::keyClicks(e.EdtFpPort, QStringLiteral("65535"));
+        test::pressKey(e.EdtFpPort, gui::key::Esc);
+    });
+    auto done = std::make_shared<int>(0);
+    whenModal([&](QWidget *) { test::inTurn(&editor, steps, done); });
+    EXPECT_EQ(editor.ShowModal(editor.EdtPosKli), 2);
+    EXPECT_EQ(*done, static_cast<int>(steps.size())) << "the editor ended before its last close";
+    EXPECT_TRUE(editor.Ok);
+    editor.Destroy();
     EXPECT_TRUE(prompts.empty());
-    EXPECT_EQ(db->query("select pos_port, nfp_port from postavka;"), "99999|1");
+    EXPECT_EQ(db->query("select pos_port, nfp_port, trim(obj_mesto) from postavka;"), "65535|1|Novi Sad");
 }
 
 namespace {

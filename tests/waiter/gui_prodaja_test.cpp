@@ -498,6 +498,40 @@ TEST_F(GuiProdaja, QuantityTypedBeforeAnArticleButton)
     EXPECT_TRUE(boxes.empty());
 }
 
+// A scale label carries the weight sold: a quantity typed before it is refused with
+// the alarm, never dropped in favour of the weight nor multiplied with it.
+TEST_F(GuiProdaja, AQuantityTypedBeforeAScaleLabelRaisesTheAlarm)
+{
+    platform::FakeClock clock;
+    platform::ScopedClock useClock(clock);
+    int alarms = 0;
+    const ProdajaResult result = run([&](TProdaja &s) {
+        const std::string key = s.DokId;
+        // 500 g of the cheese at 1400.00 a kilogram.
+        type("2000021005005");
+        press(gui::key::Enter);
+        EXPECT_EQ(stored(key), "1 000021 0.500 700.00");
+
+        for (const char *typed : {"3*2000021005005", "0*2000021005005", "1*2000021005005"}) {
+            SCOPED_TRACE(typed);
+            whenOtherModal(&s, [&](QWidget *alarm) {
+                alarms += dynamic_cast<TProdajaStop *>(alarm) ? 1 : 0;
+                test::pressKey(alarm, gui::key::ShiftF10);
+            });
+            type(typed);
+            press(gui::key::Enter);
+            QApplication::processEvents();
+            EXPECT_EQ(searchText(s), "");
+            EXPECT_EQ(QApplication::focusWidget(), s.EdtPretraga);
+        }
+        EXPECT_EQ(stored(key), "1 000021 0.500 700.00");
+        EXPECT_EQ(shown(s.LblIznos), "700.00");
+    });
+    EXPECT_EQ(alarms, 3);
+    EXPECT_EQ(result.ModalResult, 2);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(GuiProdaja, PickListCancellingAndLeaving)
 {
     const ProdajaResult result = run([this](TProdaja &s) {

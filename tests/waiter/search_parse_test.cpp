@@ -35,7 +35,11 @@ TEST(SearchText, QuantityKindAndValueOfEachForm)
         {"1234567", "1", SearchKind::Barcode, "1234567"},                  // seven digits not starting with 2
         {"8600000000005", "1", SearchKind::Barcode, "8600000000005"},
         {"2001234004505", "0.45", SearchKind::ScaleBarcode, "2001234"},
-        {"5*2001234004505", "0.45", SearchKind::ScaleBarcode, "2001234"}, // the weight wins
+        {"*2001234004505", "0.45", SearchKind::ScaleBarcode, "2001234"},
+        // A quantity typed before a scale barcode is neither dropped nor applied.
+        {"5*2001234004505", "", SearchKind::Invalid, ""},
+        {"1*2001234004505", "", SearchKind::Invalid, ""},
+        {"0*2001234004505", "", SearchKind::Invalid, ""},
         {"3*COLA*ZERO", "3", SearchKind::Name, "COLA*ZERO%"},             // only the first "*" separates
         {"3*", "3", SearchKind::None, ""},
         {"*", "1", SearchKind::None, ""},
