@@ -569,6 +569,8 @@ const Fault *findFault(const char *kind, const std::string &key)
 }
 
 std::vector<int> heldOpen;
+// The bytes of the requests read, in all (announceIdle).
+unsigned long long consumed = 0;
 
 void serve(int fd)
 {
@@ -591,6 +593,7 @@ void serve(int fd)
         if (n <= 0)
             break;
         request.append(buffer, static_cast<size_t>(n));
+        consumed += static_cast<unsigned long long>(n);
     }
     logLine("REQ " + escaped(request));
     std::string key;
@@ -714,8 +717,11 @@ int main(int argc, char **argv)
         if (::poll(&p, 1, 100) <= 0)
             continue;
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0)
+        if (fd >= 0) {
             serve(fd);
+            // Answered, or held back on purpose (silent, late): nothing more comes now.
+            kelvora::sim::announceIdle(consumed);
+        }
     }
     for (int fd : heldOpen)
         ::close(fd);
