@@ -25,6 +25,16 @@ function(kelvora_module name)
     endif()
 endfunction()
 
+# Every test runs with its home and the XDG folders inside the build tree, so that a
+# test run writes nothing into the user's own (the registry, Qt's settings and its
+# file dialogs' history).
+set(KELVORA_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+file(MAKE_DIRECTORY ${KELVORA_TEST_HOME}/.config ${KELVORA_TEST_HOME}/.local/share ${KELVORA_TEST_HOME}/.local/state
+     ${KELVORA_TEST_HOME}/.cache)
+set(KELVORA_TEST_HOME_ENV "HOME=${KELVORA_TEST_HOME};XDG_CONFIG_HOME=${KELVORA_TEST_HOME}/.config;\
+XDG_DATA_HOME=${KELVORA_TEST_HOME}/.local/share;XDG_STATE_HOME=${KELVORA_TEST_HOME}/.local/state;\
+XDG_CACHE_HOME=${KELVORA_TEST_HOME}/.cache;KELVORA_REGISTRY_DIR=${KELVORA_TEST_HOME}/.config/kelvora/registry")
+
 # kelvora_tests(<area> LIBS <targets...> [SHARDS <label>=<n>...])
 # One test program per label: files named db_*.cpp are labelled db, gui_* gui,
 # device_* device, e2e_* e2e, all others unit. A program given shards runs as n
@@ -62,7 +72,7 @@ function(kelvora_tests area)
             if(label STREQUAL "e2e")
                 set(sanitizer_env ${KELVORA_SANITIZER_ENV_E2E})
             endif()
-            set(env "QT_QPA_PLATFORM=offscreen;KELVORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};${sanitizer_env}")
+            set(env "QT_QPA_PLATFORM=offscreen;KELVORA_SOURCE_DIR=${CMAKE_SOURCE_DIR};${KELVORA_TEST_HOME_ENV};${sanitizer_env}")
             # A clean clone has no timings of earlier runs: ctest starts the tests of the
             # slower kinds first, so that the long ones do not end the run alone.
             set(cost 0)

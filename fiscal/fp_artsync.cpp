@@ -3,6 +3,7 @@
 #include "app/appsys.h"
 #include "core/codepage.h"
 #include "dravlink/statements.h"
+#include "fiscal/fp_state.h"
 #include "fiscal/screen_hook.h"
 #include "core/text_utils.h"
 
@@ -159,7 +160,9 @@ std::string FpArtSync(SaleProgress &window, const std::string &dokId, const FpAr
                       const std::function<std::string()> &beforeProgramming)
 {
     // A refusal has been shown by the library; the lines' check names what is missing.
-    dravlink::PGEXEC(Value(fpArtSyncQuery(FpArtSyncStatement::NewArticles, dokId)));
+    // A lost session is no missing article: its box has said it, and the receipt stops.
+    if (!dravlink::PGEXEC(Value(fpArtSyncQuery(FpArtSyncStatement::NewArticles, dokId))) && fpSessionLost())
+        return cp852("Veza sa bazom podataka je prekinuta.");
     if (beforeProgramming) {
         const std::string problem = beforeProgramming();
         if (!problem.empty())

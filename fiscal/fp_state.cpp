@@ -5,7 +5,12 @@
 #include "core/codepage.h"
 #include "core/tquery.h"
 #include "dravlink/statements.h"
+#include "dravlink/tdravlink.h"
 #include "fiscal/placanje.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace kelvora::fiscal {
 
@@ -28,6 +33,92 @@ TQueryPtr receiptQuery(const std::string &text, const std::string &dokId)
 bool changed(TQueryPtr query)
 {
     return !dravlink::PGGET(Value(query)).toText().empty();
+}
+
+// Whether the last statement met a lost session (its box shown already).
+bool sessionWasLost()
+{
+    const dravlink::TDravlinkPtr db = dravlink::host::oPg();
+    return db && db->lastStatementLost();
+}
+
+// Whether the session is open, opened again (without a box) when it was lost.
+bool sessionOpen()
+{
+    const dravlink::TDravlinkPtr db = dravlink::host::oPg();
+    return db && (!db->lost() || db->reconnect());
+}
+
+FpStanje stateOf(const std::string &letter);
+
+FpStanje stateNow(const std::string &dokId)
+{
+    return stateOf(dravlink::PGGET(Value(receiptQuery(
+                                       "select fp_stanje from kasa_dok where kid=$KLIJENT and dokid=$DOKID;\r\n",
+                                       dokId)))
+                       .toText());
+}
+
+// What a device gave (printed, nothing printed, what it holds) and could not be
+// written because the session was lost: kept until a statement runs on a working
+// session again, never thrown away. The device's answer is the only evidence of it.
+struct DeviceResult
+{
+    std::string dokId;
+    FpStanje state;
+    std::function<TQueryPtr()> statement;
+};
+std::vector<DeviceResult> &unwrittenResults()
+{
+    static std::vector<DeviceResult> results;
+    return results;
+}
+
+enum class Written { Yes, No, Lost };
+
+// Runs it; a statement whose session was lost may have been done before the loss,
+// so a receipt that already holds the state counts as written.
+Written writeResult(const DeviceResult &result)
+{
+    if (changed(result.statement()))
+        return Written::Yes;
+    if (sessionWasLost())
+        return Written::Lost;
+    return stateNow(result.dokId) == result.state ? Written::Yes : Written::No;
+}
+
+// Writes the results left unwritten, in the order the device gave them; those that
+// meet a lost session again wait for the next time.
+void writeUnwritten()
+{
+    std::vector<DeviceResult> &results = unwrittenResults();
+    if (results.empty() || !sessionOpen())
+        return;
+    for (auto it = results.begin(); it != results.end();) {
+        if (writeResult(*it) == Written::Lost)
+            return;
+        it = results.erase(it);
+    }
+}
+
+// A device's result: after a lost session it is written again on the session
+// opened again (the lost-session box has been shown once); while the server is
+// away it waits for the next statement of the fiscal state.
+bool deviceResult(const std::string &dokId, FpStanje state, std::function<TQueryPtr()> statement)
+{
+    writeUnwritten();
+    DeviceResult result{dokId, state, std::move(statement)};
+    if (changed(result.statement()))
+        return true;
+    if (!sessionWasLost())
+        return false;
+    switch (sessionOpen() ? writeResult(result) : Written::Lost) {
+    case Written::Yes: return true;
+    case Written::No: return false;
+    case Written::Lost: break;
+    }
+    unwrittenResults().push_back(std::move(result));
+    return false;
 }
 
 FpStanje stateOf(const std::string &letter)
@@ -57,14 +148,13 @@ std::string transition(const char *to, const char *from, const char *extra = "",
 
 FpStanje fpStanje(const std::string &dokId)
 {
-    return stateOf(dravlink::PGGET(Value(receiptQuery(
-                                       "select fp_stanje from kasa_dok where kid=$KLIJENT and dokid=$DOKID;\r\n",
-                                       dokId)))
-                       .toText());
+    writeUnwritten();
+    return stateNow(dokId);
 }
 
 bool fpBeginReceipt(const std::string &dokId, const std::optional<Decimal> &turnover)
 {
+    writeUnwritten();
     // A till taken over by another process after a reconnect issues nothing.
     if (tillLost())
         return false;
@@ -84,6 +174,11 @@ bool fpBeginReceipt(const std::string &dokId, const std::optional<Decimal> &turn
     return changed(query);
 }
 
+bool fpSessionLost()
+{
+    return sessionWasLost();
+}
+
 bool fpMarkOpened(const std::string &dokId)
 {
     return changed(receiptQuery(transition("O", "'U'"), dokId));
@@ -100,13 +195,15 @@ bool fpMarkPaying(const std::string &dokId)
 
 bool fpMarkPrinted(const std::string &dokId)
 {
-    return changed(receiptQuery(transition("S", "'U','O'"), dokId));
+    return deviceResult(dokId, FpStanje::Printed, [dokId] { return receiptQuery(transition("S", "'U','O'"), dokId); });
 }
 
 bool fpMarkConfirmedLate(const std::string &dokId)
 {
     // Not one the administrator has settled already.
-    return changed(receiptQuery(transition("S", "'U','O','N'", "", " and fp_resenje is null"), dokId));
+    return deviceResult(dokId, FpStanje::Printed, [dokId] {
+        return receiptQuery(transition("S", "'U','O','N'", "", " and fp_resenje is null"), dokId);
+    });
 }
 
 bool fpMarkRefusedLate(const std::string &dokId)
@@ -116,15 +213,17 @@ bool fpMarkRefusedLate(const std::string &dokId)
 
 bool fpMarkFailed(const std::string &dokId)
 {
-    return changed(receiptQuery(transition("G", "'C','U','O'"), dokId));
+    return deviceResult(dokId, FpStanje::Failed, [dokId] { return receiptQuery(transition("G", "'C','U','O'"), dokId); });
 }
 
 bool fpMarkIncomplete(const std::string &dokId, const std::string &device, const std::string &message)
 {
-    TQueryPtr query = receiptQuery(transition("N", "'U','O'", ", fp_uredjaj=$UREDJAJ, fp_poruka=$PORUKA"), dokId);
-    query->SetNoIVar("UREDJAJ", device);
-    query->SetNoIVar("PORUKA", message);
-    return changed(query);
+    return deviceResult(dokId, FpStanje::Incomplete, [dokId, device, message] {
+        TQueryPtr query = receiptQuery(transition("N", "'U','O'", ", fp_uredjaj=$UREDJAJ, fp_poruka=$PORUKA"), dokId);
+        query->SetNoIVar("UREDJAJ", device);
+        query->SetNoIVar("PORUKA", message);
+        return query;
+    });
 }
 
 bool fpMarkRefused(const std::string &dokId, const std::string &message)
@@ -153,6 +252,7 @@ const char *const ClaimedByAnotherLiveSession =
 
 std::vector<FpUnconfirmed> unconfirmed(const std::vector<FpStanje> &states, const char *extra)
 {
+    writeUnwritten();
     std::vector<FpUnconfirmed> list;
     if (states.empty() || tillLost())
         return list;

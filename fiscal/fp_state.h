@@ -72,6 +72,13 @@ FpStanje fpStanje(const std::string &dokId);
 // issuing it), when another receipt of its till is Sending or Opened, or the
 // database refused.
 bool fpBeginReceipt(const std::string &dokId, const std::optional<dravlink::Decimal> &turnover);
+// True when the last statement met a lost database session: its one box has been
+// shown, and a receipt it stopped says nothing more (any text would guess at the
+// cause). A device's result that met it (fpMarkPrinted, fpMarkFailed,
+// fpMarkConfirmedLate, fpMarkIncomplete) is written again on the session opened
+// again, or kept until the next statement of the fiscal state finds the server.
+bool fpSessionLost();
+
 // Sending -> Opened.
 bool fpMarkOpened(const std::string &dokId);
 // Recorded on a Sending or Opened receipt right before a message that can close

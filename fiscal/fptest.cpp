@@ -186,12 +186,14 @@ Value TFpTest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr &o
             Message();
         }
         fpMarkPrinted(cDokId);
-    } else if (!problem.empty()) {
-        fpMarkFailed(cDokId);
     }
+    // A lost session has said all there is in its own box.
+    const bool lost = !problem.empty() && fpSessionLost();
+    if (!problem.empty() && !lost)
+        fpMarkFailed(cDokId);
 
     window.reset();
-    if (!problem.empty())
+    if (!problem.empty() && !lost)
         say(problem + CrLf + cp852("Fiskalni račun ") + cDokId + " nije izdat.", "Paznja !");
     if (focus) {
         focus->window()->activateWindow();

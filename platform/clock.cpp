@@ -1,10 +1,14 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 namespace kelvora::platform {
 
@@ -49,6 +53,10 @@ bool Clock::waitReadableInSlices(int fd, int ms, const std::function<void()> &be
         if (between)
             between();
     }
+}
+
+void Clock::written(size_t)
+{
 }
 
 long long Clock::elapsedMs(TimePoint since)
@@ -100,8 +108,100 @@ void FakeClock::sleep(int ms)
     advance(ms);
 }
 
+FakeClock::~FakeClock()
+{
+    clearPeer();
+}
+
+void FakeClock::setPeer(int idleFd, int limitMs)
+{
+    clearPeer();
+    std::lock_guard lock(m_mutex);
+    m_peerFd = ::fcntl(idleFd, F_DUPFD_CLOEXEC, 0);
+    if (m_peerFd >= 0)
+        ::fcntl(m_peerFd, F_SETFL, ::fcntl(m_peerFd, F_GETFL) | O_NONBLOCK);
+    m_peerLimitMs = limitMs;
+    m_written = 0;
+    m_peerRead = 0;
+    m_peerBytes.clear();
+}
+
+void FakeClock::clearPeer()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_peerFd >= 0)
+        ::close(m_peerFd);
+    m_peerFd = -1;
+}
+
+void FakeClock::written(size_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_written += bytes;
+}
+
+bool FakeClock::readPeer()
+{
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(m_peerFd, buffer, sizeof buffer);
+        if (n > 0) {
+            m_peerBytes.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        while (m_peerBytes.size() >= sizeof m_peerRead) {
+            unsigned long long count = 0;
+            std::memcpy(&count, m_peerBytes.data(), sizeof count);
+            std::lock_guard lock(m_mutex);
+            m_peerRead = std::max(m_peerRead, count);
+            m_peerBytes.erase(0, sizeof count);
+        }
+        return n != 0;
+    }
+}
+
+bool FakeClock::awaitPeer(int fd)
+{
+    // The peer is the test's own: set, read and forgotten on the thread that waits.
+    auto idle = [this] {
+        std::lock_guard lock(m_mutex);
+        return m_peerRead >= m_written;
+    };
+    if (m_peerFd < 0 || idle())
+        return false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_peerLimitMs);
+    for (;;) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {m_peerFd, POLLIN, 0}};
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now()).count();
+        const int rc = ::poll(p, 2, left > 0 ? static_cast<int>(left) : 0);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc > 0 && (p[0].revents & (POLLIN | POLLHUP)))
+            return true;
+        if (rc > 0 && p[1].revents) {
+            if (!readPeer()) {
+                // The peer is gone: nothing more will come from it.
+                ::close(m_peerFd);
+                m_peerFd = -1;
+                return false;
+            }
+            if (idle())
+                return false;
+            continue;
+        }
+        // Not heard from in time: taken as idle, until the next write.
+        std::lock_guard lock(m_mutex);
+        m_peerRead = m_written;
+        return false;
+    }
+}
+
 bool FakeClock::waitReadable(int fd, int ms)
 {
+    if (fd >= 0 && awaitPeer(fd))
+        return true;
     int slice;
     {
         std::lock_guard lock(m_mutex);
@@ -115,6 +215,8 @@ bool FakeClock::waitReadable(int fd, int ms)
 
 bool FakeClock::waitReadableInSlices(int fd, int ms, const std::function<void()> &between)
 {
+    if (fd >= 0 && awaitPeer(fd))
+        return true;
     int slice;
     {
         std::lock_guard lock(m_mutex);

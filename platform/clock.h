@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace kelvora::platform {
 
@@ -33,6 +35,9 @@ public:
 
     static constexpr int SliceMs = 100;
 
+    // Bytes were written to a device (counted by a test's clock; nothing here).
+    virtual void written(size_t bytes);
+
     // Milliseconds from since to now().
     long long elapsedMs(TimePoint since);
 };
@@ -51,10 +56,17 @@ public:
 // waitReadable() finds nothing. It waits for real only for a short slice in
 // waitReadable (1 ms unless set), so that a peer on another thread or process
 // still gets its bytes through, and then counts the whole wait as passed.
+// With a peer process that says when it is idle (setPeer), a read that finds
+// nothing first waits for real until the reply comes or the peer has read every
+// byte written since and says it is idle: however long the peer takes to be
+// scheduled, a reply is never taken for silence.
 class FakeClock : public Clock
 {
 public:
     FakeClock();
+    ~FakeClock() override;
+    FakeClock(const FakeClock &) = delete;
+    FakeClock &operator=(const FakeClock &) = delete;
 
     TimePoint now() override;
     WallTime wallNow() override;
@@ -67,6 +79,15 @@ public:
     void advance(int ms);
     void setWallTime(WallTime time);
     void setRealWaitSlice(int ms);
+    // The peer's idle pipe (its read end, copied): each idle message is the count
+    // of bytes the peer has read in all since it started, as an unsigned 64-bit
+    // number. The count of bytes written starts again at 0. One peer at a time:
+    // a new one takes the place of the last. A peer that does not say so within
+    // limitMs of real time counts as idle; one that closed its end is forgotten.
+    // clearPeer forgets it.
+    void setPeer(int idleFd, int limitMs = 10'000);
+    void clearPeer();
+    void written(size_t bytes) override;
     // Total milliseconds this clock has moved since it was made.
     long long advancedMs() const;
 
@@ -76,6 +97,16 @@ private:
     WallTime m_wall;
     long long m_advancedMs = 0;
     int m_realSliceMs = 1;
+    int m_peerFd = -1;
+    int m_peerLimitMs = 0;
+    unsigned long long m_written = 0;
+    unsigned long long m_peerRead = 0;
+    std::string m_peerBytes; // a message not read whole yet
+
+    // Waits for real until fd has input (true) or the peer is idle (false).
+    bool awaitPeer(int fd);
+    // Takes the peer's messages that have come; false when it closed its end.
+    bool readPeer();
 };
 
 // The clock in use: the installed one, or the computer's.

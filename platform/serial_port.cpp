@@ -320,6 +320,7 @@ bool SerialPorts::send(int port, std::string_view bytes)
         const ssize_t n = ::write(p->fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
+            currentClock().written(static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR)

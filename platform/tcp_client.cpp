@@ -182,6 +182,7 @@ int TcpClient::sendAll(std::string_view bytes)
             return wsaErrorOf(errno);
         }
         done += static_cast<size_t>(n);
+        currentClock().written(static_cast<size_t>(n));
     }
     return 0;
 }

@@ -274,10 +274,35 @@ bool TFp600::paperOut() const
     return m_dev.Status(2, 0) || (m_model.controlTapeTest && m_dev.Status(2, 2));
 }
 
+namespace {
+
+// While the driver asks for paper itself, the device's paper error needs no box:
+// the user gets the one paper question.
+class PaperAskedHere
+{
+public:
+    PaperAskedHere(framed::FramedDevice &dev, bool controlTape) : m_dev(dev), m_before(dev.ownStatusCodes)
+    {
+        m_dev.ownStatusCodes.push_back(PaperOutCode);
+        if (controlTape)
+            m_dev.ownStatusCodes.push_back(ControlTapeOutCode);
+    }
+    ~PaperAskedHere() { m_dev.ownStatusCodes = m_before; }
+    PaperAskedHere(const PaperAskedHere &) = delete;
+    PaperAskedHere &operator=(const PaperAskedHere &) = delete;
+
+private:
+    framed::FramedDevice &m_dev;
+    std::vector<int> m_before;
+};
+
+} // namespace
+
 bool TFp600::waitForPaper()
 {
     // One wait as the user sees it: a long one says what the device waits for.
     platform::DeviceWait wait(cp852("Fiskalni uređaj čeka papir"));
+    const PaperAskedHere asked(m_dev, m_model.controlTapeTest);
     for (;;) {
         // A device that does not answer ends the wait: its error has been shown.
         if (!m_dev.GetStatus() && m_dev.nError != framed::DeviceStatusError)
@@ -312,6 +337,7 @@ bool TFp600::dataMessage(const std::string &cmd, const std::string &data)
 
 bool TFp600::untilPaper(const std::function<bool()> &command)
 {
+    const PaperAskedHere asked(m_dev, m_model.controlTapeTest);
     for (bool again = false;; again = true) {
         if (command())
             return true;

@@ -145,7 +145,8 @@ bool FramedDevice::Receive(const std::string &cmd)
             }
             if (nErrSub != 0) {
                 nError = DeviceStatusError;
-                ErrDisplay(cmd);
+                if (std::find(ownStatusCodes.begin(), ownStatusCodes.end(), nErrSub) == ownStatusCodes.end())
+                    ErrDisplay(cmd);
             }
         } else {
             ErrDisplay(cmd);

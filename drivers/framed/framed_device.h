@@ -45,6 +45,9 @@ public:
     std::string cRet;    // its data
     std::string cReg;    // its status bytes
     int nSEQ = 31;       // sequence number of the last frame sent
+    // Status codes the driver tells the user of in a form of its own (its paper
+    // question) while they are set: Message reports them without a box.
+    std::vector<int> ownStatusCodes;
 
     // The limit for a whole reply, in milliseconds.
     static constexpr long long ReplyLimitMs = 100'000;

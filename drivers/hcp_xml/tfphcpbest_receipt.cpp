@@ -202,6 +202,9 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     if (problem.empty() && !readSaleLines(*window, cDokId, lines))
         problem = cp852("Stavke računa se ne mogu pročitati.");
     window.reset();
+    // A lost session has said all there is in its own box.
+    if (!problem.empty() && fiscal::fpSessionLost())
+        return giveFocusBack();
     if (!problem.empty()) {
         fiscal::fpMarkFailed(cDokId);
         stopped(cDokId, problem);
@@ -210,7 +213,7 @@ Value TFpHcpBest::Racun(QWidget *oWin, const std::string &cDokId, const TTypePtr
     // The service tells no turnover: a receipt cut short from here on is never
     // taken for one that did not print.
     if (!fiscal::fpBeginReceipt(cDokId, std::nullopt)) {
-        stopped(cDokId, cp852("Račun je već fiskalizovan ili se upravo izdaje."));
+        FpReceiptNotClaimed();
         return giveFocusBack();
     }
     // The whole document goes at once: anything from here on may stand on the device.

@@ -80,6 +80,14 @@ void FpReceiptNotIssued(const std::string &dokId, const std::string &why, const 
                                    + " nije izdat.");
 }
 
+void FpReceiptNotClaimed()
+{
+    // Printed already, or being issued: never "not issued". A lost session has
+    // said all there is in its own box.
+    if (!fiscal::fpSessionLost())
+        platform::prompt().message(nullptr, "Paznja !", cp852("Račun je već fiskalizovan ili se upravo izdaje."));
+}
+
 void FpReceiptStoppedOpen(const std::string &dokId, const std::string &why, const fiscal::TFpDriver *driver, bool lost,
                           const char *title)
 {
@@ -199,6 +207,11 @@ bool checkedLines(ProgressWindow &window, const std::string &dokId, const FpArti
     const std::string negative = negativeLineProblem(lines, negativeLines);
     if (problem.empty())
         problem = negative;
+    // A lost session has shown its one box: what failed with it says nothing of the articles.
+    if (!problem.empty() && fiscal::fpSessionLost()) {
+        window.close();
+        return false;
+    }
     if (!problem.empty() && problem == negative) {
         // Refused again at every try: the administrator settles it.
         window.close();
@@ -284,7 +297,7 @@ bool sendLines(QWidget *owner, const std::string &dokId, const FpReceiptDevice &
     }
     if (!fiscal::fpBeginReceipt(dokId, turnover)) {
         window.close();
-        stopped(dokId, cp852("Račun je već fiskalizovan ili se upravo izdaje."));
+        FpReceiptNotClaimed();
         return false;
     }
     platform::killPoint("claimed");
@@ -384,7 +397,7 @@ Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, const TTypePtr
         // never taken for one that did not print.
         if (!fiscal::fpBeginReceipt(dokId, std::nullopt)) {
             window.close();
-            stopped(dokId, cp852("Račun je već fiskalizovan ili se upravo izdaje."));
+            FpReceiptNotClaimed();
             return giveFocusBack();
         }
         // Handed over whole: anything from here on may stand on the device.

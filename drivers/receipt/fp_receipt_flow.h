@@ -165,6 +165,11 @@ dravlink::Value FpReceiptHandOver(QWidget *owner, const std::string &dokId, cons
 // that the fiscal receipt was not issued.
 void FpReceiptNotIssued(const std::string &dokId, const std::string &why, const char *title = "Paznja !");
 
+// A receipt the till could not claim: printed already or being issued (by another
+// till, or another of this till's receipts is), so it is never said not to be
+// issued; after a lost session, whose box has been shown, nothing more.
+void FpReceiptNotClaimed();
+
 // A stop once the device took the receipt's opening: a part of it, or all of it,
 // may stand on the device, so it is never said not to be issued. Only the step
 // that failed (why, may be empty) is said when the recovery the caller runs asks

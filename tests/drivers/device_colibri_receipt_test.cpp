@@ -67,12 +67,11 @@ TEST_F(DeviceColibriReceipt, TheReceiptFileOfFixedRecordsLandsInTheReceiptInbox)
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(std::filesystem::is_empty(root.path() / "Temp"));
 
-    // Issued once: the same document again writes nothing.
+    // Issued once: the same document again writes nothing, and is never called not issued.
     std::filesystem::remove(kasa / "Bon" / "00042.bon");
     fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal::parse("1.25"), Decimal::parse("1.25"), Decimal(0), Decimal(0)));
     EXPECT_TRUE(std::filesystem::is_empty(kasa / "Bon"));
-    EXPECT_EQ(shown(), (Lines{cp852("Paznja ! Račun je već fiskalizovan ili se upravo izdaje.\r\nFiskalni račun ") + dokId
-                              + " nije izdat."}));
+    EXPECT_EQ(shown(), (Lines{cp852("Paznja ! Račun je već fiskalizovan ili se upravo izdaje.")}));
 }
 
 TEST_F(DeviceColibriReceipt, EachLineItsOwnPriceAndTheTendersInTheirOrder)

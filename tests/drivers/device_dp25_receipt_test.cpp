@@ -89,8 +89,8 @@ TEST_F(DeviceDp25Receipt, PaperOutBeforeTheSecondLineHoldsTheReceiptUntilItRetur
         fp.Racun(&panel, dokId, fiscal::newPlacanje(Decimal(910), Decimal(910)));
     });
     const std::string askPaper = "Paznja ! Nema papira !;;Zamenite papir kako bi prodaja bila moguca !";
-    EXPECT_EQ(shown(), (std::vector<std::string>{"Greska ! Fiskalni printer:\r\n(30) Nema papira", askPaper,
-                                                 "Greska ! Fiskalni printer:\r\n(30) Nema papira", askPaper}));
+    // The paper question alone each time: no error box of the status before it.
+    EXPECT_EQ(shown(), (std::vector<std::string>{askPaper, askPaper}));
     EXPECT_EQ(stateOf(dokId), "S");
     const Frames frames = sim.frames();
     const Frames held = {"52 S+1", "74 X", "74 X", "74 X", "52 S+2"};

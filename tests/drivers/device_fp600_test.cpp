@@ -196,9 +196,9 @@ TEST_F(DeviceFp600, PaperOutHoldsTheOpeningUntilItClears)
     open({"--fault", "status:74:2:01@2", "--fault", "status:74:2:01@5"});
     boxes.answer("Papir je zamenjen");
     EXPECT_TRUE(fp->TrsHdr());
+    // The paper question is the one word of it: no error box of the status before it.
     const std::string askPaper = "Paznja ! Nema papira !;;Zamenite papir kako bi prodaja bila moguca !";
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Greska [Fp600:74] (51) Fiskalni printer:\r\n(30) Nema papira",
-                                                  askPaper}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{askPaper}));
     EXPECT_EQ(sim.frames(), (Frames{"74 X", "74 X", "74 X", "106 ", "48 1;5826,1"}));
 
     // Given up while the paper is still out: the receipt is not opened.
@@ -206,8 +206,7 @@ TEST_F(DeviceFp600, PaperOutHoldsTheOpeningUntilItClears)
     boxes.clear();
     boxes.answer("Odustani");
     EXPECT_FALSE(fp->TrsHdr());
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Greska [Fp600:74] (51) Fiskalni printer:\r\n(30) Nema papira",
-                                                  askPaper}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{askPaper}));
     EXPECT_EQ(sim.frames(), (Frames{"74 X", "74 X"}));
 }
 

@@ -4,6 +4,7 @@
 // with the requests it received and its state readable from its files.
 
 #include "drivers/hcp_xml/tfphcpbest.h"
+#include "sim_idle_pipe.h"
 
 #include <chrono>
 #include <csignal>
@@ -51,6 +52,9 @@ public:
         int out[2];
         if (::pipe(out) != 0)
             return false;
+        SimIdlePipe idle;
+        if (!idle.open())
+            return false;
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(out[1], 1);
@@ -59,6 +63,8 @@ public:
             std::vector<std::string> all = {program(), "--log", m_log.string(), "--state", m_state.string(), "--clock",
                                             "2012-03-15 14:05:09", "--paper-back", m_paperBack.string(),
                                             "--run-again", m_runAgain.string()};
+            const std::vector<std::string> idleArgs = idle.childArgs();
+            all.insert(all.end(), idleArgs.begin(), idleArgs.end());
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char *> argv;
             for (std::string &a : all)
@@ -68,6 +74,7 @@ public:
             ::_exit(127);
         }
         ::close(out[1]);
+        idle.handToClock();
         std::string text;
         char c;
         while (::read(out[0], &c, 1) == 1 && c != '\n')

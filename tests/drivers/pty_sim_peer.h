@@ -2,7 +2,9 @@
 
 // A simulated device program on a pseudo-terminal for one test: started with a
 // log file and the given arguments, its terminal put on serial port N
-// (KELVORA_COM<N>), stopped when the object goes.
+// (KELVORA_COM<N>), stopped when the object goes. A test clock installed when it
+// starts (platform::FakeClock) takes it as its peer: a driver's read waits for
+// real until the simulator has answered or says it is idle.
 
 #include <chrono>
 #include <csignal>
@@ -13,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "sim_idle_pipe.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,12 +62,17 @@ public:
         int out[2];
         if (::pipe(out) != 0)
             return false;
+        SimIdlePipe idle;
+        if (!idle.open())
+            return false;
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(out[1], 1);
             ::close(out[0]);
             ::close(out[1]);
             std::vector<std::string> all = {program, "--log", m_log.string()};
+            const std::vector<std::string> idleArgs = idle.childArgs();
+            all.insert(all.end(), idleArgs.begin(), idleArgs.end());
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char *> argv;
             for (std::string &a : all)
@@ -73,6 +82,7 @@ public:
             ::_exit(127);
         }
         ::close(out[1]);
+        idle.handToClock();
         std::string path;
         char c;
         while (::read(out[0], &c, 1) == 1 && c != '\n')

@@ -25,8 +25,9 @@ template<typename Peer, typename Probe>
 class SimDeviceTest : public ::testing::Test
 {
 protected:
-    // The simulator is another process: a read finding nothing within waitSlice
-    // ms of real time counts as a whole empty read.
+    // The simulator is another process: a read waits for real until it answered
+    // or says it is idle; after that, one finding nothing within waitSlice ms of
+    // real time counts as a whole empty read.
     explicit SimDeviceTest(int waitSlice = 20) { clock.setRealWaitSlice(waitSlice); }
 
     // Starts the simulator with these arguments and opens the driver on it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include <unistd.h>
 
@@ -40,6 +41,60 @@ TEST(FakeClock, WaitCountsAsPassedOnlyWhenNothingCame)
     EXPECT_EQ(fake.advancedMs(), 100);
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// A peer process that is slow to be scheduled: a read waits for real until its
+// reply comes, or until it has read every byte written and says it is idle.
+TEST(FakeClock, ARepliesLateOnlyWhenThePeerSaidItIsIdle)
+{
+    int device[2];
+    int idle[2];
+    ASSERT_EQ(::pipe(device), 0);
+    ASSERT_EQ(::pipe(idle), 0);
+    FakeClock fake;
+    fake.setPeer(idle[0]);
+    auto sayIdle = [&](unsigned long long consumed) {
+        ASSERT_EQ(::write(idle[1], &consumed, sizeof consumed), static_cast<ssize_t>(sizeof consumed));
+    };
+
+    // Nothing written yet: nothing is owed, the read is the short slice alone.
+    EXPECT_FALSE(fake.waitReadable(device[0], 100));
+
+    // Written: the reply comes long after the slice, and is still read.
+    fake.written(5);
+    std::thread peer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(::write(device[1], "reply", 5), 5);
+    });
+    EXPECT_TRUE(fake.waitReadable(device[0], 100));
+    peer.join();
+    char buffer[8];
+    ASSERT_EQ(::read(device[0], buffer, sizeof buffer), 5);
+    EXPECT_EQ(fake.advancedMs(), 100);
+
+    // Idle having read only a part of what was written: still owed; idle with all
+    // of it read: silence, and the wait passes on the test's clock.
+    fake.written(3);
+    std::thread slow([&] {
+        sayIdle(5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(::write(device[1], "ok", 2), 2);
+    });
+    EXPECT_TRUE(fake.waitReadable(device[0], 100));
+    slow.join();
+    ASSERT_EQ(::read(device[0], buffer, sizeof buffer), 2);
+    sayIdle(8);
+    EXPECT_FALSE(fake.waitReadableInSlices(device[0], 500, {}));
+    EXPECT_EQ(fake.advancedMs(), 600);
+
+    // A peer that went away is waited for no more.
+    fake.written(1);
+    ::close(idle[1]);
+    EXPECT_FALSE(fake.waitReadable(device[0], 100));
+    EXPECT_EQ(fake.advancedMs(), 700);
+    ::close(idle[0]);
+    ::close(device[0]);
+    ::close(device[1]);
 }
 
 TEST(ClockInstall, ScopedClockPutsThePreviousOneBack)

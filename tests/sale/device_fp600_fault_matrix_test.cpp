@@ -157,8 +157,14 @@ TEST_F(SaleFp600FaultMatrix, PaperAtEveryStep)
             EXPECT_EQ(bills[0].state, "S");
             EXPECT_EQ(device.size(), 1u);
             EXPECT_GE(paperAsked, c.step == std::string("state question unanswered") ? 0 : 1);
-            for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+            for (const gui::ScriptedPrompt::Call &call : prompt.calls()) {
                 EXPECT_EQ(call.text.find("nije izdat"), std::string::npos) << call.text;
+                // The paper question is the one word of it: no error box besides.
+                if (call.kind == gui::ScriptedPrompt::Kind::Message
+                    && call.text.find("Fiskalni printer:") != std::string::npos) {
+                    ADD_FAILURE() << "an error box with the paper question: " << call.text;
+                }
+            }
             EXPECT_EQ(prompt.mismatches(), 0);
         }
     }
@@ -263,6 +269,76 @@ TEST_F(SaleFp600FaultMatrix, ALineIsSentAgainOnceAtMost)
     EXPECT_EQ(countStarting(sale, "52 "), 2u) << testing::PrintToString(sale);
     // Three articles programmed for the bill, the refused line's once more.
     EXPECT_EQ(countStarting(sale, "107 P"), 4u) << testing::PrintToString(sale);
+}
+
+// The session ends while the device prints the bill: the device's result is
+// written on the session opened again.
+TEST_F(SaleFp600FaultMatrix, SessionLostWhilePrinting)
+{
+    ASSERT_TRUE(freshDay());
+    test::Fp600SimPeer sim;
+    ASSERT_TRUE(sim.start({"--model", "fp600"}));
+    expectPrintedThroughLostSession([] {
+        auto fp = std::make_unique<drivers::TFp600>();
+        openDriver(*fp);
+        return fp;
+    }, [&] { return test::fp600Receipts(sim); });
+}
+
+// The session ends inside the claim or inside the mirror's insert, before
+// anything of the bill went to the device: the lost session's one box, no text
+// that guesses at a cause (another till, an article without a tax group), and
+// the bill, offered again at once, prints once.
+TEST_F(SaleFp600FaultMatrix, ASessionLostBeforeTheReceiptIsToldOnce)
+{
+    struct Case
+    {
+        const char *where;
+        const char *trigger; // the statement the session ends in, once
+    };
+    const std::vector<Case> cases = {
+        {"the claim", "before update on kasa_dok for each row when (new.fp_stanje = 'U')"},
+        {"the mirror's insert", "before insert on fp_artikli for each row"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(freshDay());
+        ASSERT_TRUE(db->exec(std::string(
+            "drop trigger if exists session_ends on kasa_dok; drop trigger if exists session_ends on fp_artikli;"
+            "drop sequence if exists session_ends_once; create sequence session_ends_once;"
+            "grant usage, update on sequence session_ends_once to public;"
+            "create or replace function session_ends() returns trigger language plpgsql as $$ begin"
+            " if nextval('session_ends_once') = 1 then perform pg_terminate_backend(pg_backend_pid());"
+            " perform pg_sleep(5); end if; return new; end $$;"
+            "create trigger session_ends ") + c.trigger + " execute function session_ends();"));
+        test::Fp600SimPeer sim;
+        ASSERT_TRUE(sim.start({"--model", "fp600"}));
+        test::MatrixWaiter prompt;
+        gui::ScopedPrompt usePrompt(prompt);
+        boxes->clear();
+        const std::string first = quickBill(test::FirstBillItems, "800", "1000");
+        {
+            drivers::TFp600 fp;
+            openDriver(fp);
+            sell(fp, first, Decimal(800), Decimal(1000));
+            fp.Close();
+        }
+        ASSERT_TRUE(db->exec("drop trigger if exists session_ends on kasa_dok;"
+                             " drop trigger if exists session_ends on fp_artikli;"));
+        EXPECT_NE(value("select nextval('session_ends_once')::text;"), "1") << "the session did not end there";
+        size_t lostBoxes = 0;
+        for (const dravlink::host::MessageRecorder::Message &m : boxes->messages())
+            lostBoxes += m.text.find("Veza sa bazom podataka") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(lostBoxes, 1u);
+        for (const gui::ScriptedPrompt::Call &call : prompt.calls()) {
+            if (call.kind == gui::ScriptedPrompt::Kind::Message) {
+                ADD_FAILURE() << "a second text after the lost session: " << call.text;
+            }
+        }
+        const std::vector<test::BillRecord> bills = billRecords(first, true, std::string(), false);
+        expectAgreement(bills, test::fp600Receipts(sim));
+        EXPECT_EQ(bills[0].state, "S");
+    }
 }
 
 TEST_F(SaleFp600FaultMatrix, Fp600)

@@ -228,6 +228,16 @@ protected:
 
 } // namespace
 
+// The session ends while the device prints the bill: the device's result is
+// written on the session opened again.
+TEST_F(SaleHcpFaultMatrix, SessionLostWhilePrinting)
+{
+    ASSERT_TRUE(freshDay());
+    test::HcpSimPeer sim;
+    ASSERT_TRUE(sim.start(simArgs("paid", {})));
+    expectPrintedThroughLostSession(openDriver, [&] { return test::deviceReceipts(sim.closedReceipts()); });
+}
+
 TEST_F(SaleHcpFaultMatrix, ReceiptStateFieldTwoIsWhatWasPaid)
 {
     runMatrix("paid", hcpCases(HcpSteps));

@@ -83,15 +83,15 @@ int paperRefusals(const test::HcpXmlSimPeer &sim)
 class SaleHcpXmlFaultMatrix : public test::FaultMatrixSession
 {
 protected:
-    // The driver waits for a whole reply at once: on the test clock that is one
-    // real slice, long enough for a loopback reply on a machine busy with the
-    // whole test run, after which the rest of the limit passes at once. A late
-    // reply comes after it (the simulator's default delay is three seconds).
+    // The driver waits for a whole reply at once: on the test clock that waits
+    // for real until the service has answered or says it holds the reply back,
+    // then one short slice, after which the rest of the limit passes at once. A
+    // late reply comes after it (the simulator's default delay is three seconds).
     void SetUp() override
     {
         test::FaultMatrixSession::SetUp();
         platform::setDeviceWaitHook(nullptr);
-        clock.setRealWaitSlice(2000);
+        clock.setRealWaitSlice(20);
     }
 
     static std::unique_ptr<drivers::TFpHcpBest> openDriver(int port)
@@ -209,6 +209,16 @@ protected:
 };
 
 } // namespace
+
+// The session ends while the service prints the bill: the service's result is
+// written on the session opened again.
+TEST_F(SaleHcpXmlFaultMatrix, SessionLostWhilePrinting)
+{
+    ASSERT_TRUE(freshDay());
+    test::HcpXmlSimPeer sim;
+    ASSERT_TRUE(sim.start());
+    expectPrintedThroughLostSession([&sim] { return openDriver(sim.port); }, [&] { return deviceReceipts(sim); });
+}
 
 TEST_F(SaleHcpXmlFaultMatrix, RepliesSideBySide)
 {

@@ -340,6 +340,25 @@ TEST_F(SaleLinkFaultMatrix, EveryStepEveryFault)
     EXPECT_EQ(crashes, 3);
 }
 
+// The session ends while the device program prints the bill: its reply is
+// written on the session opened again.
+TEST_F(SaleLinkFaultMatrix, SessionLostWhilePrinting)
+{
+    ASSERT_TRUE(freshDay());
+    test::LinkFolderPeer peer(scratch.path() / "link");
+    test::LinkPeerClock linkClock(peer);
+    linkClock.setWallTime(clock.wallNow());
+    platform::ScopedClock useClock(linkClock);
+    expectPrintedThroughLostSession([&peer] {
+        auto fp = std::make_unique<drivers::TFpLink>();
+        fp->Init({dravlink::Value(peer.folder().string()), dravlink::Value(), dravlink::Value(), dravlink::Value(),
+                  dravlink::Value(false)});
+        fp->Create();
+        fp->Open();
+        return fp;
+    }, [&] { return test::deviceReceipts(peer.receipts()); });
+}
+
 // The register answers nothing: a receipt counts as issued once its file is in
 // the receipt inbox. Faults: the software is not running (the files wait and
 // are printed once it starts, after the run), no receipt inbox, a file of the

@@ -213,6 +213,20 @@ protected:
 
 } // namespace
 
+// The session ends while the device prints the bill: the device's result is
+// written on the session opened again.
+TEST_F(SalePosnetFaultMatrix, SessionLostWhilePrinting)
+{
+    ASSERT_TRUE(freshDay());
+    test::PosNetSimPeer sim;
+    ASSERT_TRUE(sim.start({"--totals", "turnover"}));
+    expectPrintedThroughLostSession([] {
+        auto fp = std::make_unique<drivers::TFpPosNet>();
+        openDriver(*fp);
+        return fp;
+    }, [&] { return test::deviceReceipts(sim.closedReceipts()); });
+}
+
 TEST_F(SalePosnetFaultMatrix, TotalsReplyTurnoverFirst)
 {
     runMatrix("turnover", wholeTable(), true);

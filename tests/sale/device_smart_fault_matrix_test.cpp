@@ -212,6 +212,16 @@ protected:
 
 } // namespace
 
+// The session ends while the device prints the bill: the device's result is
+// written on the session opened again.
+TEST_F(SaleSmartFaultMatrix, SessionLostWhilePrinting)
+{
+    ASSERT_TRUE(freshDay());
+    test::SmartSimPeer sim;
+    ASSERT_TRUE(sim.start());
+    expectPrintedThroughLostSession(openDriver, [&] { return test::deviceReceipts(sim.closedReceipts()); });
+}
+
 TEST_F(SaleSmartFaultMatrix, EveryStepEveryFault)
 {
     runCases(smartCases(true));

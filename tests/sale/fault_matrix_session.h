@@ -12,6 +12,7 @@
 #include "fiscal/placanje.h"
 #include "gui/scripted_prompt.h"
 #include "platform/clock.h"
+#include "platform/device_wait.h"
 #include "platform/kill_point.h"
 #include "waiter/settle.h"
 
@@ -19,7 +20,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelvora::test {
@@ -59,6 +62,63 @@ private:
         {cp852("Izdati fiskalne isečke"), "Da"},
     };
     std::vector<std::string> m_unexpected;
+};
+
+// Ends the till's database session from another one, as a restarted server
+// would, at the first wait for the device after the bill's payment went to it
+// (its record says so): the device prints while the session is gone. Installed
+// for its life in front of the device waits' hook that was there.
+class SessionEndsWhilePrinting : public platform::DeviceWaitHook
+{
+public:
+    SessionEndsWhilePrinting(const std::string &adminConninfo, const dravlink::TDravlinkPtr &till, std::string dokId)
+        : m_admin(dravlink::TDravlink::New())
+        , m_pid(std::to_string(till->backendPID()))
+        , m_dokId(std::move(dokId))
+        , m_inner(platform::deviceWaitHook())
+    {
+        EXPECT_TRUE(m_admin->connect(adminConninfo));
+        platform::setDeviceWaitHook(this);
+    }
+    ~SessionEndsWhilePrinting() override
+    {
+        platform::setDeviceWaitHook(m_inner);
+        m_admin->disconnect();
+    }
+
+    void waiting(const std::string &what, long long elapsedMs) override
+    {
+        if (m_inner)
+            m_inner->waiting(what, elapsedMs);
+        if (m_ended)
+            return;
+        const std::string ended = dravlink::PGGET(m_admin, dravlink::Value(
+            "select 'ended' from kasa_dok where dokid='" + m_dokId + "' and fp_placanje is not null"
+            " and pg_terminate_backend(" + m_pid + ");")).toText();
+        if (ended != "ended")
+            return;
+        m_ended = true;
+        // Gone before the driver goes on, so that its next statement meets the lost session.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (dravlink::PGGET(m_admin, dravlink::Value("select count(*) from pg_stat_activity where pid=" + m_pid
+                                                        + ";")).toText() != "0"
+               && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    void waitEnded() override
+    {
+        if (m_inner)
+            m_inner->waitEnded();
+    }
+
+    bool ended() const { return m_ended; }
+
+private:
+    dravlink::TDravlinkPtr m_admin;
+    std::string m_pid;
+    std::string m_dokId;
+    platform::DeviceWaitHook *m_inner;
+    bool m_ended = false;
 };
 
 // The first bill of a case: 1800.00 in three lines.
@@ -253,6 +313,38 @@ protected:
     {
         for (const std::string &kind : tally.thin(most))
             ADD_FAILURE() << "the device hardly prints after " << kind;
+    }
+
+    // Sells a bill on a driver of make()'s while the till's session ends as the
+    // device prints it: the bill ends printed, as the device's record (receipts())
+    // shows it printed once, with the one box of the lost session and no message
+    // that guesses at a cause.
+    template<typename Make, typename Receipts>
+    void expectPrintedThroughLostSession(Make make, Receipts receipts)
+    {
+        gui::ScriptedPrompt prompt;
+        gui::ScopedPrompt usePrompt(prompt);
+        const std::string dokId = quickBill(FirstBillItems, "800", "1000");
+        bool ended = false;
+        {
+            SessionEndsWhilePrinting ends(this->db->conninfo("postgres"), this->pg, dokId);
+            auto fp = make();
+            sell(*fp, dokId, dravlink::Decimal(800), dravlink::Decimal(1000));
+            fp->Close();
+            ended = ends.ended();
+        }
+        const std::vector<DeviceReceipt> device = receipts();
+        ASSERT_TRUE(ended) << "the session was not ended while the device printed";
+        const std::vector<BillRecord> bills = billRecords(dokId, true, std::string(), false);
+        expectAgreement(bills, device);
+        EXPECT_EQ(bills[0].state, "S") << "the device printed it whole";
+        EXPECT_EQ(device.size(), 1u);
+        size_t lostBoxes = 0;
+        for (const dravlink::host::MessageRecorder::Message &m : this->boxes->messages())
+            lostBoxes += m.text.find("Veza sa bazom podataka") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(lostBoxes, 1u);
+        for (const gui::ScriptedPrompt::Call &call : prompt.calls())
+            ADD_FAILURE() << "a message after the lost session: " << call.text;
     }
 
     // Whether a box, after the bill's sale began, named the bill.

@@ -42,9 +42,11 @@ inline std::vector<DeviceReceipt> fp600Receipts(const Fp600SimPeer &sim)
     return deviceReceipts(sim.closedReceipts());
 }
 
-// The simulator is another process: a reply gets real time (20 ms a read) during
-// the first seconds of a wait; after that the device counts as silent, and the
-// rest of its 100 s limit passes without waiting for real.
+// The simulator is another process: a read waits for real until it answered or
+// says it is idle (platform::FakeClock's peer); a reply held back on purpose
+// still gets real time (20 ms a read) during the first seconds of a wait; after
+// that the device counts as silent, and the rest of its 100 s limit passes
+// without waiting for real.
 class FastSilence : public platform::DeviceWaitHook
 {
 public:

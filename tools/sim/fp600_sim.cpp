@@ -545,8 +545,11 @@ void handle(const std::string &frame)
     if (findFault("silent", request.cmd))
         return;
     const Fault *late = findFault("late", request.cmd);
-    if (late)
+    if (late) {
+        // Late on purpose: the driver waiting meanwhile meets a silent device.
+        port.idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(countArg(late, 1000)));
+    }
     if (const Fault *f = findFault("stray", request.cmd))
         port.write(f->args.empty() ? std::string("\xFF\x00\x41", 3) : kelvora::sim::hexToBytes(f->args[0]));
     if (const Fault *f = findFault("nakpart", request.cmd)) {

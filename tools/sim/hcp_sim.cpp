@@ -420,6 +420,8 @@ void handle(const std::string &frame, const std::string &body)
             return;
     }
     if (kind == "slow") {
+        // Late on purpose: the driver waiting meanwhile meets a silent printer.
+        port.idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(fault->arg.c_str())));
         logLine("LATE " + hexBytes(std::string(1, static_cast<char>(cmd))));
     }

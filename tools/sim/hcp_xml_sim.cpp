@@ -589,6 +589,8 @@ std::vector<int> heldOpen;
 // file runAgainPath appears.
 bool stopped = false;
 std::string runAgainPath;
+// The bytes of the requests read, in all (announceIdle).
+unsigned long long consumed = 0;
 
 void serve(int fd)
 {
@@ -611,6 +613,7 @@ void serve(int fd)
         if (n <= 0)
             break;
         request.append(buffer, static_cast<size_t>(n));
+        consumed += static_cast<unsigned long long>(n);
     }
     logLine("REQ " + escaped(request));
     std::string key;
@@ -758,8 +761,11 @@ int main(int argc, char **argv)
         if (::poll(&p, 1, 100) <= 0)
             continue;
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0)
+        if (fd >= 0) {
             serve(fd);
+            // Answered, or held back on purpose (silent, late): nothing more comes now.
+            kelvora::sim::announceIdle(consumed);
+        }
     }
     for (int fd : heldOpen)
         ::close(fd);

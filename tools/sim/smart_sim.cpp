@@ -393,8 +393,11 @@ void reply(const std::string &body, const Fault *fault, int replySeq)
         heldReply = frame;
         return;
     }
-    if (kind == "late")
+    if (kind == "late") {
+        // Late on purpose: the driver waiting meanwhile meets a silent device.
+        port.idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
     port.write(frame);
     if (kind == "twice") {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -15,6 +15,7 @@ namespace {
 
 volatile std::sig_atomic_t stopFlag = 0;
 std::string logPath;
+int idleFd = -1;
 
 void requestStop(int)
 {
@@ -32,6 +33,15 @@ void watchStopSignals()
 bool stopRequested()
 {
     return stopFlag != 0;
+}
+
+void announceIdle(unsigned long long consumed)
+{
+    if (idleFd < 0)
+        return;
+    // One write of a few bytes to a pipe is never split.
+    if (::write(idleFd, &consumed, sizeof consumed) != static_cast<ssize_t>(sizeof consumed))
+        idleFd = -1;
 }
 
 void logLine(const std::string &line)
@@ -181,6 +191,13 @@ bool readCommandLine(int argc, char **argv, std::vector<FaultOption> &faults,
         std::string value;
         if (args.take("--log", logPath))
             continue;
+        if (args.take("--idle-fd", value)) {
+            idleFd = std::atoi(value.c_str());
+            // A test that stopped listening (its clock gone, another simulator its
+            // peer now) must not end the simulator: the write fails, and it says no more.
+            std::signal(SIGPIPE, SIG_IGN);
+            continue;
+        }
         if (args.take("--fault", value)) {
             FaultOption fault;
             if (!parseFaultOption(value, fault))

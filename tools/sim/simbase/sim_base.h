@@ -18,6 +18,12 @@ bool stopRequested();
 // Appends a line to the log file given with --log; nothing without one.
 void logLine(const std::string &line);
 
+// Tells the program that drives the simulator (a test on a clock of its own)
+// that it has handled every byte of the driver's it has read, consumed in all,
+// and writes nothing more until more comes (or holds a reply back on purpose):
+// the count goes to the pipe of --idle-fd; nothing without one.
+void announceIdle(unsigned long long consumed);
+
 // Bytes as hexadecimal pairs, "1B 50 ...", as the serial simulators log them.
 std::string hexBytes(const std::string &bytes);
 
@@ -73,7 +79,7 @@ private:
     int m_next = 1;
 };
 
-// Reads the command line. Every simulator takes --log FILE and any number of
+// Reads the command line. Every simulator takes --log FILE, --idle-fd N and any number of
 // --fault KIND:CMD[:ARG][@N], added to faults in order; ownOption takes the
 // simulator's other options, false when the next argument is none of them.
 // False: the line is wrong, show the usage.

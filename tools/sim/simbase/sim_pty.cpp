@@ -66,8 +66,17 @@ void PtyPort::serve(const std::function<void(std::string &input)> &received,
         if (n <= 0)
             continue;
         input.append(buffer, static_cast<size_t>(n));
+        m_consumed += static_cast<unsigned long long>(n);
         received(input);
+        pollfd more{m_master, POLLIN, 0};
+        if (::poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN))
+            idle();
     }
+}
+
+void PtyPort::idle() const
+{
+    announceIdle(m_consumed);
 }
 
 } // namespace kelvora::sim

@@ -26,12 +26,17 @@ public:
 
     // Until SIGINT or SIGTERM: appends what comes to the input not yet taken and
     // calls received with it; calls quiet with it and the count of 100 ms polls in
-    // a row that found nothing.
+    // a row that found nothing. Once received returns with nothing more to read,
+    // the simulator is idle (announceIdle).
     void serve(const std::function<void(std::string &input)> &received,
                const std::function<void(std::string &input, int quietPolls)> &quiet = nullptr) const;
 
+    // Says the simulator is idle now, before it holds a reply back on purpose.
+    void idle() const;
+
 private:
     int m_master = -1;
+    mutable unsigned long long m_consumed = 0;
     int m_slave = -1;
 };
 
