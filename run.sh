@@ -31,7 +31,9 @@ if ! pg_as_owner "$PG_BIN/pg_ctl" -D "$STATE/data" status >/dev/null 2>&1; then
     cluster_start "$STATE/data" "$STATE/sock" "$PORT" "$STATE/server.log"
 fi
 echo "Demo database: PostgreSQL on port $PORT (chosen at random on first use, kept in $STATE/port),"
-echo "socket folder $STATE/sock: psql -h $STATE/sock -p $PORT -U tovik kasa"
+echo "socket folder $STATE/sock. Its texts are CP852 bytes in a WIN1250 database; psql shows their"
+echo "letters right in a UTF-8 terminal when its output passes through iconv:"
+echo "  PGCLIENTENCODING=WIN1250 PSQL_PAGER='iconv -f CP852 -t UTF-8 | less -SFX' psql -P pager=always -h $STATE/sock -p $PORT -U tovik kasa"
 
 export PGHOST="$STATE/sock" PGPORT="$PORT" PGUSER=postgres PGDATABASE=postgres
 if ! psql -Atqc "select 1 from pg_database where datname='kasa'" | grep -q 1; then

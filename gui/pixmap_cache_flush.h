@@ -5,11 +5,11 @@
 namespace kelvora::gui {
 
 // Empties Qt's pixmap cache whenever a window of the program has closed (every sale
-// closes its order screen and its payment box). The style caches its drawings under
-// text keys that name the widget's palette, and every new screen has a palette of its
-// own: without this the cache fills with pictures no screen shows again, and the keys
-// of the pictures it drops stay behind until it is emptied, so that the program grows
-// with every sale. For the life of the object.
+// closes its order screen and its payment box), so that it holds no pictures of screens
+// that are gone. Emptying it does not drop the text keys the pictures were stored under
+// (Qt 6.4 forgets a key only when it is looked up again): the program stays flat only
+// because its screens draw under keys that recur (SharedButtonPalettes,
+// shareStylePalette, resourceWindowIcon). For the life of the object.
 class PixmapCacheFlush : public QObject
 {
 public:

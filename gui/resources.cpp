@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <map>
 
 namespace kelvora::gui {
 
@@ -338,6 +339,15 @@ QPixmap systemIcon(int number, int size)
 QPixmap resourceIcon(int number, int size)
 {
     return QPixmap::fromImage(resourceIconImage(number, size));
+}
+
+QIcon resourceWindowIcon(int number)
+{
+    static std::map<int, QIcon> icons;
+    const auto found = icons.find(number);
+    if (found != icons.end())
+        return found->second;
+    return icons.emplace(number, QIcon(resourceIcon(number))).first->second;
 }
 
 QPixmap resourceBitmap(int number, int size)

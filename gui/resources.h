@@ -4,6 +4,7 @@
 // icons of the message boxes, the tool icons by number, the grid's bitmaps
 // and the PNG pictures by identifier.
 
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 
@@ -48,6 +49,11 @@ QPixmap systemIcon(int number, int size = 32);
 
 // A tool icon by its resource number; a null pixmap for an unknown number.
 QPixmap resourceIcon(int number, int size = 32);
+
+// A tool icon as a window's icon: the same QIcon for a number all the run long. The
+// window system's icon is drawn under a key that names the QIcon, so a new QIcon for
+// each window of a sale would leave a key behind with every sale.
+QIcon resourceWindowIcon(int number);
 
 // A bitmap by its resource number, size x size; null for an unknown number.
 QPixmap resourceBitmap(int number, int size = 16);

@@ -1,6 +1,9 @@
 #include "gui/style_palette.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -30,6 +33,26 @@ void shareStylePalette(QWidget *widget)
         widget->setPalette(shared.emplace_back(wanted));
     else
         widget->setPalette(wanted);
+}
+
+SharedButtonPalettes::SharedButtonPalettes()
+{
+    qApp->installEventFilter(this);
+}
+
+SharedButtonPalettes::~SharedButtonPalettes()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool SharedButtonPalettes::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the first paint: the colours the screen gave are all set by then.
+    if (event->type() == QEvent::Show) {
+        if (auto *button = qobject_cast<QPushButton *>(watched))
+            shareStylePalette(button);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace kelvora::gui

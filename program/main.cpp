@@ -20,6 +20,7 @@
 #include "gui/pixmap_cache_flush.h"
 #include "gui/prompt.h"
 #include "gui/quit_request.h"
+#include "gui/style_palette.h"
 #include "gui/widget_language.h"
 #include "app/appsys.h"
 #include "shell/main_procedure.h"
@@ -58,6 +59,8 @@ int main(int argc, char **argv)
     kelvora::gui::WindowsOnScreen windowsOnScreen;
     // A closed screen's drawings leave the pixmap cache: memory flat over a day of sales.
     kelvora::gui::PixmapCacheFlush pixmapCacheFlush;
+    // The buttons of every new screen are drawn under the cache keys of the last one.
+    kelvora::gui::SharedButtonPalettes sharedButtonPalettes;
     // Every message and question box of the run, the drivers' too, is a Qt box.
     kelvora::gui::QtPrompt qtBoxes;
     kelvora::gui::ScopedPrompt boxes(qtBoxes);

@@ -55,12 +55,6 @@ bool isHttps(const std::string &server)
     return server.compare(0, 8, "https://") == 0;
 }
 
-// Only the program and its library are replaced; other files of a list are checked only.
-bool installable(const UpdateEntry &entry)
-{
-    return isLibraryName(entry.name) || isProgramName(entry.name);
-}
-
 std::string identElement(size_t i)
 {
     return SysApp()->get("Ident").at(i).toText();
@@ -242,13 +236,14 @@ void UPDATE(const std::string &mode, QWidget *owner)
     if (settings.server.empty())
         return;
     if (!isHttps(settings.server)) {
-        // Left unsaid, a plain address would look like a server with nothing new.
+        // Left unsaid, a plain address would look like a server with nothing new; on a
+        // till nobody reads the standard error, so the box comes in every mode (the
+        // program runs the check once, at its start).
         const std::string text = cp852("Nadogradnja se ne proverava: server u update.conf mora biti zadat sa "
                                        "https:// (prihvata se samo HTTPS), a zadat je ")
                                  + settings.server;
         std::fprintf(stderr, "kelvora: %s\n", cp852ToUtf8(text).c_str());
-        if (info)
-            gui::prompt().message(owner, "Paznja", text);
+        gui::prompt().message(owner, "Paznja", text);
         return;
     }
 
@@ -392,7 +387,7 @@ void TUpdate::Preuzmi()
         BtnInstal->setEnabled(true);
         std::string others;
         for (const UpdateEntry &entry : Lista) {
-            if (!installable(entry))
+            if (!isInstallableName(entry.name))
                 others += "\n" + entry.name;
         }
         if (!others.empty())
@@ -415,7 +410,7 @@ void TUpdate::Instaliraj()
     for (const UpdateEntry &e : Lista) {
         plan.files.push_back({e.name, wholeSize(e.size).value_or(0), e.sha256,
                               e.date.isEmpty() ? std::string() : e.date.toDtos(), e.time,
-                              installable(e)});
+                              isInstallableName(e.name)});
     }
     const std::string text = platform::planText(plan);
     if (text.empty() || !writePrivateFile(updatePlanFile(), text)) {

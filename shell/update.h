@@ -55,7 +55,8 @@ UpdateListReply fetchUpdateList(const UpdateSettings &settings, const std::strin
 
 // The check. mode "INFO" (the default) also says when there is nothing new, and names an
 // HTTP error or a list that fails its signature; any other mode stays silent then. No
-// server address set: nothing happens. owner: the main window, which the update dialog
+// server address set: nothing happens; an address that is not https:// is named in a box
+// in every mode. owner: the main window, which the update dialog
 // ends when an installation is staged.
 void UPDATE(const std::string &mode = "INFO", QWidget *owner = nullptr);
 

@@ -186,6 +186,11 @@ bool isProgramName(std::string_view name)
     return name.find('.') == std::string_view::npos;
 }
 
+bool isInstallableName(std::string_view name)
+{
+    return isLibraryName(name) || isProgramName(name);
+}
+
 std::vector<LocalFile> programFiles(const std::string &folder)
 {
     std::vector<LocalFile> libraries, programs;
@@ -217,6 +222,8 @@ std::vector<UpdateEntry> chooseNewFiles(const std::vector<UpdateEntry> &list, co
         if (found == local.end() || updateStamp(e.date, e.time) > updateStamp(found->date, found->time))
             fresh.push_back(e);
     }
+    if (std::none_of(fresh.begin(), fresh.end(), [](const UpdateEntry &e) { return isInstallableName(e.name); }))
+        fresh.clear();
     return fresh;
 }
 

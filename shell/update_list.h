@@ -46,13 +46,17 @@ struct LocalFile
 // its name): the kinds the installation puts into the program folder.
 bool isLibraryName(std::string_view name);
 bool isProgramName(std::string_view name);
+// Either of them: a file the installation replaces; any other file is only downloaded.
+bool isInstallableName(std::string_view name);
 
 // The program folder's libraries, then its programs (regular files with an execute bit),
 // each sorted by name; no sub-folders.
 std::vector<LocalFile> programFiles(const std::string &folder);
 
 // The entries to download, in list order: those no local file has the name of (compared
-// without regard to case) and those whose stamp is greater than the local file's.
+// without regard to case) and those whose stamp is greater than the local file's. Only a
+// library or a program makes an update: a list whose new entries are all other files
+// (never installed, so never found among the local ones) gives none.
 std::vector<UpdateEntry> chooseNewFiles(const std::vector<UpdateEntry> &list, const std::vector<LocalFile> &local);
 
 } // namespace kelvora

@@ -157,7 +157,7 @@ TNaplata::TNaplata(QWidget *owner, QPoint pos, QSize size) : gui::ModalForm(owne
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     SetTitle(cp852("Naplata računa"));
-    setWindowIcon(QIcon(gui::resourceIcon(gui::icon::Pay)));
+    setWindowIcon(gui::resourceWindowIcon(gui::icon::Pay));
     setFont(gui::fontFromName("8.Arial"));
     gui::setBottomLeftGeometry(this, pos, size);
     setFixedSize(this->size());

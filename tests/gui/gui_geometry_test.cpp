@@ -111,8 +111,9 @@ TEST(GuiGeometry, TopLevelWindowsStayOnTheScreen)
         EXPECT_TRUE(area.contains(placed)) << c.what;
         if (fits && c.pos.x() >= 0 && c.pos.y() >= 0
             && c.pos.x() + c.size.width() + frame.left() + frame.right() <= w
-            && c.pos.y() + c.size.height() + frame.top() + frame.bottom() <= h)
+            && c.pos.y() + c.size.height() + frame.top() + frame.bottom() <= h) {
             EXPECT_EQ(bottomLeftPos(&window), c.pos) << c.what << ": it fits where it was put";
+        }
         moveBottomLeft(&window, c.pos);
         EXPECT_TRUE(area.contains(QRect(window.pos(), window.size().grownBy(frame)))) << c.what << ", moved";
     }

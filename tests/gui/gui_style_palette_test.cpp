@@ -1,9 +1,11 @@
+#include "gui/colors.h"
 #include "gui/pixmap_cache_flush.h"
 #include "gui/style_palette.h"
 
 #include <QHeaderView>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QPushButton>
 #include <QStyleOption>
 #include <QTableView>
 #include <QTest>
@@ -30,7 +32,33 @@ quint64 headerStyleKey(Qt::GlobalColor base)
     return option.palette.cacheKey();
 }
 
+// The palette key the style draws the button of a new, shown screen with: a window in
+// a colour of its own, as the screens are.
+quint64 buttonStyleKey(int colour)
+{
+    QWidget window;
+    setBackgroundColor(&window, colour);
+    auto *button = new QPushButton(QStringLiteral("OK"), &window);
+    window.show();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    EXPECT_EQ(button->palette().color(QPalette::Window), toQColor(colour));
+    return option.palette.cacheKey();
+}
+
 } // namespace
+
+// Each sale's screens are new windows: their buttons are drawn under the keys of the
+// last sale's, so the style's cache keeps no key per sale.
+TEST(StylePalette, ButtonsOfEachNewScreenAreDrawnUnderTheSameKeys)
+{
+    SharedButtonPalettes shared;
+    const quint64 cyan = buttonStyleKey(color::Cyan);
+    EXPECT_EQ(buttonStyleKey(color::Cyan), cyan);
+    const quint64 white = buttonStyleKey(color::White);
+    EXPECT_NE(white, cyan);
+    EXPECT_EQ(buttonStyleKey(color::White), white);
+}
 
 // New screens with the same colours are drawn under the same keys; other colours are
 // not mixed up with them.

@@ -220,12 +220,17 @@ TEST_F(UpdateTest, HttpErrorsAreNamedAndPlainHttpIsNeverAsked)
     publish({});
     sim::publishUpdate(plain, "PosKelvora", "2.0", {}, key.privatePem);
     useServer(plain.baseUrl());
-    prompts.clear();
-    // The check says why it never asks a plain address.
-    UPDATE();
-    ASSERT_EQ(prompts.calls().size(), 1u);
-    EXPECT_NE(prompts.last().text.find(cp852("mora biti zadat sa https://")), std::string::npos) << prompts.last().text;
-    EXPECT_NE(prompts.last().text.find(plain.baseUrl()), std::string::npos) << prompts.last().text;
+    // The check says why it never asks a plain address, in a box: asked for, and at the
+    // start, where it runs silently otherwise.
+    for (const char *mode : {"INFO", "AUTO"}) {
+        prompts.clear();
+        UPDATE(mode);
+        ASSERT_EQ(prompts.calls().size(), 1u) << mode;
+        EXPECT_EQ(prompts.last().title, "Paznja");
+        EXPECT_NE(prompts.last().text.find(cp852("mora biti zadat sa https://")), std::string::npos)
+            << prompts.last().text;
+        EXPECT_NE(prompts.last().text.find(plain.baseUrl()), std::string::npos) << prompts.last().text;
+    }
     EXPECT_TRUE(plain.requests().empty());
 }
 
@@ -290,12 +295,18 @@ TEST_F(UpdateTest, DownloadStageInstallAndTheNextCheckFindsNothing)
     EXPECT_EQ(test::readFile((program.path() / "libpos.so").string()), "new library");
     EXPECT_EQ(test::readFile((program.path() / "kelvora").string()), "new program");
 
-    files.pop_back();
-    publish(files);
+    // The same list, help.txt still on it, at the next two starts: nothing is offered,
+    // and help.txt is not named again.
+    delete openUpdateDialog();
     prompts.clear();
+    UPDATE("AUTO", &mainWindow);
+    UPDATE("AUTO", &mainWindow);
+    EXPECT_TRUE(prompts.empty()) << prompts.last().text;
+    EXPECT_EQ(openUpdateDialog(), nullptr);
     UPDATE();
     ASSERT_EQ(prompts.calls().size(), 1u);
     EXPECT_EQ(prompts.last().text, NothingNew);
+    EXPECT_EQ(server.requests().back().target, listTarget());
 }
 
 TEST_F(UpdateTest, AFileThatDoesNotMatchItsListIsNotKeptAndInstallStaysOff)

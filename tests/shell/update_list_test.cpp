@@ -93,7 +93,8 @@ TEST(UpdateList, StampsDecideWhatIsNew)
         {listed("pos.so", Date::fromYmd(2012, 3, 1), "10:00:01"), true},
         {listed("POS.SO", Date::fromYmd(2012, 3, 1), "10:00:00"), false},
         {listed("Pos.so", Date::fromYmd(2012, 2, 28), "23:59:59"), false},
-        {listed("help.txt", Date::fromYmd(2011, 1, 1), "08:00:00"), true},
+        // Never installed, so never found: alone it makes no update.
+        {listed("help.txt", Date::fromYmd(2011, 1, 1), "08:00:00"), false},
         {listed("pos.so", Date(), "23:59:59"), false},
         {listed("new.so", Date(), "00:00:00"), true},
     };
@@ -102,6 +103,11 @@ TEST(UpdateList, StampsDecideWhatIsNew)
     EXPECT_EQ(updateStamp(Date::fromYmd(2012, 3, 1), "10:00:00"), "20120301 10:00:00");
     EXPECT_EQ(updateStamp(Date(), "10:00:00"), "         10:00:00");
     EXPECT_EQ(chooseNewFiles({listed("a.so", Date(), "x")}, {}).size(), 1u);
+    // With a new library it comes along, in list order.
+    const std::vector<UpdateEntry> both = chooseNewFiles(
+        {listed("help.txt", Date(), "08:00:00"), listed("pos.so", Date::fromYmd(2012, 3, 2), "08:00:00")}, local);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].name, "help.txt");
 }
 
 TEST(UpdateList, ProgramFilesAreLibrariesThenPrograms)

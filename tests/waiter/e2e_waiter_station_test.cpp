@@ -14,13 +14,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using kelvora::gui::qtRect;
 using kelvora::test::TestDatabase;
@@ -118,14 +124,18 @@ class WaiterStation : public kelvora::test::ProgramOnX
 protected:
     explicit WaiterStation(QSize screen = Screen) : ProgramOnX(screen), screenSize(screen) {}
 
-    // The program on the database, as ./run.sh starts it.
-    void startProgram(const std::map<std::string, std::string> &environment = {})
+    // The program on the database, as ./run.sh starts it; after the command of a wrapper
+    // (a heap profiler), when one is given.
+    void startProgram(const std::map<std::string, std::string> &environment = {},
+                      const std::vector<std::string> &wrapper = {})
     {
         ASSERT_TRUE(db.created());
         // The program's private files (the ticket printer's report.txt) in the test's folder.
         std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", folder.path().string()}};
         env.insert(environment.begin(), environment.end());
-        start(db.conninfo("tovik"), env);
+        std::vector<std::string> command = wrapper;
+        command.push_back(program.string());
+        startCommand(command, db.conninfo("tovik"), env);
     }
 
     // "Prodaja" in the main window: the fiscal session opens and the log-in shows.
@@ -441,20 +451,40 @@ TEST_F(WaiterStation1024, ThePanelFillsTheScreenAndTheOrderScreenStandsOnIt)
 // table 1, closes the order and pays it in cash with a fiscal receipt; the program's
 // resident memory is read after each. KELVORA_SOAK_SALES sets the number of sales
 // (3,000); resident memory after the last must stay within 2 MB of that after the
-// 300th (or the tenth part of a shorter run).
+// 300th (or the tenth part of a shorter run). With KELVORA_SOAK_HEAPTRACK (an output
+// file) the program runs under heaptrack, and each sale's line gives the milliseconds
+// since the start, for the script that reads the live heap at those moments.
 TEST_F(WaiterStation, DISABLED_SaleSoakKeepsResidentMemoryFlat)
 {
     KELVORA_REQUIRE_DB();
     const char *wanted = std::getenv("KELVORA_SOAK_SALES");
     const int sales = wanted ? std::max(std::atoi(wanted), 10) : 3000;
     const int settled = std::min(300, sales / 10);
+    std::vector<std::string> profiler;
+    if (const char *output = std::getenv("KELVORA_SOAK_HEAPTRACK"))
+        profiler = {"heaptrack", "-o", output};
     ASSERT_TRUE(db.exec("update postavka set nfp_driver='NFEPSON', nfp_type='LPT', nfp_port=1;"));
-    ASSERT_NO_FATAL_FAILURE(startProgram({{"KELVORA_LPT1", "/dev/null"}}));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(startProgram({{"KELVORA_LPT1", "/dev/null"}}, profiler));
+    // A profiled program takes its time to start.
+    ASSERT_FALSE(waitForWindow(MainTitle, 180000).empty()) << windowList();
     ASSERT_NO_FATAL_FAILURE(openStation());
     ASSERT_NO_FATAL_FAILURE(logIn("1111"));
 
-    const auto residentKb = [this]() -> long {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    // The program itself: under a profiler, the child of its script.
+    const auto programPid = [this]() -> std::string {
+        const std::string self = std::to_string(pid);
+        if (kelvora::test::readFile("/proc/" + self + "/comm") == "kelvora\n")
+            return self;
+        std::istringstream children(kelvora::test::readFile("/proc/" + self + "/task/" + self + "/children"));
+        for (std::string child; children >> child;) {
+            if (kelvora::test::readFile("/proc/" + child + "/comm") == "kelvora\n")
+                return child;
+        }
+        return self;
+    };
+    const auto residentKb = [&]() -> long {
+        std::ifstream status("/proc/" + programPid() + "/status");
         std::string line;
         while (std::getline(status, line))
             if (line.rfind("VmRSS:", 0) == 0)
@@ -486,7 +516,9 @@ TEST_F(WaiterStation, DISABLED_SaleSoakKeepsResidentMemoryFlat)
         ASSERT_TRUE(waitForWindowGone(OrderTitle)) << windowList();
         ASSERT_TRUE(waitForFocus(panel)) << windowList();
         const long rss = residentKb();
-        std::printf("sale %d: %ld kB\n", sale, rss);
+        const long long ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        std::printf("sale %d: %ld kB at %lld ms\n", sale, rss, ms);
         std::fflush(stdout);
         if (sale == settled)
             atSettled = rss;
@@ -495,5 +527,18 @@ TEST_F(WaiterStation, DISABLED_SaleSoakKeepsResidentMemoryFlat)
     std::printf("resident after %d sales %ld kB, after %d sales %ld kB: %+ld kB (goal: within 2048 kB)\n", settled,
                 atSettled, sales, atEnd, atEnd - atSettled);
     EXPECT_LE(std::labs(atEnd - atSettled), 2048);
-    ASSERT_NO_FATAL_FAILURE(leaveProgram());
+    // The moment the program itself ends, on the clock of the sales: the profile's last
+    // moment, which puts the profile's own clock beside the test's.
+    const std::string program = programPid();
+    std::atomic<long long> endedMs{-1};
+    {
+        std::jthread watch([&](std::stop_token stop) {
+            while (!stop.stop_requested() && ::access(("/proc/" + program).c_str(), F_OK) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            endedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                          .count();
+        });
+        ASSERT_NO_FATAL_FAILURE(leaveProgram());
+    }
+    std::printf("program ended at %lld ms\n", endedMs.load());
 }
