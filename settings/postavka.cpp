@@ -11,6 +11,7 @@
 #include "gui/quit_request.h"
 #include "gui/text.h"
 #include "app/appsys.h"
+#include "app/till_session.h"
 #include "settings/firm_pictures.h"
 #include "settings/master_sync.h"
 #include "settings/settings_record.h"
@@ -429,6 +430,11 @@ std::string TPostavka::Kraj()
     m_missingField = nullptr;
     if (!saveSettingsRow(save, EdtMbPass->GetData()))
         return "Postavka neuspesno upisana.";
+    // A station that started on the placeholder row works, once the row carries a code, as
+    // that till: the first start's editor may save again before it closes, and each save
+    // writes the row it works as.
+    if (stationTillCode().empty() && heldTill() == PlaceholderCode && !posSifra.empty() && !takeTill(posSifra))
+        return tillTakenMessage(posSifra, stationSettingsFile());
     // The row just written: a station without a code of its own may have given its till one.
     const dravlink::TResultPtr row = dravlink::PGUSE(Value(
         stationTillCode().empty() && !posSifra.empty() ? stationSettingsRowQuery(posSifra) : stationSettingsRowQuery()));
