@@ -241,11 +241,16 @@ TEST(Loadfromurl, SilenceCutBodiesAndOversizedBodiesGiveNoValue)
     server.route("/bigstream", bigStream);
     server.route("/fits", body(std::string(1000, 'f')));
 
+    // Only the limit on the whole transfer can end the silence: without it the
+    // request would never come back.
+    LoadOptions quiet;
+    quiet.limits = shortLimits();
+    quiet.limits->stallTimeoutMs = 24L * 3600 * 1000;
+    EXPECT_TRUE(LOADFROMURL(server.baseUrl() + "silent", quiet).isNil());
+    EXPECT_EQ(server.requests().back().target, "/silent");
+
     LoadOptions o;
     o.limits = shortLimits();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(LOADFROMURL(server.baseUrl() + "silent", o).isNil());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     for (const char *path : {"cut", "big", "bigstream"})
         EXPECT_TRUE(LOADFROMURL(server.baseUrl() + path, o).isNil()) << path;
     EXPECT_EQ(LOADFROMURL(server.baseUrl() + "fits", o).toText().size(), 1000u);

@@ -467,7 +467,6 @@ TEST_F(GuiReports, SlowQueriesTimeOutOrAreCancelled)
 {
     define("SPORO", "data x\nselect pg_sleep(5)\nend\npage\nend\n");
     setReportStatementTimeout(200);
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(show({"SPORO", "1", {}}),
               "BOX Greska: Greska pri izvrsavanju reporta !\r\nUpit x\r\nERROR:  canceling statement due to statement timeout");
 
@@ -475,19 +474,30 @@ TEST_F(GuiReports, SlowQueriesTimeOutOrAreCancelled)
     std::string error;
     const std::optional<ReportDefinition> def = parseReportDefinition("data x\nselect pg_sleep(5)\nend\npage\nend\n", error);
     ASSERT_TRUE(def);
+    // Cancelled once the server is seen running the slow query.
+    const std::string sleeping = "select count(*) from pg_stat_activity where application_name='kelvora-izvestaj'"
+                                 " and datname=current_database() and state='active' and query like '%pg_sleep%';";
     int asked = 0;
-    const ReportOutcome outcome = computeReport("x", *def, {}, [&asked] { return ++asked < 3; });
+    int askedWhenSleeping = 0;
+    const ReportOutcome outcome = computeReport("x", *def, {}, [&] {
+        ++asked;
+        if (askedWhenSleeping == 0 && query(sleeping) == "1")
+            askedWhenSleeping = asked;
+        return askedWhenSleeping == 0;
+    });
     EXPECT_EQ(outcome.status, ReportOutcome::Cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_EQ(asked, askedWhenSleeping) << "not asked again once cancelled";
+    // The server stopped the query on the request, not at its end or on a time limit.
+    EXPECT_EQ(outcome.operation, "Upit x");
+    EXPECT_EQ(outcome.description, "ERROR:  canceling statement due to user request");
     // The program's own connection is untouched by the report's, and the report's is
     // closed: its server process leaves a moment after the close. Other tests side by
     // side run reports on databases of their own.
     const std::string reportSessions = "select count(*) from pg_stat_activity where application_name='kelvora-izvestaj'"
                                        " and datname=current_database();";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (query(reportSessions) != "0" && std::chrono::steady_clock::now() < deadline)
+    // One that never leaves is caught by the test's own time limit.
+    while (query(reportSessions) != "0")
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(query(reportSessions), "0");
 }
 
 TEST_F(GuiReports, MasterDatabaseThatCannotBeReachedGivesNothing)

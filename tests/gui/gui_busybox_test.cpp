@@ -3,7 +3,6 @@
 #include "gui/geometry.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -69,10 +68,9 @@ TEST_F(GuiBusyBox, TurnsWhileTheGuiThreadIsBusyAndDisablesTheOwner)
     EXPECT_TRUE(busyUntil([&] { return box.framesDrawn() - before >= 3; }))
         << "the thread steps the frames without the event loop";
 
-    QElapsedTimer hiding;
-    hiding.start();
+    const int beforeHide = box.framesDrawn();
     box.Hide();
-    EXPECT_LT(hiding.elapsed(), 400) << "Hide waits only for the current frame";
+    EXPECT_LE(box.framesDrawn() - beforeHide, 1) << "Hide waits only for the current frame";
     EXPECT_FALSE(box.Busy());
     EXPECT_FALSE(box.isVisible());
     EXPECT_TRUE(owner.isEnabled());

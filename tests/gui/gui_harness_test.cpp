@@ -1,7 +1,6 @@
 #include "gui_harness.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -14,10 +13,7 @@ TEST(GuiHarness, TheWatchdogEndsAModalLoopNobodyEnds)
 
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Zaglavljen"));
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_TRUE(watchdog.fired());
     EXPECT_TRUE(expired.contains(QStringLiteral("Zaglavljen"))) << expired.toStdString();
 }

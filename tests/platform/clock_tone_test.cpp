@@ -15,16 +15,15 @@ TEST(FakeClock, SleepMovesBothClocksAtOnce)
     FakeClock fake;
     const auto start = fake.now();
     const auto wallStart = fake.wallNow();
-    const auto realStart = std::chrono::steady_clock::now();
 
-    fake.sleep(100 * 1000);
+    // A day: a clock that slept for real would never let the test end.
+    fake.sleep(24 * 3600 * 1000);
     fake.advance(250);
     fake.sleep(-5);
 
-    EXPECT_EQ(fake.elapsedMs(start), 100250);
-    EXPECT_EQ(fake.wallNow() - wallStart, std::chrono::milliseconds(100250));
-    EXPECT_EQ(fake.advancedMs(), 100250);
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(1));
+    EXPECT_EQ(fake.elapsedMs(start), 86400250);
+    EXPECT_EQ(fake.wallNow() - wallStart, std::chrono::milliseconds(86400250));
+    EXPECT_EQ(fake.advancedMs(), 86400250);
 }
 
 TEST(FakeClock, WaitCountsAsPassedOnlyWhenNothingCame)

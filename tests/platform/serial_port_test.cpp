@@ -244,18 +244,16 @@ TEST_F(SerialPortTest, ReadWaitsTheReadModeTimeForTheFirstByte)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
     EXPECT_EQ(ports.lastError(), SerialError::None);
 
-    // Bytes that come during a long wait end it at once.
-    ASSERT_TRUE(ports.setReadMode(port, 2, 3000));
+    // Bytes that come during a long wait end it at once: a read that waited the
+    // whole day would never let the test end.
+    ASSERT_TRUE(ports.setReadMode(port, 2, 24 * 3600 * 1000));
     std::thread peer([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         pty.write("\x06");
     });
-    const auto waited = std::chrono::steady_clock::now();
     const std::string reply = ports.read(port);
-    const auto took = std::chrono::steady_clock::now() - waited;
     peer.join();
     EXPECT_EQ(reply, "\x06");
-    EXPECT_LT(took, std::chrono::milliseconds(2500));
 }
 
 TEST_F(SerialPortTest, ReadWaitsOnTheInstalledClock)
