@@ -64,7 +64,6 @@ TEST_F(ArticleSearchTest, EachFormFindsItsArticleWithItsQuantity)
         {"1234567", "000101", "1"},
         {"8600000000005", "000005", "1"},
         {"2001234004505", "000102", "0.45"},
-        {"5*2001234004505", "000102", "0.45"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -75,6 +74,10 @@ TEST_F(ArticleSearchTest, EachFormFindsItsArticleWithItsQuantity)
         EXPECT_EQ(search.quantity, Decimal::parse(c.quantity));
     }
     EXPECT_EQ(boxes->count(), 0u);
+
+    // A scale label carries its own weight: a quantity typed before it is refused with
+    // the alarm, never dropped for the label's weight.
+    EXPECT_EQ(find("5*2001234004505").outcome, LookupOutcome::NotFound);
 
     const Article cola = find("COLA").article;
     EXPECT_EQ(cola.sifra, "000123");
