@@ -70,7 +70,7 @@
 //   unsold     a sale line answered as taken but not sold ("UNSOLD" in the log)
 //   stray      the device's previous reply once more, before this one's (in
 //              one write with it)
-//   twice      the reply, and 5 ms later the same frame once more
+//   twice      the reply, and right behind it the same frame once more
 // SIGUSR1 is the waiter closing the open receipt with the device's own key: what
 // is still due is paid in cash ("KEY ..." in the log). SIGUSR2 is the waiter
 // putting paper in ("PAPER in").
@@ -398,12 +398,14 @@ void reply(const std::string &body, const Fault *fault, int replySeq)
         port.idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
-    port.write(frame);
     if (kind == "twice") {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Both at once: a copy that came at some later moment would race the driver's
+        // own next request, and the case would depend on the machine's load.
         logLine("TWICE");
-        port.write(frame);
+        port.write(frame + frame);
+        return;
     }
+    port.write(frame);
 }
 
 // Refusals and faults that leave the command undone.
