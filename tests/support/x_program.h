@@ -109,6 +109,24 @@ inline bool oneColour(const QImage &image)
     return true;
 }
 
+// Whether two pictures of one window differ at most in a text cursor's few pixels: a
+// blinking cursor would otherwise keep a window that is painted from ever counting as
+// settled when the pictures are taken at the pace of a busy machine.
+inline bool sameButForACursor(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return false;
+    constexpr int CursorPixels = 64;
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y) && ++differ > CursorPixels)
+                return false;
+        }
+    }
+    return true;
+}
+
 // A test that runs the built kelvora on an X server of its own. The fixture writes
 // the regional settings the program wants into a private registry, so that it asks
 // nothing about them; start() runs the program with a settings file of its own.
@@ -339,7 +357,7 @@ protected:
             [&](const QImage &screen) {
                 const WindowGeometry g = geometry(window);
                 const QImage shot = screen.copy(g.x, g.y, g.width, g.height);
-                painted = !oneColour(shot) && shot == last;
+                painted = !oneColour(shot) && sameButForACursor(shot, last);
                 last = shot;
                 return painted;
             },
